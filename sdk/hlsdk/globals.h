@@ -1,0 +1,121 @@
+// Engine globals, console variables and the HUD text record.
+#pragma once
+
+#include <cstddef>
+
+#include "hlsdk/types.h"
+
+struct globalvars_t {
+    float time;
+    float frametime;
+    float force_retouch;
+    string_t mapname;
+    string_t startspot;
+    float deathmatch_;
+    float coop_;
+    float teamplay;
+    float serverflags;
+    float found_secrets;
+    Vector v_forward;
+    Vector v_up;
+    Vector v_right;
+    float trace_allsolid;
+    float trace_startsolid;
+    float trace_fraction;
+    Vector trace_endpos;
+    Vector trace_plane_normal;
+    float trace_plane_dist;
+    edict_t* trace_ent;
+    float trace_inopen;
+    float trace_inwater;
+    int trace_hitgroup;
+    int trace_flags;
+    int msg_entity;
+    int cdAudioTrack;
+    int maxClients;
+    int maxEntities;
+    const char* pStringBase;
+    void* pSaveData;
+    Vector vecLandmarkOffset;
+};
+static_assert(sizeof(globalvars_t) == 172);
+static_assert(offsetof(globalvars_t, time) == 0);
+static_assert(offsetof(globalvars_t, frametime) == 4);
+static_assert(offsetof(globalvars_t, force_retouch) == 8);
+static_assert(offsetof(globalvars_t, mapname) == 12);
+static_assert(offsetof(globalvars_t, startspot) == 16);
+static_assert(offsetof(globalvars_t, deathmatch_) == 20);
+static_assert(offsetof(globalvars_t, coop_) == 24);
+static_assert(offsetof(globalvars_t, teamplay) == 28);
+static_assert(offsetof(globalvars_t, serverflags) == 32);
+static_assert(offsetof(globalvars_t, found_secrets) == 36);
+static_assert(offsetof(globalvars_t, v_forward) == 40);
+static_assert(offsetof(globalvars_t, v_up) == 52);
+static_assert(offsetof(globalvars_t, v_right) == 64);
+static_assert(offsetof(globalvars_t, trace_allsolid) == 76);
+static_assert(offsetof(globalvars_t, trace_startsolid) == 80);
+static_assert(offsetof(globalvars_t, trace_fraction) == 84);
+static_assert(offsetof(globalvars_t, trace_endpos) == 88);
+static_assert(offsetof(globalvars_t, trace_plane_normal) == 100);
+static_assert(offsetof(globalvars_t, trace_plane_dist) == 112);
+static_assert(offsetof(globalvars_t, trace_ent) == 116);
+static_assert(offsetof(globalvars_t, trace_inopen) == 120);
+static_assert(offsetof(globalvars_t, trace_inwater) == 124);
+static_assert(offsetof(globalvars_t, trace_hitgroup) == 128);
+static_assert(offsetof(globalvars_t, trace_flags) == 132);
+static_assert(offsetof(globalvars_t, msg_entity) == 136);
+static_assert(offsetof(globalvars_t, cdAudioTrack) == 140);
+static_assert(offsetof(globalvars_t, maxClients) == 144);
+static_assert(offsetof(globalvars_t, maxEntities) == 148);
+static_assert(offsetof(globalvars_t, pStringBase) == 152);
+static_assert(offsetof(globalvars_t, pSaveData) == 156);
+static_assert(offsetof(globalvars_t, vecLandmarkOffset) == 160);
+struct cvar_t {
+    const char* name;
+    char* string;
+    int flags;
+    float value;
+    cvar_t* next;
+};
+static_assert(sizeof(cvar_t) == 20);
+static_assert(offsetof(cvar_t, name) == 0);
+static_assert(offsetof(cvar_t, string) == 4);
+static_assert(offsetof(cvar_t, flags) == 8);
+static_assert(offsetof(cvar_t, value) == 12);
+static_assert(offsetof(cvar_t, next) == 16);
+struct hudtextparms_t {
+    float x;
+    float y;
+    int effect;
+    byte r1;
+    byte g1;
+    byte b1;
+    byte a1;
+    byte r2;
+    byte g2;
+    byte b2;
+    byte a2;
+    float fadeinTime;
+    float fadeoutTime;
+    float holdTime;
+    float fxTime;
+    int channel;
+};
+static_assert(sizeof(hudtextparms_t) == 40);
+static_assert(offsetof(hudtextparms_t, x) == 0);
+static_assert(offsetof(hudtextparms_t, y) == 4);
+static_assert(offsetof(hudtextparms_t, effect) == 8);
+static_assert(offsetof(hudtextparms_t, r1) == 12);
+static_assert(offsetof(hudtextparms_t, g1) == 13);
+static_assert(offsetof(hudtextparms_t, b1) == 14);
+static_assert(offsetof(hudtextparms_t, a1) == 15);
+static_assert(offsetof(hudtextparms_t, r2) == 16);
+static_assert(offsetof(hudtextparms_t, g2) == 17);
+static_assert(offsetof(hudtextparms_t, b2) == 18);
+static_assert(offsetof(hudtextparms_t, a2) == 19);
+static_assert(offsetof(hudtextparms_t, fadeinTime) == 20);
+static_assert(offsetof(hudtextparms_t, fadeoutTime) == 24);
+static_assert(offsetof(hudtextparms_t, holdTime) == 28);
+static_assert(offsetof(hudtextparms_t, fxTime) == 32);
+static_assert(offsetof(hudtextparms_t, channel) == 36);
+
