@@ -1,0 +1,35 @@
+# Shared helpers of the binary checks (run with cmake -P).
+cmake_minimum_required(VERSION 3.25)
+
+function(run_tool out_var)
+  execute_process(COMMAND ${ARGN}
+    OUTPUT_VARIABLE output ERROR_VARIABLE error RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    string(REPLACE ";" " " cmd "${ARGN}")
+    message(FATAL_ERROR "'${cmd}' failed (${rc}): ${error}")
+  endif()
+  set(${out_var} "${output}" PARENT_SCOPE)
+endfunction()
+
+# Fails listing what is missing from and what is extra in `actual`.
+function(expect_same_set what expected actual)
+  list(SORT expected)
+  list(SORT actual)
+  set(missing ${expected})
+  set(extra ${actual})
+  if(actual)
+    list(REMOVE_ITEM missing ${actual})
+  endif()
+  if(expected)
+    list(REMOVE_ITEM extra ${expected})
+  endif()
+  if(missing OR extra)
+    message(FATAL_ERROR "${what}: missing [${missing}], unexpected [${extra}]")
+  endif()
+  message(STATUS "${what}: ${actual}")
+endfunction()
+
+if(NOT EXISTS "${MODULE}")
+  message(FATAL_ERROR "module not found at ${MODULE}: build the vantorel target first")
+endif()
+string(REPLACE "," ";" EXPECTED_EXPORTS "${EXPECTED_EXPORTS}")
