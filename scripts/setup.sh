@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Installs what building and testing Vantorel needs on Debian 12, as root.
+# Safe to run again: when everything is present it does not touch apt at all.
+set -euo pipefail
+
+# Needed for the three presets (Linux i386, sanitizers, Windows i686 cross build).
+required=(
+  cmake
+  ninja-build
+  g++
+  g++-multilib
+  g++-mingw-w64-i686-win32
+  binutils
+  binutils-mingw-w64-i686
+  googletest
+  file
+)
+# Wanted but not required: without them the benchmarks are skipped.
+optional=(
+  libbenchmark-dev:i386
+)
+
+installed() {
+  [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = "installed" ]
+}
+
+missing_from() {
+  local pkg
+  for pkg in "$@"; do
+    installed "$pkg" || printf '%s\n' "$pkg"
+  done
+}
+
+mapfile -t missing_required < <(missing_from "${required[@]}")
+mapfile -t missing_optional < <(missing_from "${optional[@]}")
+
+if [ ${#missing_required[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ]; then
+  echo "setup: all build and test packages are installed"
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing packages: ${missing_required[*]} ${missing_optional[*]}" >&2
+  echo "setup: run this script as root (sudo bash scripts/setup.sh) to install them" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt_install() {
+  apt-get install -y -q --no-install-recommends "$@" </dev/null
+}
+
+# The i386 benchmark library is a multiarch package.
+if [ ${#missing_optional[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+
+echo "setup: installing ${missing_required[*]} ${missing_optional[*]}"
+apt-get update -q </dev/null
+if [ ${#missing_required[@]} -gt 0 ]; then
+  apt_install "${missing_required[@]}"
+fi
+if [ ${#missing_optional[@]} -gt 0 ]; then
+  apt_install "${missing_optional[@]}" ||
+    echo "setup: could not install ${missing_optional[*]}; benchmarks will be skipped" >&2
+fi
+
+mapfile -t still_missing < <(missing_from "${required[@]}")
+if [ ${#still_missing[@]} -gt 0 ]; then
+  echo "setup: still missing after apt-get: ${still_missing[*]}" >&2
+  exit 1
+fi
+echo "setup: done"
