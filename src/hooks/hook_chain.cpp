@@ -1,0 +1,142 @@
+#include "hooks/hook_chain.h"
+
+namespace {
+
+ModuleChain* g_startup_chain = nullptr;
+ModuleChain* g_detach_chain = nullptr;
+
+void DeleteStartupChain() {
+    delete g_startup_chain;
+    g_startup_chain = nullptr;
+}
+
+void DeleteDetachChain() {
+    delete g_detach_chain;
+    g_detach_chain = nullptr;
+}
+
+HookHandle* HookModuleChain(ModuleChain*& slot, HookChain::OnEmpty on_empty, ModuleHandler handler,
+                            void* user_data, int32_t priority, bool enabled) {
+    auto* handle = new HookHandle(priority, enabled);
+    if (slot == nullptr) {
+        slot = new ModuleChain(on_empty);
+    }
+    slot->add(handle, reinterpret_cast<void*>(handler), user_data);
+    return handle;
+}
+
+}  // namespace
+
+void HookChain::add(HookHandle* handle, void* function, void* user_data) {
+    destroy_pending = false;
+    handle->add_listener(&HookChain::on_state, this);
+    const HandlerEntry entry{handle, function, user_data};
+    if (handle->enabled()) {
+        insert_active(entry);
+    } else {
+        disabled.push_back(entry);
+    }
+}
+
+void HookChain::shift_cursors(uint32_t index, int delta) {
+    // An entry inserted or removed before a running dispatch's cursor moves that cursor along.
+    if (delta > 0) {
+        if (index < cursor) {
+            ++cursor;
+        }
+        for (OuterDispatch* frame = outer_; frame != nullptr; frame = frame->next) {
+            if (index < frame->cursor) {
+                ++frame->cursor;
+            }
+        }
+    } else {
+        if (index < cursor && !active.empty()) {
+            --cursor;
+        }
+        for (OuterDispatch* frame = outer_; frame != nullptr; frame = frame->next) {
+            if (index < frame->cursor && !active.empty()) {
+                --frame->cursor;
+            }
+        }
+    }
+}
+
+void HookChain::insert_active(const HandlerEntry& entry) {
+    const int32_t priority = entry.handle->priority();
+    uint32_t index = 0;
+    while (index < active.size() && active[index].handle->priority() >= priority) {
+        ++index;
+    }
+    active.insert(active.begin() + index, entry);
+    shift_cursors(index, +1);
+}
+
+void HookChain::remove_active(HookHandle* handle) {
+    for (uint32_t i = 0; i < active.size(); ++i) {
+        if (active[i].handle == handle) {
+            disabled.push_back(active[i]);
+            active.erase(active.begin() + i);
+            shift_cursors(i, -1);
+            return;
+        }
+    }
+}
+
+void HookChain::on_state(void* self, HookHandle* handle, HookEvent event) {
+    auto* chain = static_cast<HookChain*>(self);
+    switch (event) {
+    case HookEvent::Enabled:
+        for (std::size_t i = 0; i < chain->disabled.size(); ++i) {
+            if (chain->disabled[i].handle == handle) {
+                const HandlerEntry entry = chain->disabled[i];
+                chain->insert_active(entry);
+                chain->disabled.erase(chain->disabled.begin() + i);
+                break;
+            }
+        }
+        break;
+    case HookEvent::Disabled:
+        chain->remove_active(handle);
+        break;
+    case HookEvent::Destroyed: {
+        if (handle->enabled()) {
+            chain->remove_active(handle);
+        }
+        auto& entries = chain->disabled;
+        for (std::size_t i = 0; i < entries.size();) {
+            if (entries[i].handle == handle) {
+                entries.erase(entries.begin() + i);
+            } else {
+                ++i;
+            }
+        }
+        if (chain->active.empty() && chain->disabled.empty()) {
+            if (chain->dispatching()) {
+                chain->destroy_pending = true;
+            } else {
+                chain->destroy_pending = false;
+                chain->on_empty();
+            }
+        }
+        break;
+    }
+    }
+}
+
+HookHandle* hook_module_start(ModuleHandler handler, void* user_data, int32_t priority, bool enabled) {
+    return HookModuleChain(g_startup_chain, &DeleteStartupChain, handler, user_data, priority, enabled);
+}
+
+HookHandle* hook_module_detach(ModuleHandler handler, void* user_data, int32_t priority, bool enabled) {
+    return HookModuleChain(g_detach_chain, &DeleteDetachChain, handler, user_data, priority, enabled);
+}
+
+int32_t RunStartupChain() {
+    return g_startup_chain != nullptr ? g_startup_chain->dispatch() : 0;
+}
+
+void RunDetachChain() {
+    if (g_detach_chain != nullptr) {
+        g_detach_chain->dispatch();
+    }
+}

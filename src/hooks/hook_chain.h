@@ -1,0 +1,128 @@
+// Chains of handlers behind one hook point, called in priority order through call_next.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "hooks/hook_handle.h"
+
+struct HandlerEntry {
+    HookHandle* handle;
+    void* function;
+    void* user_data;
+};
+
+class HookChain {
+public:
+    using OnEmpty = void (*)();
+
+    explicit HookChain(OnEmpty on_empty) : on_empty(on_empty) {}
+    HookChain(const HookChain&) = delete;
+    HookChain& operator=(const HookChain&) = delete;
+    virtual ~HookChain() = default;
+
+    // Called by every registration right after constructing the handle.
+    void add(HookHandle* handle, void* function, void* user_data);
+
+    bool dispatching() const { return depth_ != 0; }
+
+    std::vector<HandlerEntry> active;    // enabled handles, highest priority first
+    std::vector<HandlerEntry> disabled;  // in the order they were disabled or added
+    uint32_t cursor = 0;                 // next entry of the running dispatch; 0 when idle
+    OnEmpty on_empty;
+    bool destroy_pending = false;
+
+protected:
+    // A dispatch that starts while another one of this chain is running keeps the outer
+    // cursor here, so the cursor rules apply to every running dispatch and the outer one
+    // continues where it was.
+    struct OuterDispatch {
+        uint32_t cursor;
+        OuterDispatch* next;
+    };
+
+    void begin_dispatch(OuterDispatch& frame) {
+        frame.cursor = cursor;
+        frame.next = outer_;
+        outer_ = &frame;
+        cursor = 0;
+        ++depth_;
+    }
+
+    // May delete the chain: nothing of it may be touched afterwards.
+    void end_dispatch(OuterDispatch& frame) {
+        cursor = frame.cursor;
+        outer_ = frame.next;
+        if (--depth_ == 0 && destroy_pending) {
+            on_empty();
+        }
+    }
+
+private:
+    static void on_state(void* self, HookHandle* handle, HookEvent event);
+    void insert_active(const HandlerEntry& entry);
+    void remove_active(HookHandle* handle);
+    void shift_cursors(uint32_t index, int delta);
+
+    OuterDispatch* outer_ = nullptr;
+    // Running dispatches, counted from their start: a chain whose handlers are exhausted is
+    // still running while its fall-through continues an outside chain.
+    uint32_t depth_ = 0;
+};
+
+// A chain of handlers with the signature (user data, chain, A...) -> R.
+template <typename R, typename... A>
+class Chain : public HookChain {
+public:
+    using Handler = R (*)(void* user_data, Chain* chain, A... args);
+
+    using HookChain::HookChain;
+
+    R call_next(A... args) {
+        if (cursor < active.size()) {
+            const HandlerEntry entry = active[cursor];
+            ++cursor;
+            return reinterpret_cast<Handler>(entry.function)(entry.user_data, this, args...);
+        }
+        return fall_through(args...);
+    }
+
+    // The chain may be deleted by the time this returns.
+    R dispatch(A... args) {
+        OuterDispatch frame;
+        begin_dispatch(frame);
+        if constexpr (std::is_void_v<R>) {
+            call_next(args...);
+            end_dispatch(frame);
+        } else {
+            R result = call_next(args...);
+            end_dispatch(frame);
+            return result;
+        }
+    }
+
+protected:
+    // What call_next yields once the handlers are exhausted.
+    virtual R fall_through(A...) {
+        if constexpr (!std::is_void_v<R>) {
+            return R{};
+        }
+    }
+};
+
+template <typename R, typename... A>
+inline R call_next(Chain<R, A...>* chain, A... args) {
+    return chain->call_next(args...);
+}
+
+// Handlers of the StartupChain and DetachChain.
+using ModuleChain = Chain<int32_t>;
+using ModuleHandler = ModuleChain::Handler;
+
+HookHandle* hook_module_start(ModuleHandler handler, void* user_data, int32_t priority, bool enabled);
+HookHandle* hook_module_detach(ModuleHandler handler, void* user_data, int32_t priority, bool enabled);
+
+// Runs the chain once; 0 when it does not exist or holds no handler.
+int32_t RunStartupChain();
+void RunDetachChain();

@@ -1,0 +1,100 @@
+#include "hooks/hook_handle.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Created with the first unowned handle, freed whenever it empties.
+std::unique_ptr<std::vector<HookHandle*>> g_unowned;
+
+void RemoveUnowned(HookHandle* handle) {
+    if (!g_unowned) {
+        return;
+    }
+    auto& list = *g_unowned;
+    list.erase(std::remove(list.begin(), list.end(), handle), list.end());
+    if (list.empty()) {
+        g_unowned.reset();
+    }
+}
+
+}  // namespace
+
+HookHandle::HookHandle(int32_t priority, bool enabled) : priority_(priority), enabled_(enabled) {
+    if (!g_unowned) {
+        g_unowned = std::make_unique<std::vector<HookHandle*>>();
+    }
+    g_unowned->push_back(this);
+}
+
+HookHandle::~HookHandle() {
+    if (enabled_) {
+        enabled_ = false;
+        notify(HookEvent::Disabled);
+    }
+    notify(HookEvent::Destroyed);
+    RemoveUnowned(this);
+}
+
+void HookHandle::enable() {
+    if (enabled_) {
+        return;
+    }
+    enabled_ = true;
+    notify(HookEvent::Enabled);
+}
+
+void HookHandle::disable() {
+    if (!enabled_) {
+        return;
+    }
+    enabled_ = false;
+    notify(HookEvent::Disabled);
+}
+
+void HookHandle::add_listener(StateCallback callback, void* user_data) {
+    listeners_.push_back(StateListener{callback, user_data});
+}
+
+void HookHandle::claim() {
+    if (!unowned_) {
+        return;
+    }
+    unowned_ = false;
+    RemoveUnowned(this);
+}
+
+void HookHandle::notify(HookEvent event) {
+    // By index: a listener must not see a stale element if the array grows meanwhile.
+    for (std::size_t i = 0; i < listeners_.size(); ++i) {
+        const StateListener listener = listeners_[i];
+        listener.callback(listener.user_data, this, event);
+    }
+}
+
+HookSet::~HookSet() {
+    for (auto& slot : handles_) {
+        HookHandle* handle = slot;
+        if (handle == nullptr) {
+            continue;
+        }
+        slot = nullptr;
+        delete handle;
+    }
+}
+
+void HookSet::add(HookHandle* handle) {
+    handle->claim();
+    handles_.push_back(handle);
+}
+
+std::size_t UnownedHandleCount() {
+    return g_unowned ? g_unowned->size() : 0;
+}
+
+void DeleteUnownedHandles() {
+    while (g_unowned && !g_unowned->empty()) {
+        delete g_unowned->front();
+    }
+}

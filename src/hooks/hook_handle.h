@@ -1,0 +1,66 @@
+// Hook handles: the one thing a registrant keeps for a handler. Enabling, disabling and deleting a
+// handle is how handlers come and go; the chains and hook points listen to those changes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class HookEvent : int { Enabled = 0, Disabled = 1, Destroyed = 2 };
+
+class HookHandle;
+
+using StateCallback = void (*)(void* user_data, HookHandle* handle, HookEvent event);
+
+struct StateListener {
+    StateCallback callback;
+    void* user_data;
+};
+
+class HookHandle {
+public:
+    HookHandle(int32_t priority, bool enabled);
+    HookHandle(const HookHandle&) = delete;
+    HookHandle& operator=(const HookHandle&) = delete;
+    virtual ~HookHandle();
+
+    virtual void enable();
+    virtual void disable();
+
+    // For chains and hook points only.
+    void add_listener(StateCallback callback, void* user_data);
+
+    // Takes the handle out of the unowned list: the caller now deletes it.
+    void claim();
+
+    int32_t priority() const { return priority_; }
+    bool enabled() const { return enabled_; }
+    bool unowned() const { return unowned_; }
+
+protected:
+    void notify(HookEvent event);
+
+    std::vector<StateListener> listeners_;
+    bool unowned_ = true;
+    int32_t priority_;
+    bool enabled_;
+};
+
+// A feature's handles; destroying the set deletes them in order.
+class HookSet {
+public:
+    HookSet() = default;
+    HookSet(const HookSet&) = delete;
+    HookSet& operator=(const HookSet&) = delete;
+    ~HookSet();
+
+    // Claims the handle and keeps it.
+    void add(HookHandle* handle);
+    bool empty() const { return handles_.empty(); }
+
+private:
+    std::vector<HookHandle*> handles_;
+};
+
+// Handles nobody claimed live until they are deleted explicitly or the module detaches.
+std::size_t UnownedHandleCount();
+void DeleteUnownedHandles();

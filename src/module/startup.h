@@ -1,0 +1,8 @@
+// The start-up run (once, when AMX Mod X attaches the module) and the detach clean-up.
+#pragma once
+
+// Registers the seven start-up handlers on the StartupChain.
+void RegisterStartupHandlers();
+
+// Switches every tool off, so a detached module leaves nothing of itself in the server's registries.
+void ShutdownTools();

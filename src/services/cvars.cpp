@@ -1,0 +1,171 @@
+#include "services/cvars.h"
+
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "hooks/server_hooks.h"
+#include "module/amxx_services.h"
+#include "module/module_state.h"
+#include "services/log.h"
+
+namespace {
+
+// The engine (or Metamod) copies the record it is given, so one template serves every
+// registration; the live variable is always looked up afterwards.
+cvar_t CvarTemplate{};
+
+bool IsBlank(const Text& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!std::isspace(static_cast<unsigned char>(text[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Clamp(int value, int low, int high) {
+    return value < low ? low : (value > high ? high : value);
+}
+
+using InstallGameRulesChain = regamedllInstallGameRulesPoint::ChainType;
+
+CGameRules* ConfigFileHandler(void*, InstallGameRulesChain* chain) {
+    const char* directory = "addons/amxmodx/configs";
+    if (Amxx.GetLocalInfo != nullptr) {
+        if (const char* configured = Amxx.GetLocalInfo("amxx_configsdir", "addons/amxmodx/configs")) {
+            directory = configured;
+        }
+    }
+    const char* path = Amxx.BuildPathname != nullptr ? Amxx.BuildPathname("%s/%s", directory, "vantorel.cfg")
+                                                     : nullptr;
+    if (path != nullptr && EngineFunctions.pfnServerCommand != nullptr && EngineFunctions.pfnServerExecute != nullptr) {
+        Text command;
+        command.format("exec \"%s\"\n", path);
+        char* text = command.data();
+        for (std::size_t i = 0; i < command.size(); ++i) {
+            if (text[i] == '\\') {
+                text[i] = '/';
+            }
+        }
+        EngineFunctions.pfnServerCommand(command.c_str());
+        EngineFunctions.pfnServerExecute();
+    }
+    return call_next(chain);
+}
+
+}  // namespace
+
+cvar_t* RegisterCvar(const char* name, const char* default_value) {
+    if (EngineFunctions.pfnCVarGetPointer == nullptr) {
+        return nullptr;
+    }
+    cvar_t* variable = EngineFunctions.pfnCVarGetPointer(name);
+    if (variable == nullptr && EngineFunctions.pfnCVarRegister != nullptr) {
+        CvarTemplate.name = name;
+        CvarTemplate.string = const_cast<char*>(default_value);
+        CvarTemplate.flags = 0;
+        EngineFunctions.pfnCVarRegister(&CvarTemplate);
+        variable = EngineFunctions.pfnCVarGetPointer(CvarTemplate.name);
+    }
+    if (variable != nullptr && EngineFunctions.pfnCvar_DirectSet != nullptr) {
+        EngineFunctions.pfnCvar_DirectSet(variable, default_value);
+    }
+    return variable;
+}
+
+void TrimWhitespace(Text& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
+        ++begin;
+    }
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+        --end;
+    }
+    if (begin != 0 || end != text.size()) {
+        text.assign(text.c_str() + begin, end - begin);
+    }
+}
+
+bool IsSwitchedOn(const char* trimmed) {
+    return trimmed != nullptr && trimmed[0] != '\0' && trimmed[0] != '0';
+}
+
+bool ValidateOrKeep(cvar_t* variable, const char* current, Text& proposed, Normalizer normalizer) {
+    if (normalizer(proposed)) {
+        return true;
+    }
+    Text message;
+    message.format("%s: Attempting to initialize with an invalid value \"%s\".\n",
+                   variable != nullptr && variable->name != nullptr ? variable->name : "", proposed.c_str());
+    LogToServer(message.c_str());
+    proposed.assign(current != nullptr ? current : "");
+    return false;
+}
+
+bool NormalizeColor(Text& proposed) {
+    if (proposed.empty() || IsBlank(proposed)) {
+        return false;
+    }
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    if (std::sscanf(proposed.c_str(), "%i %i %i", &red, &green, &blue) != 3) {
+        return false;
+    }
+    proposed.format("%i %i %i", Clamp(red, 0, 255), Clamp(green, 0, 255), Clamp(blue, 0, 255));
+    return true;
+}
+
+bool NormalizeLetters(Text& proposed) {
+    TrimWhitespace(proposed);
+    char* text = proposed.data();
+    bool letters_only = true;
+    for (std::size_t i = 0; i < proposed.size(); ++i) {
+        text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
+            letters_only = false;
+        }
+    }
+    return letters_only;
+}
+
+bool NormalizeHudPosition(Text& proposed) {
+    if (proposed.empty() || IsBlank(proposed)) {
+        return false;
+    }
+    double x = 0;
+    double y = 0;
+    if (std::sscanf(proposed.c_str(), "%lf %lf", &x, &y) != 2) {
+        return false;
+    }
+    // -1 centres the text; any other value must be a fraction of the screen.
+    auto valid = [](double value) {
+        if (value < 0) {
+            return std::fabs(value + 1.0) <= DBL_EPSILON;
+        }
+        return value <= 1.0;
+    };
+    if (!valid(x) || !valid(y)) {
+        return false;
+    }
+    proposed.format("%lf %lf", x, y);
+    return true;
+}
+
+ColorBytes ParseColor(const char* text) {
+    int values[3] = {0, 0, 0};
+    if (text != nullptr) {
+        std::sscanf(text, "%i %i %i", &values[0], &values[1], &values[2]);
+    }
+    return ColorBytes{static_cast<unsigned char>(Clamp(values[0], 0, 255)),
+                      static_cast<unsigned char>(Clamp(values[1], 0, 255)),
+                      static_cast<unsigned char>(Clamp(values[2], 0, 255))};
+}
+
+HookHandle* InstallConfigFileHandler() {
+    return hook_regamedll_InstallGameRules(&ConfigFileHandler, nullptr, 192, true);
+}

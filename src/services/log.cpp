@@ -1,0 +1,48 @@
+#include "services/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "module/module_state.h"
+#include "services/text.h"
+
+namespace {
+
+void Write(const char* kind, const char* format, va_list args) {
+    Text message;
+    message.vformat(format, args);
+    std::printf("\n[%s] %s! %s\n", kLogTag, kind, message.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void LogError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Write("ERROR", format, args);
+    va_end(args);
+}
+
+void LogWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Write("WARNING", format, args);
+    va_end(args);
+}
+
+void LogVersionError(const char* advice, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Write("ERROR", format, args);
+    va_end(args);
+    std::fputs(advice, stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+void LogToServer(const char* text) {
+    if (EngineFunctions.pfnAlertMessage != nullptr) {
+        EngineFunctions.pfnAlertMessage(at_logged, "%s", text);
+    }
+}

@@ -1,0 +1,177 @@
+#include "services/player_access.h"
+
+#include <strings.h>
+
+#include "hooks/hook_chain.h"
+#include "hooks/metamod_hooks.h"
+#include "module/amxx_services.h"
+#include "module/module_state.h"
+
+PlayerAccessRecord PlayerAccess{};
+
+namespace {
+
+int MaxClients() {
+    return ServerGlobals != nullptr ? ServerGlobals->maxClients : 0;
+}
+
+void PointAtZero(int index) {
+    PlayerAccess.zero_words[index] = 0;
+    PlayerAccess.flag_pointers[index] = &PlayerAccess.zero_words[index];
+}
+
+int32_t* AmxxFlagWord(int index) {
+    return Amxx.PlayerPropAddr != nullptr ? static_cast<int32_t*>(Amxx.PlayerPropAddr(index, Player_Flags)) : nullptr;
+}
+
+void PointAtAmxx(int index) {
+    int32_t* word = AmxxFlagWord(index);
+    if (word != nullptr) {
+        PlayerAccess.flag_pointers[index] = word;
+    } else {
+        PointAtZero(index);
+    }
+}
+
+void RefreshFlagPointers() {
+    for (int i = 0; i <= kMaxPlayers; ++i) {
+        PointAtZero(i);
+    }
+    const int max_clients = MaxClients();
+    if (max_clients >= 1 && max_clients <= kMaxPlayers) {
+        for (int i = 1; i <= max_clients; ++i) {
+            PointAtAmxx(i);
+        }
+    }
+}
+
+void RefreshEdictBase() {
+    if (EngineFunctions.pfnPEntityOfEntIndex != nullptr) {
+        PlayerAccess.edict_base = EngineFunctions.pfnPEntityOfEntIndex(0);
+    }
+}
+
+using SpawnChain = DllSpawnPoint::ChainType;
+using VoidChain = DllServerDeactivatePoint::ChainType;
+using ActivateChain = DllServerActivatePoint::ChainType;
+using ConnectChain = DllClientConnectPoint::ChainType;
+
+// The engine allocates the entity array anew for every map; its first successful spawn tells
+// us where the new one is.
+int OnSpawnPost(void*, SpawnChain* chain, edict_t* entity) {
+    if (MetaOriginalResult<int>() == 0 && IsValidEdict(entity)) {
+        PlayerAccess.spawn_tracking->disable();
+        RefreshEdictBase();
+    }
+    return call_next(chain, entity);
+}
+
+void OnServerDeactivatePost(void*, VoidChain* chain) {
+    PlayerAccess.spawn_tracking->enable();
+    call_next(chain);
+}
+
+void OnServerActivatePost(void*, ActivateChain* chain, edict_t* edicts, int count, int max_clients) {
+    RefreshFlagPointers();
+    call_next(chain, edicts, count, max_clients);
+}
+
+qboolean OnClientConnect(void*, ConnectChain* chain, edict_t* entity, const char* name, const char* address,
+                         char* reject_reason) {
+    if (IsValidEdict(entity)) {
+        const int index = IndexOfEdict(entity);
+        if (index >= 1 && index <= MaxClients() && index <= kMaxPlayers) {
+            PointAtZero(index);
+        }
+    }
+    return call_next(chain, entity, name, address, reject_reason);
+}
+
+void OnClientAuthorized(int index, const char* auth_id) {
+    if (index < 1 || index > MaxClients() || index > kMaxPlayers) {
+        return;
+    }
+    int flags = 0;
+    if (PlayerAccess.edict_base != nullptr) {
+        flags = PlayerAccess.edict_base[index].v.flags;
+    }
+    const bool bot = (flags & FL_FAKECLIENT) != 0 || auth_id == nullptr || auth_id[0] == '\0' ||
+                     strcasecmp(auth_id, "BOT") == 0;
+    const bool proxy = (flags & FL_PROXY) != 0 || (auth_id != nullptr && strcasecmp(auth_id, "HLTV") == 0);
+    if (bot || proxy) {
+        PointAtZero(index);
+    } else {
+        PointAtAmxx(index);
+    }
+}
+
+int32_t OnDetachAccess(void*, ModuleChain* chain) {
+    if (Amxx.UnregAuthFunc != nullptr) {
+        Amxx.UnregAuthFunc(&OnClientAuthorized);
+    }
+    return call_next(chain);
+}
+
+}  // namespace
+
+void EnsureEdictTracking() {
+    if (PlayerAccess.spawn_tracking != nullptr) {
+        return;
+    }
+    RefreshEdictBase();
+    hook_dll_ServerDeactivate(&OnServerDeactivatePost, nullptr, true, 255, true);
+    PlayerAccess.spawn_tracking = hook_dll_Spawn(&OnSpawnPost, nullptr, true, 255, true);
+}
+
+void InitPlayerAccess() {
+    if (PlayerAccess.flag_pointers[0] != nullptr) {
+        return;
+    }
+    RefreshFlagPointers();
+    EnsureEdictTracking();
+    if (Amxx.RegAuthFunc != nullptr) {
+        Amxx.RegAuthFunc(&OnClientAuthorized);
+    }
+    hook_dll_ServerActivate(&OnServerActivatePost, nullptr, true, 255, true);
+    hook_dll_ClientConnect(&OnClientConnect, nullptr, false, 255, true);
+    hook_module_detach(&OnDetachAccess, nullptr, 128, true);
+}
+
+int32_t FlagsOf(int index) {
+    if (index < 0 || index > kMaxPlayers || PlayerAccess.flag_pointers[index] == nullptr) {
+        return 0;
+    }
+    return *PlayerAccess.flag_pointers[index];
+}
+
+int IndexOfEdict(const edict_t* entity) {
+    if (entity == nullptr || PlayerAccess.edict_base == nullptr || entity < PlayerAccess.edict_base) {
+        return 0;
+    }
+    return static_cast<int>(entity - PlayerAccess.edict_base);
+}
+
+bool HasAccess(int index, AccessMask mask) {
+    return (mask & ~static_cast<AccessMask>(FlagsOf(index))) == 0;
+}
+
+AccessMask ParseAccessLetters(const char* text) {
+    AccessMask mask = 0;
+    if (text == nullptr) {
+        return mask;
+    }
+    for (const char* c = text; *c != '\0'; ++c) {
+        const unsigned letter = static_cast<unsigned char>(*c);
+        mask |= 1u << ((letter - 'a') & 31u);
+    }
+    return mask;
+}
+
+bool IsValidEdict(const edict_t* entity) {
+    return entity != nullptr && entity->free == 0 && entity->pvPrivateData != nullptr &&
+           (entity->v.flags & FL_KILLME) == 0;
+}
+
+bool IsAlive(const edict_t* entity) {
+    return entity != nullptr && entity->v.deadflag == DEAD_NO && entity->v.health > 0;
+}

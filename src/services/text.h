@@ -1,0 +1,125 @@
+// A small growable text. The module keeps its own instead of std::string so that it needs
+// nothing from the C++ runtime's compiled string code (and so loads on old C libraries).
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+class Text {
+public:
+    Text() = default;
+    explicit Text(const char* text) { assign(text); }
+    Text(const char* text, std::size_t length) { assign(text, length); }
+    Text(const Text& other) { assign(other.c_str(), other.size()); }
+    Text& operator=(const Text& other) {
+        if (this != &other) {
+            assign(other.c_str(), other.size());
+        }
+        return *this;
+    }
+    Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+        other.data_ = nullptr;
+        other.size_ = other.capacity_ = 0;
+    }
+    Text& operator=(Text&& other) noexcept {
+        if (this != &other) {
+            std::free(data_);
+            data_ = other.data_;
+            size_ = other.size_;
+            capacity_ = other.capacity_;
+            other.data_ = nullptr;
+            other.size_ = other.capacity_ = 0;
+        }
+        return *this;
+    }
+    ~Text() { std::free(data_); }
+
+    const char* c_str() const { return data_ != nullptr ? data_ : ""; }
+    char* data() { reserve(0); return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](std::size_t index) const { return data_[index]; }
+
+    void assign(const char* text) { assign(text, text != nullptr ? std::strlen(text) : 0); }
+    void assign(const char* text, std::size_t length) {
+        if (text != nullptr && text >= data_ && text < data_ + capacity_) {
+            // Assigning a part of ourselves.
+            std::memmove(data_, text, length);
+            resize(length);
+            return;
+        }
+        reserve(length);
+        if (length != 0) {
+            std::memcpy(data_, text, length);
+        }
+        data_[length] = '\0';
+        size_ = length;
+    }
+    void append(const char* text) { append(text, std::strlen(text)); }
+    void append(const char* text, std::size_t length) {
+        reserve(size_ + length);
+        std::memmove(data_ + size_, text, length);
+        size_ += length;
+        data_[size_] = '\0';
+    }
+    void append(char c) { append(&c, 1); }
+    void clear() { resize(0); }
+
+    // Shortens the text (never lengthens it).
+    void resize(std::size_t length) {
+        if (length < size_) {
+            size_ = length;
+            data_[size_] = '\0';
+        }
+    }
+
+    // Formats into the text: measured first, then written.
+    bool format(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+        va_list args;
+        va_start(args, format);
+        const bool ok = vformat(format, args);
+        va_end(args);
+        return ok;
+    }
+    bool vformat(const char* format, va_list args) {
+        va_list measure;
+        va_copy(measure, args);
+        const int length = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (length < 0) {
+            clear();
+            return false;
+        }
+        reserve(static_cast<std::size_t>(length));
+        std::vsnprintf(data_, static_cast<std::size_t>(length) + 1, format, args);
+        size_ = static_cast<std::size_t>(length);
+        return true;
+    }
+
+private:
+    void reserve(std::size_t length) {
+        if (data_ != nullptr && length < capacity_) {
+            return;
+        }
+        std::size_t capacity = capacity_ < 16 ? 16 : capacity_;
+        while (capacity <= length) {
+            capacity *= 2;
+        }
+        char* grown = static_cast<char*>(std::realloc(data_, capacity));
+        if (grown == nullptr) {
+            std::abort();
+        }
+        if (data_ == nullptr) {
+            grown[0] = '\0';
+        }
+        data_ = grown;
+        capacity_ = capacity;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};

@@ -1,0 +1,52 @@
+// The shape every tool's start-up handler and on/off switch share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "hlsdk/globals.h"
+#include "hooks/cvar_hooks.h"
+#include "hooks/hook_chain.h"
+#include "services/cvars.h"
+
+struct ToolVariable {
+    const char* name;
+    const char* default_value;
+    cvar_t** slot;
+};
+
+struct ToolValueHandler {
+    cvar_t** variable;
+    CvarChangeCallback callback;
+};
+
+struct ToolStartupSpec {
+    const ToolVariable* variables;
+    std::size_t variable_count;
+    // Installed once per load, right after the variables were obtained.
+    const ToolValueHandler* value_handlers;
+    std::size_t value_handler_count;
+    bool* value_handlers_installed;
+    // The switch is installed only after every later start-up handler succeeded.
+    cvar_t** enable_variable;
+    CvarChangeCallback enable_handler;
+};
+
+int32_t RunToolStartup(ModuleChain* chain, const ToolStartupSpec& spec);
+
+// The tool's feature object exists exactly while its switch is on.
+template <typename Feature>
+void ToolSwitchHandler(Text& proposed, std::unique_ptr<Feature>& feature) {
+    TrimWhitespace(proposed);
+    if (IsSwitchedOn(proposed.c_str())) {
+        if (!feature) {
+            feature = std::make_unique<Feature>();
+        }
+    } else {
+        feature.reset();
+    }
+}
+
+// Trims the proposed access letters and keeps their mask.
+void AccessHandler(Text& proposed, uint32_t& mask);

@@ -1,0 +1,46 @@
+#include "tools/ispec/ispec.h"
+
+#include <iterator>
+#include <memory>
+
+#include "services/tool_setup.h"
+
+namespace {
+
+cvar_t* ispec_enable = nullptr;
+cvar_t* ispec_access = nullptr;
+cvar_t* ispec_command = nullptr;
+cvar_t* ispec_auto = nullptr;
+cvar_t* ispec_lock_say = nullptr;
+cvar_t* ispec_hide_from_admins = nullptr;
+
+class InvisibleSpectator {};
+
+std::unique_ptr<InvisibleSpectator> Feature;
+
+void OnIspecEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
+    ToolSwitchHandler(proposed, Feature);
+}
+
+bool value_handlers_installed = false;
+
+const ToolVariable kVariables[] = {
+    {"ispec_enable", "0", &ispec_enable},
+    {"ispec_access", "d", &ispec_access},
+    {"ispec_command", "/is", &ispec_command},
+    {"ispec_auto", "1", &ispec_auto},
+    {"ispec_lock_say", "1", &ispec_lock_say},
+    {"ispec_hide_from_admins", "1", &ispec_hide_from_admins},
+};
+
+}  // namespace
+
+int32_t IspecStartup(void*, ModuleChain* chain) {
+    static const ToolStartupSpec spec{kVariables, std::size(kVariables), nullptr, 0, &value_handlers_installed,
+                                      &ispec_enable, &OnIspecEnableChanged};
+    return RunToolStartup(chain, spec);
+}
+
+void IspecShutdown() {
+    Feature.reset();
+}
