@@ -1,12 +1,12 @@
 #include "hooks/hook_handle.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
-// Created with the first unowned handle, freed whenever it empties.
-std::unique_ptr<std::vector<HookHandle*>> g_unowned;
+// Created with the first unowned handle, freed whenever it empties. A plain pointer: no
+// destructor of ours may run at library unload after the handles are gone.
+std::vector<HookHandle*>* g_unowned = nullptr;
 
 void RemoveUnowned(HookHandle* handle) {
     if (!g_unowned) {
@@ -15,7 +15,8 @@ void RemoveUnowned(HookHandle* handle) {
     auto& list = *g_unowned;
     list.erase(std::remove(list.begin(), list.end(), handle), list.end());
     if (list.empty()) {
-        g_unowned.reset();
+        delete g_unowned;
+        g_unowned = nullptr;
     }
 }
 
@@ -23,7 +24,7 @@ void RemoveUnowned(HookHandle* handle) {
 
 HookHandle::HookHandle(int32_t priority, bool enabled) : priority_(priority), enabled_(enabled) {
     if (!g_unowned) {
-        g_unowned = std::make_unique<std::vector<HookHandle*>>();
+        g_unowned = new std::vector<HookHandle*>();
     }
     g_unowned->push_back(this);
 }

@@ -1,6 +1,5 @@
 #include "module/metamod_tables.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "module/module_state.h"
@@ -14,23 +13,21 @@ struct TableSlot {
     bool owned;  // the module's own allocation, not yet handed over
 };
 
-template <typename Table>
-Table* AllocateTable() {
-    return static_cast<Table*>(std::calloc(1, sizeof(Table)));
-}
+// The module's own tables: zero-filled static storage, so nothing is left to free at unload.
+enginefuncs_t g_own_engine[2];
+DLL_FUNCTIONS g_own_dll[2];
+NEW_DLL_FUNCTIONS g_own_new[2];
 
-TableSlot<enginefuncs_t> g_engine{AllocateTable<enginefuncs_t>(), true};
-TableSlot<enginefuncs_t> g_engine_post{AllocateTable<enginefuncs_t>(), true};
-TableSlot<DLL_FUNCTIONS> g_dll{AllocateTable<DLL_FUNCTIONS>(), true};
-TableSlot<DLL_FUNCTIONS> g_dll_post{AllocateTable<DLL_FUNCTIONS>(), true};
-TableSlot<NEW_DLL_FUNCTIONS> g_new{AllocateTable<NEW_DLL_FUNCTIONS>(), true};
-TableSlot<NEW_DLL_FUNCTIONS> g_new_post{AllocateTable<NEW_DLL_FUNCTIONS>(), true};
+TableSlot<enginefuncs_t> g_engine{&g_own_engine[0], true};
+TableSlot<enginefuncs_t> g_engine_post{&g_own_engine[1], true};
+TableSlot<DLL_FUNCTIONS> g_dll{&g_own_dll[0], true};
+TableSlot<DLL_FUNCTIONS> g_dll_post{&g_own_dll[1], true};
+TableSlot<NEW_DLL_FUNCTIONS> g_new{&g_own_new[0], true};
+TableSlot<NEW_DLL_FUNCTIONS> g_new_post{&g_own_new[1], true};
 
+// Releasing an own table ends its use; the storage is static.
 template <typename Table>
 void Drop(TableSlot<Table>& slot, Table*& pointer) {
-    if (slot.owned) {
-        std::free(slot.table);
-    }
     slot.table = nullptr;
     slot.owned = false;
     pointer = nullptr;
@@ -66,9 +63,6 @@ int HandOver(TableSlot<Table>& slot, Table*& pointer, Table* metamod_table, int*
     }
     // A repeated request moves the live entries into the new table; Metamod's old one is not ours.
     std::memcpy(metamod_table, slot.table, sizeof(Table));
-    if (slot.owned) {
-        std::free(slot.table);
-    }
     slot.table = metamod_table;
     slot.owned = false;
     pointer = metamod_table;
