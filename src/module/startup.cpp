@@ -63,9 +63,13 @@ const StartupHandler kStartupHandlers[] = {
 }  // namespace
 
 void RegisterStartupHandlers() {
-    if (StartupHandles == nullptr) {
-        StartupHandles = new std::vector<HookHandle*>();
+    // A repeated query must not queue a second start-up run.
+    static bool registered = false;
+    if (registered) {
+        return;
     }
+    registered = true;
+    StartupHandles = new std::vector<HookHandle*>();
     for (const StartupHandler& entry : kStartupHandlers) {
         StartupHandles->push_back(hook_module_start(entry.handler, nullptr, entry.priority, true));
     }
