@@ -1,0 +1,296 @@
+#include "host/amxx/amxx.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "host/engine/engine.h"
+#include "host/metamod/metamod.h"
+#include "host/server.h"
+
+namespace host {
+
+const std::array<const char*, 72> kAmxxFunctionNames = {
+    "amx_Allot", "amx_Exec", "amx_Execv", "amx_FindNative", "amx_FindPublic", "amx_Push", "AddLibraries",
+    "AddNatives", "AddNewNatives", "AmxReregister", "BuildPathname", "BuildPathnameR", "CopyAmxMemory",
+    "ExecuteForward", "FindAmxScriptByAmx", "FindAmxScriptByName", "FindLibrary", "Format", "FormatAmxString",
+    "GetAmxScript", "GetAmxScriptName", "GetAmxString", "GetAmxStringLen", "GetLocalInfo", "GetModname",
+    "GetPlayerArmor", "GetPlayerCurweapon", "GetPlayerDeaths", "GetPlayerEdict", "GetPlayerFlags",
+    "GetPlayerFrags", "GetPlayerHealth", "GetPlayerIP", "GetPlayerKeys", "GetPlayerMenu", "GetPlayerName",
+    "GetPlayerPlayTime", "GetPlayerTeam", "GetPlayerTeamID", "GetPlayerTime", "IsPlayerAlive",
+    "IsPlayerAuthorized", "IsPlayerBot", "IsPlayerConnecting", "IsPlayerHLTV", "IsPlayerInGame",
+    "IsPlayerValid", "LoadAmxScript", "Log", "LogError", "MergeDefinitionFile", "MessageBlock",
+    "OverrideNatives", "PlayerPropAddr", "PrepareCellArray", "PrepareCellArrayA", "PrepareCharArray",
+    "PrepareCharArrayA", "PrintSrvConsole", "RaiseAmxError", "RegAuthFunc", "RegisterForward",
+    "RegisterFunction", "RegisterFunctionEx", "RegisterSPForward", "RegisterSPForwardByName",
+    "RemoveLibraries", "SetAmxString", "SetPlayerTeamInfo", "UnloadAmxScript", "UnregAuthFunc",
+    "UnregisterSPForward"};
+
+namespace {
+
+std::string vformat(const char* format, va_list args) {
+    if (!format) return {};
+    char buffer[4096];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    return buffer;
+}
+
+// ---- the services the module uses ----
+char* BuildPathname(const char* format, ...) {
+    static char buffer[4096];
+    va_list args;
+    va_start(args, format);
+    std::string text = amxx().build_pathname(vformat(format, args));
+    va_end(args);
+    std::snprintf(buffer, sizeof buffer, "%s", text.c_str());
+    return buffer;
+}
+char* BuildPathnameR(char* out, size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::string text = amxx().build_pathname(vformat(format, args));
+    va_end(args);
+    if (out && size) std::snprintf(out, size, "%s", text.c_str());
+    return out;
+}
+const char* GetLocalInfo(const char* key, const char* default_value) { return amxx().local_info(key, default_value); }
+void MessageBlock(int mode, int message, int* value) { amxx().message_block(mode, message, value); }
+void* PlayerPropAddr(int index, int property) {
+    AmxxPlayer* p = amxx().player(index);
+    if (!p) return nullptr;
+    switch (property) {
+        case Player_Name: return &p->name;
+        case Player_Ip: return &p->ip;
+        case Player_Team: return &p->team;
+        case Player_Ingame: return &p->ingame;
+        case Player_Authorized: return &p->authorized;
+        case Player_Vgui: return &p->vgui;
+        case Player_Time: return &p->time;
+        case Player_Playtime: return &p->playtime;
+        case Player_MenuExpire: return &p->menu_expire;
+        case Player_Weapons: return &p->weapons[0][0];
+        case Player_CurrentWeapon: return &p->current_weapon;
+        case Player_TeamID: return &p->team_id;
+        case Player_Deaths: return &p->deaths;
+        case Player_Aiming: return &p->aiming;
+        case Player_Menu: return &p->menu;
+        case Player_Keys: return &p->keys;
+        case Player_Flags: return &p->flags[0];
+        case Player_Newmenu: return &p->newmenu;
+        case Player_NewmenuPage: return &p->newmenu_page;
+        default: return nullptr;
+    }
+}
+void RegAuthFunc(AUTHORIZEFUNC function) { amxx().add_auth_function(function); }
+void UnregAuthFunc(AUTHORIZEFUNC function) { amxx().remove_auth_function(function); }
+
+// ---- a few working extras, the rest are stubs ----
+const char* GetModname() { return "cstrike"; }
+void PrintSrvConsole(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    engine().print_console(vformat(format, args));
+    va_end(args);
+}
+void Log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    engine().alert(at_logged, "L " + vformat(format, args) + "\n");
+    va_end(args);
+}
+void LogError(void*, int, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    engine().alert(at_error, vformat(format, args) + "\n");
+    va_end(args);
+}
+int GetPlayerFlags(int index) {
+    AmxxPlayer* p = amxx().player(index);
+    return p ? p->flags[0] : 0;
+}
+int IsPlayerInGame(int index) {
+    AmxxPlayer* p = amxx().player(index);
+    return p && p->ingame ? 1 : 0;
+}
+int IsPlayerAuthorized(int index) {
+    AmxxPlayer* p = amxx().player(index);
+    return p && p->authorized ? 1 : 0;
+}
+edict_t* GetPlayerEdict(int index) { return amxx().player(index) ? engine().edict(index) : nullptr; }
+int IsPlayerBot(int index) {
+    edict_t* e = GetPlayerEdict(index);
+    return e && (e->v.flags & FL_FAKECLIENT) ? 1 : 0;
+}
+int IsPlayerHLTV(int index) {
+    edict_t* e = GetPlayerEdict(index);
+    return e && (e->v.flags & FL_PROXY) ? 1 : 0;
+}
+int StubZero() { return 0; }
+
+struct Named {
+    const char* name;
+    void* function;
+};
+
+const Named kWorking[] = {
+    {"BuildPathname", reinterpret_cast<void*>(&BuildPathname)},
+    {"BuildPathnameR", reinterpret_cast<void*>(&BuildPathnameR)},
+    {"GetLocalInfo", reinterpret_cast<void*>(&GetLocalInfo)},
+    {"MessageBlock", reinterpret_cast<void*>(&MessageBlock)},
+    {"PlayerPropAddr", reinterpret_cast<void*>(&PlayerPropAddr)},
+    {"RegAuthFunc", reinterpret_cast<void*>(&RegAuthFunc)},
+    {"UnregAuthFunc", reinterpret_cast<void*>(&UnregAuthFunc)},
+    {"GetModname", reinterpret_cast<void*>(&GetModname)},
+    {"PrintSrvConsole", reinterpret_cast<void*>(&PrintSrvConsole)},
+    {"Log", reinterpret_cast<void*>(&Log)},
+    {"LogError", reinterpret_cast<void*>(&LogError)},
+    {"GetPlayerFlags", reinterpret_cast<void*>(&GetPlayerFlags)},
+    {"IsPlayerInGame", reinterpret_cast<void*>(&IsPlayerInGame)},
+    {"IsPlayerAuthorized", reinterpret_cast<void*>(&IsPlayerAuthorized)},
+    {"GetPlayerEdict", reinterpret_cast<void*>(&GetPlayerEdict)},
+    {"IsPlayerBot", reinterpret_cast<void*>(&IsPlayerBot)},
+    {"IsPlayerHLTV", reinterpret_cast<void*>(&IsPlayerHLTV)},
+};
+
+void* Request(const char* name) { return amxx().request(name); }
+
+// ---- the core's Metamod hooks ----
+void HookMessageBegin(int, int type, const float*, edict_t*) { amxx().message_begin(type); }
+void SupersedeWhileBlocking() {
+    if (amxx().blocking()) metamod().set_result(MRES_SUPERCEDE);
+}
+void HookWriteInt(int) { SupersedeWhileBlocking(); }
+void HookWriteFloat(float) { SupersedeWhileBlocking(); }
+void HookWriteString(const char*) { SupersedeWhileBlocking(); }
+void HookMessageEnd() { amxx().message_end(); }
+void HookServerDeactivatePost() { amxx().reset_blocks(); }
+qboolean HookClientConnectPost(edict_t* e, const char* name, const char* address, char*) {
+    int index = engine().index_of(e);
+    amxx().reset_player(index);
+    if (AmxxPlayer* p = amxx().player(index)) {
+        p->name = name ? name : "";
+        p->ip = address ? address : "";
+    }
+    return 1;
+}
+void HookClientPutInServerPost(edict_t* e) {
+    if (AmxxPlayer* p = amxx().player(engine().index_of(e))) p->ingame = true;
+}
+void HookClientDisconnect(edict_t* e) { amxx().reset_player(engine().index_of(e)); }
+
+}  // namespace
+
+Amxx::Amxx(Server& server) : server_(server) {
+    int max_clients = server.engine().max_clients();
+    players_.resize(static_cast<std::size_t>(std::max(max_clients, 0)));
+    local_info_["amxx_configsdir"] = "addons/amxmodx/configs";
+    local_info_["amxx_datadir"] = "addons/amxmodx/data";
+    local_info_["amxx_basedir"] = "addons/amxmodx";
+
+    engine_pre_.pfnMessageBegin = HookMessageBegin;
+    engine_pre_.pfnWriteByte = HookWriteInt;
+    engine_pre_.pfnWriteChar = HookWriteInt;
+    engine_pre_.pfnWriteShort = HookWriteInt;
+    engine_pre_.pfnWriteLong = HookWriteInt;
+    engine_pre_.pfnWriteAngle = HookWriteFloat;
+    engine_pre_.pfnWriteCoord = HookWriteFloat;
+    engine_pre_.pfnWriteString = HookWriteString;
+    engine_pre_.pfnWriteEntity = HookWriteInt;
+    engine_pre_.pfnMessageEnd = HookMessageEnd;
+    dll_pre_.pfnClientDisconnect = HookClientDisconnect;
+    dll_post_.pfnServerDeactivate = HookServerDeactivatePost;
+    dll_post_.pfnClientConnect = HookClientConnectPost;
+    dll_post_.pfnClientPutInServer = HookClientPutInServerPost;
+    MetaPlugin& plugin = server.metamod().amxx_plugin();
+    plugin.engine = {&engine_pre_, nullptr};
+    plugin.dll = {&dll_pre_, &dll_post_};
+}
+
+PFN_REQ_FNPTR Amxx::request_function() const { return &Request; }
+
+void* Amxx::request(const char* name) {
+    if (!name) return nullptr;
+    requested_.emplace_back(name);
+    if (missing_.count(name)) return nullptr;
+    for (const auto& entry : kWorking)
+        if (std::strcmp(entry.name, name) == 0) return entry.function;
+    for (const char* known : kAmxxFunctionNames)
+        if (std::strcmp(known, name) == 0) return reinterpret_cast<void*>(&StubZero);
+    return nullptr;
+}
+
+const char* Amxx::local_info(const char* key, const char* default_value) {
+    if (!key) return default_value;
+    auto found = local_info_.find(key);
+    if (found == local_info_.end() || found->second.empty()) {
+        // The core stores the default under the key and hands that out.
+        local_info_[key] = default_value ? default_value : "";
+        found = local_info_.find(key);
+    }
+    local_info_value_ = found->second;
+    return local_info_value_.c_str();
+}
+
+AmxxPlayer* Amxx::player(int index) {
+    if (index < 1 || index > static_cast<int>(players_.size())) return nullptr;
+    return &players_[static_cast<std::size_t>(index) - 1];
+}
+
+void Amxx::reset_player(int index) {
+    if (AmxxPlayer* p = player(index)) *p = AmxxPlayer{};
+}
+
+void Amxx::authorize(int index, const std::string& auth_id) {
+    AmxxPlayer* p = player(index);
+    if (!p) return;
+    p->authorized = true;
+    // The list may change while it runs (a callback unregistering itself).
+    std::vector<AUTHORIZEFUNC> callbacks = auth_functions_;
+    for (AUTHORIZEFUNC callback : callbacks) callback(index, auth_id.c_str());
+}
+
+void Amxx::add_auth_function(AUTHORIZEFUNC function) {
+    if (function) auth_functions_.push_back(function);
+}
+
+void Amxx::remove_auth_function(AUTHORIZEFUNC function) {
+    auto found = std::find(auth_functions_.begin(), auth_functions_.end(), function);
+    if (found != auth_functions_.end()) auth_functions_.erase(found);
+}
+
+int Amxx::block_state(int message) const {
+    return message >= 0 && message < static_cast<int>(blocks_.size()) ? blocks_[static_cast<std::size_t>(message)] : BLOCK_NOT;
+}
+
+void Amxx::message_block(int mode, int message, int* value) {
+    if (!value || message < 0 || message >= static_cast<int>(blocks_.size())) return;
+    int& state = blocks_[static_cast<std::size_t>(message)];
+    if (mode == MSGBLOCK_SET) {
+        int previous = state;
+        state = *value;
+        *value = previous;
+    } else if (mode == MSGBLOCK_GET) {
+        *value = state;
+    }
+}
+
+void Amxx::message_begin(int type) {
+    blocking_ = block_state(type) != BLOCK_NOT;
+    blocking_type_ = type;
+    if (blocking_) metamod().set_result(MRES_SUPERCEDE);
+}
+
+void Amxx::message_end() {
+    if (!blocking_) return;
+    metamod().set_result(MRES_SUPERCEDE);
+    if (blocks_[static_cast<std::size_t>(blocking_type_)] == BLOCK_ONCE)
+        blocks_[static_cast<std::size_t>(blocking_type_)] = BLOCK_NOT;
+    blocking_ = false;
+}
+
+void Amxx::reset_blocks() { blocks_.fill(BLOCK_NOT); }
+
+Amxx& amxx() { return current_server().amxx(); }
+
+}  // namespace host

@@ -1,0 +1,100 @@
+// AMX Mod X as the module sees it: the core's function-request function serving all 72 names,
+// per-player records, authorisation callbacks, message blocking (through the core's own
+// Metamod hooks), local info and paths.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "amxx/amxx.h"
+#include "hlsdk/engine.h"
+#include "hlsdk/game.h"
+
+namespace host {
+
+class Server;
+
+// The core's per-player record; PlayerPropAddr hands out addresses of these fields.
+struct AmxxPlayer {
+    std::string name;
+    std::string ip;
+    std::string team;
+    bool ingame = false;
+    bool authorized = false;
+    bool vgui = false;
+    float time = 0.0f;
+    float playtime = 0.0f;
+    float menu_expire = 0.0f;
+    int weapons[32][2]{};
+    int current_weapon = 0;
+    int team_id = 0;
+    int deaths = 0;
+    int aiming = 0;
+    int menu = 0;
+    int keys = 0;
+    int flags[32]{};
+    int newmenu = -1;
+    int newmenu_page = 0;
+};
+
+// All names the module requests, in the order it requests them.
+extern const std::array<const char*, 72> kAmxxFunctionNames;
+
+class Amxx {
+public:
+    explicit Amxx(Server& server);
+    Amxx(const Amxx&) = delete;
+    Amxx& operator=(const Amxx&) = delete;
+
+    PFN_REQ_FNPTR request_function() const;
+    void* request(const char* name);
+    const std::vector<std::string>& requested() const { return requested_; }
+    void clear_requested() { requested_.clear(); }
+    std::set<std::string>& missing_functions() { return missing_; }
+
+    // Server local info ("amxx_configsdir", ...); unset keys take the caller's default.
+    void set_local_info(const std::string& key, const std::string& value) { local_info_[key] = value; }
+    void unset_local_info(const std::string& key) { local_info_.erase(key); }
+    const char* local_info(const char* key, const char* default_value);
+
+    AmxxPlayer* player(int index);
+    void reset_player(int index);
+    void authorize(int index, const std::string& auth_id);
+    const std::vector<AUTHORIZEFUNC>& auth_functions() const { return auth_functions_; }
+    void add_auth_function(AUTHORIZEFUNC function);
+    void remove_auth_function(AUTHORIZEFUNC function);
+
+    int block_state(int message) const;
+    void message_block(int mode, int message, int* value);
+
+    // The core's own Metamod hooks.
+    void message_begin(int type);
+    bool blocking() const { return blocking_; }
+    void message_end();
+    void reset_blocks();
+
+    std::string build_pathname(const std::string& relative) const { return "cstrike/" + relative; }
+
+private:
+    Server& server_;
+    std::vector<std::string> requested_;
+    std::set<std::string> missing_;
+    std::map<std::string, std::string> local_info_;
+    std::string local_info_value_;
+    std::vector<AmxxPlayer> players_;
+    std::vector<AUTHORIZEFUNC> auth_functions_;
+    std::array<int, 256> blocks_{};
+    bool blocking_ = false;
+    int blocking_type_ = 0;
+    enginefuncs_t engine_pre_{};
+    DLL_FUNCTIONS dll_pre_{};
+    DLL_FUNCTIONS dll_post_{};
+};
+
+Amxx& amxx();
+
+}  // namespace host

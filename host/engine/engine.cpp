@@ -1,0 +1,372 @@
+#include "host/engine/engine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/fatal.h"
+#include "host/platform/os.h"
+#include "host/rehlds/rehlds.h"
+#include "host/server.h"
+
+namespace host {
+
+namespace {
+// All string_t offsets are taken from this base; on i386 any address is reachable from it.
+const char kStringBase[] = "";
+
+std::vector<std::string> tokenize(const std::string& line) {
+    std::vector<std::string> tokens;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size()) break;
+        if (line.compare(i, 2, "//") == 0) break;
+        std::string token;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') token += line[i++];
+            if (i < line.size()) ++i;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') token += line[i++];
+        }
+        tokens.push_back(token);
+    }
+    return tokens;
+}
+}  // namespace
+
+Engine::Engine(Server& server, int max_clients, int max_entities) : server_(server) {
+    globals_.maxClients = max_clients;
+    globals_.maxEntities = max_entities;
+    globals_.pStringBase = kStringBase;
+    globals_.time = 1.0f;
+    globals_.frametime = 0.01f;
+    clients_.resize(max_clients > 0 ? static_cast<std::size_t>(max_clients) : 0);
+    for (std::size_t i = 0; i < clients_.size(); ++i) clients_[i].channel.receiver = static_cast<int>(i) + 1;
+    build_functions();
+    new_entity_array();
+}
+
+Engine::~Engine() = default;
+
+string_t Engine::alloc_string(const char* text) {
+    if (!text) text = "";
+    auto found = string_index_.find(text);
+    if (found != string_index_.end()) return found->second;
+    strings_.emplace_back(text);
+    auto offset = static_cast<string_t>(reinterpret_cast<std::uintptr_t>(strings_.back().c_str()) -
+                                        reinterpret_cast<std::uintptr_t>(globals_.pStringBase));
+    string_index_.emplace(text, offset);
+    return offset;
+}
+
+void Engine::new_entity_array() {
+    // The old array stays allocated until the new one exists, so the base address changes.
+    auto fresh = std::make_unique<edict_t[]>(static_cast<std::size_t>(globals_.maxEntities));
+    if (edicts_) {
+        for (std::size_t i = 0; i < edict_count_; ++i)
+            if (edicts_[i].pvPrivateData) free_private_data(&edicts_[i]);
+        retired_arrays_.clear();
+        retired_arrays_.push_back(std::move(edicts_));
+    }
+    edicts_ = std::move(fresh);
+    int reserved = globals_.maxClients > 0 ? globals_.maxClients : 0;
+    edict_count_ = static_cast<std::size_t>(reserved) + 1;
+    for (int i = 0; i < globals_.maxEntities; ++i) {
+        edict_t& e = edicts_[static_cast<std::size_t>(i)];
+        e.free = i <= reserved ? 0 : 1;
+        e.serialnumber = next_serial_++;
+        e.v.pContainingEntity = &e;
+    }
+}
+
+edict_t* Engine::edict(int index) {
+    if (index < 0 || index >= globals_.maxEntities) return nullptr;
+    return &edicts_[static_cast<std::size_t>(index)];
+}
+
+int Engine::index_of(const edict_t* e) const {
+    if (!e) return 0;
+    return static_cast<int>(e - edicts_.get());
+}
+
+edict_t* Engine::create_entity() {
+    for (int i = globals_.maxClients + 1; i < globals_.maxEntities; ++i) {
+        edict_t& e = edicts_[static_cast<std::size_t>(i)];
+        if (!e.free) continue;
+        int serial = e.serialnumber;
+        std::memset(&e, 0, sizeof e);
+        e.serialnumber = serial + 1;
+        e.v.pContainingEntity = &e;
+        if (static_cast<std::size_t>(i) >= edict_count_) edict_count_ = static_cast<std::size_t>(i) + 1;
+        return &e;
+    }
+    fatal("ED_Alloc: no free edicts");
+}
+
+void Engine::remove_entity(edict_t* e) {
+    if (!e) return;
+    free_private_data(e);
+    int serial = e->serialnumber;
+    std::memset(e, 0, sizeof *e);
+    e->free = 1;
+    e->serialnumber = serial + 1;
+}
+
+void* Engine::alloc_private_data(edict_t* e, int size) {
+    free_private_data(e);
+    e->pvPrivateData = std::calloc(1, static_cast<std::size_t>(size > 0 ? size : 1));
+    return e->pvPrivateData;
+}
+
+void Engine::free_private_data(edict_t* e) {
+    if (!e || !e->pvPrivateData) return;
+    if (private_data_freed_) private_data_freed_(e);
+    std::free(e->pvPrivateData);
+    e->pvPrivateData = nullptr;
+}
+
+cvar_t* Engine::find_cvar(const char* name) const {
+    if (!name) return nullptr;
+    for (cvar_t* variable : cvar_list_)
+        if (std::strcmp(variable->name, name) == 0) return variable;
+    return nullptr;
+}
+
+void Engine::register_cvar(cvar_t* variable) {
+    if (!variable || !variable->name) return;
+    if (find_cvar(variable->name)) {
+        print_console(std::string("Can't register variable ") + variable->name + ", already defined");
+        return;
+    }
+    // The engine keeps the caller's record but owns its value text from now on.
+    const char* initial = variable->string ? variable->string : "";
+    auto copy = std::make_unique<char[]>(std::strlen(initial) + 1);
+    std::strcpy(copy.get(), initial);
+    variable->string = copy.get();
+    variable->value = static_cast<float>(std::atof(copy.get()));
+    cvar_strings_[variable] = std::move(copy);
+    variable->next = cvar_list_.empty() ? nullptr : cvar_list_.front();
+    cvar_list_.insert(cvar_list_.begin(), variable);
+}
+
+void Engine::set_cvar(cvar_t* variable, const char* value) {
+    if (!variable || !value) return;
+    server_.rehlds().cvar_direct_set().call(variable, value);
+}
+
+void Engine::store_cvar(cvar_t* variable, const char* value) {
+    if (!variable || !value) return;
+    auto copy = std::make_unique<char[]>(std::strlen(value) + 1);
+    std::strcpy(copy.get(), value);
+    variable->string = copy.get();
+    variable->value = static_cast<float>(std::atof(copy.get()));
+    cvar_strings_[variable] = std::move(copy);  // frees the previous text, as the engine does
+}
+
+void Engine::queue_command(const std::string& text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find_first_of("\n;", start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) command_queue_.push_back(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+}
+
+void Engine::execute_commands() {
+    while (!command_queue_.empty()) {
+        std::string line = command_queue_.front();
+        command_queue_.pop_front();
+        run_command(line);
+    }
+}
+
+void Engine::exec_file(const std::string& path) {
+    std::string text;
+    if (!os::read_file(path, text) && !os::read_file("cstrike/" + path, text)) {
+        print_console("couldn't exec " + path);
+        return;
+    }
+    if (++exec_depth_ > 16) {
+        --exec_depth_;
+        print_console("exec: recursion too deep: " + path);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        run_command(line);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    --exec_depth_;
+}
+
+void Engine::run_command(const std::string& line) {
+    auto argv = tokenize(line);
+    if (argv.empty()) return;
+    const std::string& name = argv[0];
+    auto handler = commands_.find(name);
+    if (handler != commands_.end() && handler->second(argv)) return;
+    if (name == "exec") {
+        if (argv.size() < 2) {
+            print_console("exec <filename> : execute a script file");
+            return;
+        }
+        exec_file(argv[1]);
+        return;
+    }
+    if (name == "echo") {
+        std::string text;
+        for (std::size_t i = 1; i < argv.size(); ++i) text += (i > 1 ? " " : "") + argv[i];
+        print_console(text);
+        return;
+    }
+    if (cvar_t* variable = find_cvar(name.c_str())) {
+        if (argv.size() < 2) {
+            print_console("\"" + name + "\" is \"" + variable->string + "\"");
+            return;
+        }
+        // Like the engine: everything after the name, one value.
+        std::string value = argv[1];
+        for (std::size_t i = 2; i < argv.size(); ++i) value += " " + argv[i];
+        set_cvar(variable, value.c_str());
+        return;
+    }
+    print_console("Unknown command: " + name);
+}
+
+void Engine::set_command_args(const std::string& line) {
+    argv_ = tokenize(line);
+    auto first = line.find_first_not_of(" \t");
+    auto after = first == std::string::npos ? std::string::npos : line.find_first_of(" \t", first);
+    auto rest = after == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", after);
+    args_ = rest == std::string::npos ? std::string() : line.substr(rest);
+}
+
+const char* Engine::argv(int i) const {
+    if (i < 0 || i >= argc()) return "";
+    return argv_[static_cast<std::size_t>(i)].c_str();
+}
+
+int Engine::reg_user_msg(const char* name, int size) {
+    if (!name) return 0;
+    if (const UserMessage* known = user_message(name)) return known->id;
+    int id = 64 + static_cast<int>(user_messages_.size());
+    if (id > 255) return 0;
+    user_messages_.push_back({id, size, name});
+    return id;
+}
+
+const UserMessage* Engine::user_message(const std::string& name) const {
+    for (const auto& message : user_messages_)
+        if (message.name == name) return &message;
+    return nullptr;
+}
+
+const UserMessage* Engine::user_message(int id) const {
+    for (const auto& message : user_messages_)
+        if (message.id == id) return &message;
+    return nullptr;
+}
+
+void Engine::message_begin(int dest, int type, const float*, edict_t* entity) {
+    if (pending_.open) fatal("MessageBegin: new message started while another is in progress");
+    pending_ = Pending{true, dest, type, entity ? index_of(entity) : 0, {}};
+}
+
+void Engine::message_write(MessageArg arg) {
+    if (!pending_.open) fatal("message write without MessageBegin");
+    pending_.args.push_back(std::move(arg));
+}
+
+void Engine::message_end() {
+    if (!pending_.open) fatal("MessageEnd without MessageBegin");
+    Pending message = std::move(pending_);
+    pending_ = Pending{};
+    ReceivedMessage received{message.dest, message.type, {}, std::move(message.args)};
+    if (const UserMessage* user = user_message(message.type))
+        received.name = user->name;
+    else
+        received.name = "svc_" + std::to_string(message.type);
+    bool one = message.dest == MSG_ONE || message.dest == MSG_ONE_UNRELIABLE;
+    if (one && (message.entity < 1 || message.entity > max_clients()))
+        fatal("MSG_ONE message without a client entity");
+    for (int index = 1; index <= max_clients(); ++index) {
+        Client* c = client(index);
+        if (!c->connected || c->fake) continue;  // bots have no network channel
+        if (one && index != message.entity) continue;
+        c->received.push_back(received);
+    }
+}
+
+Client* Engine::client(int index) {
+    if (index < 1 || index > static_cast<int>(clients_.size())) return nullptr;
+    return &clients_[static_cast<std::size_t>(index) - 1];
+}
+
+char* Engine::info_buffer(edict_t* e) {
+    if (!e) return server_info_.data();
+    Client* c = client(index_of(e));
+    return c ? c->userinfo.data() : server_info_.data();
+}
+
+const char* Engine::info_value(const char* buffer, const char* key) {
+    static char value[kMaxInfoString];
+    value[0] = '\0';
+    if (!buffer || !key) return value;
+    const char* p = buffer;
+    while (*p == '\\') {
+        ++p;
+        const char* key_end = std::strchr(p, '\\');
+        if (!key_end) break;
+        const char* value_start = key_end + 1;
+        const char* value_end = std::strchr(value_start, '\\');
+        if (!value_end) value_end = value_start + std::strlen(value_start);
+        if (static_cast<std::size_t>(key_end - p) == std::strlen(key) && std::strncmp(p, key, key_end - p) == 0) {
+            std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(value_end - value_start), kMaxInfoString - 1);
+            std::memcpy(value, value_start, length);
+            value[length] = '\0';
+            return value;
+        }
+        p = value_end;
+    }
+    return value;
+}
+
+void Engine::info_remove(char* buffer, const char* key) {
+    if (!buffer || !key) return;
+    std::string rebuilt;
+    const char* p = buffer;
+    while (*p == '\\') {
+        ++p;
+        const char* key_end = std::strchr(p, '\\');
+        if (!key_end) break;
+        const char* value_start = key_end + 1;
+        const char* value_end = std::strchr(value_start, '\\');
+        if (!value_end) value_end = value_start + std::strlen(value_start);
+        std::string k(p, key_end), v(value_start, value_end);
+        if (k != key) rebuilt += "\\" + k + "\\" + v;
+        p = value_end;
+    }
+    std::strncpy(buffer, rebuilt.c_str(), kMaxInfoString - 1);
+    buffer[kMaxInfoString - 1] = '\0';
+}
+
+void Engine::info_set(char* buffer, const char* key, const char* value) {
+    if (!buffer || !key || !value) return;
+    info_remove(buffer, key);
+    if (!*value) return;
+    std::string rebuilt = std::string(buffer) + "\\" + key + "\\" + value;
+    if (rebuilt.size() >= kMaxInfoString) return;
+    std::strcpy(buffer, rebuilt.c_str());
+}
+
+Engine& engine() { return current_server().engine(); }
+
+}  // namespace host

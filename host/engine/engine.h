@@ -1,0 +1,196 @@
+// The engine: server globals, the entity array, strings, console variables and the command
+// buffer, the log, user messages and the message stream, clients and their info buffers.
+// Its own enginefuncs_t is what Metamod hands to plug-ins; the game reaches it through Metamod.
+#pragma once
+
+#include <array>
+#include <cstdarg>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hlsdk/engine.h"
+#include "hlsdk/globals.h"
+
+namespace host {
+
+class Server;
+
+struct LogLine {
+    int level = 0;
+    std::string text;
+};
+
+struct MessageArg {
+    enum class Kind { Byte, Char, Short, Long, Angle, Coord, String, Entity };
+    Kind kind = Kind::Byte;
+    int i = 0;
+    float f = 0.0f;
+    std::string s;
+};
+
+// One message as a client received it.
+struct ReceivedMessage {
+    int dest = 0;
+    int type = 0;
+    std::string name;
+    std::vector<MessageArg> args;
+};
+
+// A full client update (svc_updateuserinfo) as a receiver got it.
+struct ClientUpdate {
+    int described = 0;  // entity index of the described client
+    std::string info;
+};
+
+// What the engine writes into a client's channel; handed to hooks as an opaque sizebuf_t*.
+struct ClientChannel {
+    int receiver = 0;
+    std::vector<ClientUpdate> updates;
+};
+
+inline constexpr int kMaxInfoString = 256;
+
+struct Client {
+    bool connected = false;
+    bool spawned = false;
+    bool fully_connected = false;
+    bool fake = false;
+    bool proxy = false;
+    int user_id = 0;
+    std::string name;
+    std::string address;
+    std::string auth_id;
+    std::array<char, kMaxInfoString> userinfo{};
+    std::array<char, kMaxInfoString> physinfo{};
+    std::vector<ReceivedMessage> received;
+    std::vector<std::string> printed;   // pfnClientPrintf
+    std::vector<std::string> commands;  // pfnClientCommand (stuffed text)
+    ClientChannel channel;
+};
+
+struct UserMessage {
+    int id = 0;
+    int size = 0;
+    std::string name;
+};
+
+class Engine {
+public:
+    Engine(Server& server, int max_clients, int max_entities);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Server& server() { return server_; }
+    globalvars_t& globals() { return globals_; }
+    const enginefuncs_t& functions() const { return functions_; }
+
+    // Strings (string_t offsets from pStringBase).
+    string_t alloc_string(const char* text);
+    const char* string(string_t offset) const { return globals_.pStringBase + offset; }
+
+    // Entities.
+    void new_entity_array();  // a new allocation every map
+    edict_t* edict(int index);
+    int index_of(const edict_t* edict) const;
+    int edict_count() const { return static_cast<int>(edict_count_); }
+    edict_t* edicts() { return edicts_.get(); }
+    edict_t* create_entity();
+    void remove_entity(edict_t* edict);
+    void* alloc_private_data(edict_t* edict, int size);
+    void free_private_data(edict_t* edict);
+    using PrivateDataFreed = std::function<void(edict_t*)>;
+    void on_private_data_freed(PrivateDataFreed callback) { private_data_freed_ = std::move(callback); }
+
+    // Console variables.
+    cvar_t* find_cvar(const char* name) const;
+    void register_cvar(cvar_t* variable);  // links the caller's record
+    void set_cvar(cvar_t* variable, const char* value);    // through ReHLDS Cvar_DirectSet
+    void store_cvar(cvar_t* variable, const char* value);  // Cvar_DirectSet's own work
+    std::vector<cvar_t*> cvars() const { return cvar_list_; }
+
+    // Server command buffer.
+    void queue_command(const std::string& text);
+    void execute_commands();
+    void run_command(const std::string& line);
+    // Host-defined console commands; return true when handled.
+    using CommandHandler = std::function<bool(const std::vector<std::string>& argv)>;
+    void add_command(const std::string& name, CommandHandler handler) { commands_[name] = std::move(handler); }
+
+    void print_console(const std::string& text) { console_.push_back(text); }
+    void alert(int level, const std::string& text) { log_.push_back({level, text}); }
+    const std::vector<std::string>& console_lines() const { return console_; }
+    const std::vector<LogLine>& log() const { return log_; }
+
+    // Client command arguments (pfnCmd_Argc/Argv/Args) for the command being run.
+    void set_command_args(const std::string& line);
+    int argc() const { return static_cast<int>(argv_.size()); }
+    const char* argv(int i) const;
+    const char* args() const { return args_.c_str(); }
+
+    // User messages and the message stream.
+    int reg_user_msg(const char* name, int size);
+    const UserMessage* user_message(const std::string& name) const;
+    const UserMessage* user_message(int id) const;
+    const std::vector<UserMessage>& user_messages() const { return user_messages_; }
+    void message_begin(int dest, int type, const float* origin, edict_t* entity);
+    void message_write(MessageArg arg);
+    void message_end();
+
+    // Clients (slot i is entity i + 1).
+    int max_clients() const { return globals_.maxClients; }
+    Client* client(int index);  // by entity index 1..maxClients
+    std::vector<Client>& clients() { return clients_; }
+    char* info_buffer(edict_t* edict);
+    char* server_info() { return server_info_.data(); }
+
+    static const char* info_value(const char* buffer, const char* key);
+    static void info_set(char* buffer, const char* key, const char* value);
+    static void info_remove(char* buffer, const char* key);
+
+private:
+    void build_functions();
+    void exec_file(const std::string& path);
+
+    Server& server_;
+    globalvars_t globals_{};
+    enginefuncs_t functions_{};
+    std::deque<std::string> strings_;
+    std::map<std::string, string_t> string_index_;
+    std::unique_ptr<edict_t[]> edicts_;
+    std::size_t edict_count_ = 0;
+    int next_serial_ = 1;
+    std::vector<std::unique_ptr<edict_t[]>> retired_arrays_;
+    PrivateDataFreed private_data_freed_;
+
+    std::vector<cvar_t*> cvar_list_;
+    std::map<const cvar_t*, std::unique_ptr<char[]>> cvar_strings_;
+    std::deque<std::string> command_queue_;
+    int exec_depth_ = 0;
+    std::map<std::string, CommandHandler> commands_;
+    std::vector<std::string> console_;
+    std::vector<LogLine> log_;
+    std::vector<std::string> argv_;
+    std::string args_;
+
+    std::vector<UserMessage> user_messages_;
+    struct Pending {
+        bool open = false;
+        int dest = 0;
+        int type = 0;
+        int entity = 0;
+        std::vector<MessageArg> args;
+    } pending_;
+
+    std::vector<Client> clients_;
+    std::array<char, kMaxInfoString> server_info_{};
+};
+
+// The engine of the server that is running now (the engine's C entry points find it here).
+Engine& engine();
+
+}  // namespace host

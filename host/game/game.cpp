@@ -1,0 +1,507 @@
+#include "host/game/game.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/engine/engine.h"
+#include "host/metamod/metamod.h"
+#include "host/regamedll/regamedll.h"
+#include "host/server.h"
+
+namespace host {
+
+const char* team_name(Team team) {
+    switch (team) {
+        case Team::T: return "TERRORIST";
+        case Team::CT: return "CT";
+        case Team::Spectator: return "SPECTATOR";
+        default: return "UNASSIGNED";
+    }
+}
+
+namespace {
+
+// Game objects carry a vtable pointer the module never calls through; the few slots a caller
+// could reasonably use answer as a player would.
+int VirtualZero(void*) { return 0; }
+int VirtualTrue(void*) { return 1; }
+struct Vtable {
+    void* slots[128];
+    Vtable() {
+        for (auto& slot : slots) slot = reinterpret_cast<void*>(&VirtualZero);
+        slots[40] = reinterpret_cast<void*>(&VirtualTrue);  // IsPlayer
+        slots[41] = reinterpret_cast<void*>(&VirtualTrue);  // IsNetClient
+    }
+};
+Vtable& player_vtable() {
+    static Vtable table;
+    return table;
+}
+Vtable& entity_vtable() {
+    static Vtable table;
+    return table;
+}
+
+template <typename Field>
+typename Field::type& f(CBasePlayer* player) {
+    return sdk::field<Field>(player);
+}
+
+// ---- DLL_FUNCTIONS ----
+void GameInit() {
+    enginefuncs_t& e = game().eng();
+    e.pfnCVarRegister(&game().forcecamera);
+    e.pfnCVarRegister(&game().forcechasecam);
+    e.pfnCVarRegister(&game().fadetoblack);
+    e.pfnCVarRegister(&game().allow_spectators);
+}
+int Spawn(edict_t* entity) {
+    if (!entity) return -1;
+    const char* class_name = engine().string(entity->v.classname);
+    if (std::strcmp(class_name, "worldspawn") == 0) game().world_spawn();
+    else if (!entity->pvPrivateData) {
+        void* object = game().eng().pfnPvAllocEntPrivateData(entity, static_cast<int32>(CBaseEntity::kSize));
+        *reinterpret_cast<void**>(object) = entity_vtable().slots;
+        sdk::field<CBaseEntity::pev>(static_cast<CBaseEntity*>(object)) = &entity->v;
+    }
+    return 0;
+}
+qboolean ClientConnect(edict_t*, const char*, const char*, char*) { return 1; }
+void ClientDisconnect(edict_t* entity) {
+    CBasePlayer* player = game().player(engine().index_of(entity));
+    if (!player) return;
+    sdk::field<CBaseEntity::has_disconnected>(player) = true;
+    entity->v.solid = SOLID_NOT;
+    entity->v.takedamage = 0;
+    entity->v.deadflag = DEAD_DEAD;
+}
+void ClientPutInServer(edict_t* entity) { game().put_in_server(entity); }
+void ClientCommand(edict_t* entity) { game().client_command(entity); }
+void ServerActivate(edict_t*, int, int) {}
+void ServerDeactivate() {}
+void PlayerPreThink(edict_t* entity) {
+    if (CBasePlayer* player = game().player(engine().index_of(entity))) regamedll().player_pre_think().call(player);
+}
+void PlayerPostThink(edict_t* entity) {
+    if (CBasePlayer* player = game().player(engine().index_of(entity))) regamedll().player_post_think().call(player);
+}
+void StartFrame() { game().think(); }
+const char* GetGameDescription() { return "Counter-Strike"; }
+int AddToFullPack(entity_state_t* state, int index, edict_t* entity, edict_t* host, int, int player, unsigned char*) {
+    if (!state || !entity || entity == host) return 0;
+    if (entity->v.effects & EF_NODRAW) return 0;
+    std::memset(state, 0, sizeof *state);
+    state->number = index;
+    state->origin = entity->v.origin;
+    state->angles = entity->v.angles;
+    state->modelindex = entity->v.modelindex;
+    state->effects = entity->v.effects;
+    state->rendermode = entity->v.rendermode;
+    state->renderamt = static_cast<int>(entity->v.renderamt);
+    state->renderfx = entity->v.renderfx;
+    state->movetype = entity->v.movetype;
+    state->solid = static_cast<short>(entity->v.solid);
+    state->entityType = player ? 1 : 0;
+    return 1;
+}
+void OnFreeEntPrivateData(edict_t* entity) { game().free_player(entity); }
+
+}  // namespace
+
+void HostGameRules::ChangePlayerTeam(CBasePlayer* player, const char* name, int kill, int gib) {
+    game_->change_player_team(player, name, kill, gib);
+}
+
+void HostGameRules::refresh_camera_values() {
+    Game& g = *game_;
+    member<CHalfLifeMultiplay::m_flForceCameraValue>() = g.forcecamera.value;
+    member<CHalfLifeMultiplay::m_flForceChaseCamValue>() = g.forcechasecam.value;
+    member<CHalfLifeMultiplay::m_flFadeToBlackValue>() = g.fadetoblack.value;
+}
+
+static_assert(sizeof(HostGameRules) >= CHalfLifeMultiplay::kSize);
+
+Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layout_(layout) {
+    dll_.pfnGameInit = GameInit;
+    dll_.pfnSpawn = Spawn;
+    dll_.pfnClientConnect = ClientConnect;
+    dll_.pfnClientDisconnect = ClientDisconnect;
+    dll_.pfnClientPutInServer = ClientPutInServer;
+    dll_.pfnClientCommand = ClientCommand;
+    dll_.pfnServerActivate = ServerActivate;
+    dll_.pfnServerDeactivate = ServerDeactivate;
+    dll_.pfnPlayerPreThink = PlayerPreThink;
+    dll_.pfnPlayerPostThink = PlayerPostThink;
+    dll_.pfnStartFrame = StartFrame;
+    dll_.pfnGetGameDescription = GetGameDescription;
+    dll_.pfnAddToFullPack = AddToFullPack;
+    new_dll_.pfnOnFreeEntPrivateData = OnFreeEntPrivateData;
+    views_.resize(static_cast<std::size_t>(std::max(server.engine().max_clients(), 0)) + 1);
+    change_player_team_ = [this](CBasePlayer* p, const char* t, BOOL k, BOOL g) { basic_change_player_team(p, t, k, g); };
+
+    Regamedll& re = server.regamedll();
+    re.install_game_rules().set_original([this] { return install_game_rules_original(); });
+    re.player_spawn().set_original([this](CBasePlayer* player) {
+        entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
+        pev->deadflag = DEAD_NO;
+        pev->health = 100;
+        pev->max_health = 100;
+        pev->takedamage = 2;
+        pev->solid = SOLID_SLIDEBOX;
+        pev->flags |= FL_CLIENT;
+        pev->iuser1 = OBS_NONE;
+        pev->iuser2 = 0;
+        f<CBasePlayer::m_iJoiningState>(player) = 0;
+        f<CBasePlayer::m_bJustConnected>(player) = false;
+    });
+    re.player_pre_think().set_original([](CBasePlayer*) {});
+    re.player_post_think().set_original([](CBasePlayer*) {});
+    re.player_take_damage().set_original(
+        [this](CBasePlayer* player, entvars_t*, entvars_t* attacker, float& damage, int) -> BOOL {
+            entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
+            if (!alive(player)) return 0;
+            pev->health -= damage;
+            if (pev->health <= 0) kill(player, attacker, GIB_NEVER);
+            return 1;
+        });
+    re.player_killed().set_original([this](CBasePlayer* player, entvars_t* attacker, int) {
+        entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
+        pev->deadflag = DEAD_DEAD;
+        if (pev->health > 0) pev->health = 0;
+        pev->solid = SOLID_NOT;
+        pev->takedamage = 0;
+        auto& e = eng();
+        e.pfnMessageBegin(MSG_ALL, msg_death_msg, nullptr, nullptr);
+        e.pfnWriteByte(attacker ? engine().index_of(attacker->pContainingEntity) : 0);
+        e.pfnWriteByte(index_of(player));
+        e.pfnWriteByte(0);
+        e.pfnWriteString("world");
+        e.pfnMessageEnd();
+    });
+    re.get_force_camera().set_original([this](CBasePlayer* observer) { return get_force_camera_original(observer); });
+    re.show_vgui_menu().set_original([this](CBasePlayer* player, int type, int keys, char* old_menu) {
+        show_vgui_menu_original(player, type, keys, old_menu);
+    });
+    re.handle_menu_choose_team().set_original(
+        [this](CBasePlayer* player, int slot) { return handle_menu_choose_team_original(player, slot); });
+
+    add_client_command("chooseteam", [this](CBasePlayer* player, const std::vector<std::string>&) {
+        bool assigned = team(player) == Team::T || team(player) == Team::CT;
+        f<CBasePlayer::m_iMenu>(player) = assigned ? 2 : 1;  // Menu_IGChooseTeam / Menu_ChooseTeam
+        char menu[] = "#IG_Team_Select";
+        regamedll().show_vgui_menu().call(player, VGUI_Menu_Team, MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_0, menu);
+        return true;
+    });
+    auto choose = [this](CBasePlayer* player, const std::vector<std::string>& argv) {
+        int menu = f<CBasePlayer::m_iMenu>(player);
+        if (argv.size() < 2 || (menu != 1 && menu != 2)) return true;
+        f<CBasePlayer::m_iMenu>(player) = 0;
+        regamedll().handle_menu_choose_team().call(player, std::atoi(argv[1].c_str()));
+        return true;
+    };
+    add_client_command("menuselect", choose);
+}
+
+Game::~Game() = default;
+
+enginefuncs_t& Game::eng() { return *server_.metamod().game_engine(); }
+
+HostGameRules* Game::host_rules() const {
+    for (const auto& owned : owned_rules_)
+        if (owned.get() == rules_) return owned.get();
+    return nullptr;
+}
+
+CBasePlayer* Game::player(int index) const {
+    if (index < 1 || index > server_.engine().max_clients()) return nullptr;
+    edict_t* e = server_.engine().edict(index);
+    return e ? static_cast<CBasePlayer*>(e->pvPrivateData) : nullptr;
+}
+
+edict_t* Game::edict_of(CBasePlayer* player) const {
+    return player ? sdk::field<CBaseEntity::pev>(player)->pContainingEntity : nullptr;
+}
+
+int Game::index_of(CBasePlayer* player) const { return server_.engine().index_of(edict_of(player)); }
+
+CCSPlayer* Game::cs_player(CBasePlayer* player) const {
+    return player ? reinterpret_cast<CCSPlayer*>(sdk::field<CBaseEntity::m_pEntity>(player)) : nullptr;
+}
+
+PlayerView& Game::view(int index) {
+    if (index < 0 || index >= static_cast<int>(views_.size())) return views_[0];
+    return views_[static_cast<std::size_t>(index)];
+}
+
+bool Game::alive(CBasePlayer* player) const {
+    entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
+    return pev->deadflag == DEAD_NO && pev->health > 0;
+}
+
+Team Game::team(CBasePlayer* player) const { return static_cast<Team>(f<CBasePlayer::m_iTeam>(player)); }
+
+void Game::link_user_messages() {
+    // Registered once, at the first world spawn, as the game does.
+    if (messages_linked_) return;
+    messages_linked_ = true;
+    auto& e = eng();
+    e.pfnRegUserMsg("CurWeapon", 3);
+    e.pfnRegUserMsg("Health", 1);
+    e.pfnRegUserMsg("Damage", 12);
+    e.pfnRegUserMsg("Battery", 2);
+    msg_say_text = e.pfnRegUserMsg("SayText", -1);
+    msg_text_msg = e.pfnRegUserMsg("TextMsg", -1);
+    e.pfnRegUserMsg("ResetHUD", 1);
+    e.pfnRegUserMsg("InitHUD", 0);
+    msg_death_msg = e.pfnRegUserMsg("DeathMsg", -1);
+    e.pfnRegUserMsg("ScoreAttrib", 2);
+    e.pfnRegUserMsg("ScoreInfo", 9);
+    msg_team_info = e.pfnRegUserMsg("TeamInfo", -1);
+    e.pfnRegUserMsg("HudText", -1);
+    msg_show_menu = e.pfnRegUserMsg("ShowMenu", -1);
+    e.pfnRegUserMsg("ScreenFade", 10);
+    e.pfnRegUserMsg("StatusValue", 3);
+    e.pfnRegUserMsg("StatusText", -1);
+    e.pfnRegUserMsg("Spectator", 2);
+    msg_vgui_menu = e.pfnRegUserMsg("VGUIMenu", -1);
+    e.pfnRegUserMsg("HLTV", 2);
+}
+
+void Game::world_spawn() {
+    link_user_messages();
+    // The previous map's rules go first (ReGameDLL frees them before installing new ones).
+    rules_ = nullptr;
+    owned_rules_.clear();
+    rules_ = server_.regamedll().install_game_rules().call();
+}
+
+CGameRules* Game::install_game_rules_original() {
+    auto rules = std::make_unique<HostGameRules>(*this);
+    rules->refresh_camera_values();
+    HostGameRules* created = rules.get();
+    owned_rules_.push_back(std::move(rules));
+    return created;
+}
+
+void Game::think() {
+    if (HostGameRules* rules = host_rules()) rules->refresh_camera_values();
+}
+
+void Game::put_in_server(edict_t* entity) {
+    int index = server_.engine().index_of(entity);
+    auto* player = static_cast<CBasePlayer*>(entity->pvPrivateData);
+    if (!player) {
+        player = static_cast<CBasePlayer*>(eng().pfnPvAllocEntPrivateData(entity, static_cast<int32>(CBasePlayer::kSize)));
+        *reinterpret_cast<void**>(player) = player_vtable().slots;
+        auto* cs = static_cast<std::byte*>(std::calloc(1, CCSPlayer::kSize003));
+        *reinterpret_cast<void**>(cs) = entity_vtable().slots;
+        sdk::field<CCSEntity::m_pContainingEntity>(reinterpret_cast<CCSEntity*>(cs)) = player;
+        sdk::field<CBaseEntity::m_pEntity>(player) = reinterpret_cast<CCSEntity*>(cs);
+    }
+    sdk::field<CBaseEntity::pev>(player) = &entity->v;
+    sdk::field<CBaseEntity::has_disconnected>(player) = false;
+    entity->v.pContainingEntity = entity;
+    entity->v.classname = server_.engine().alloc_string("player");
+    entity->v.flags |= FL_CLIENT;
+    entity->v.deadflag = DEAD_DEAD;
+    entity->v.health = 0;
+    entity->v.iuser1 = OBS_NONE;
+    f<CBasePlayer::m_iTeam>(player) = static_cast<int>(Team::Unassigned);
+    f<CBasePlayer::m_bJustConnected>(player) = true;
+    f<CBasePlayer::m_iJoiningState>(player) = 3;  // SHOWTEAMSELECT
+    f<CBasePlayer::m_bTeamChanged>(player) = false;
+    f<CBasePlayer::m_iMenu>(player) = 0;
+    view(index) = PlayerView{view(index).vgui_menus, {}, 0};
+}
+
+void Game::free_player(edict_t* entity) {
+    auto* object = static_cast<CBaseEntity*>(entity->pvPrivateData);
+    if (!object || *reinterpret_cast<void**>(object) != player_vtable().slots) return;
+    std::free(sdk::field<CBaseEntity::m_pEntity>(object));
+    sdk::field<CBaseEntity::m_pEntity>(object) = nullptr;
+}
+
+void Game::spawn(CBasePlayer* player) { server_.regamedll().player_spawn().call(player); }
+
+void Game::kill(CBasePlayer* player, entvars_t* attacker, int gib) {
+    if (!attacker) attacker = sdk::field<CBaseEntity::pev>(player);
+    server_.regamedll().player_killed().call(player, attacker, gib);
+}
+
+BOOL Game::take_damage(CBasePlayer* player, entvars_t* inflictor, entvars_t* attacker, float damage, int bits) {
+    return server_.regamedll().player_take_damage().call(player, inflictor, attacker, damage, bits);
+}
+
+void Game::send_team_info(CBasePlayer* player) {
+    auto& e = eng();
+    e.pfnMessageBegin(MSG_ALL, msg_team_info, nullptr, nullptr);
+    e.pfnWriteByte(index_of(player));
+    e.pfnWriteString(team_name(team(player)));
+    e.pfnMessageEnd();
+}
+
+void Game::set_team(CBasePlayer* player, Team new_team) {
+    f<CBasePlayer::m_iTeam>(player) = static_cast<int>(new_team);
+    send_team_info(player);
+}
+
+void Game::join_team(CBasePlayer* player, Team new_team) {
+    if (alive(player) && new_team != team(player)) kill(player, nullptr, GIB_NEVER);
+    set_team(player, new_team);
+    if (new_team == Team::Spectator) start_observer(player);
+    else if (new_team != Team::Unassigned) spawn(player);
+}
+
+void Game::start_observer(CBasePlayer* player) {
+    entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
+    pev->deadflag = DEAD_RESPAWNABLE;
+    pev->health = 1;
+    pev->solid = SOLID_NOT;
+    pev->takedamage = 0;
+    pev->iuser1 = OBS_ROAMING;
+    pev->iuser2 = 0;
+}
+
+void Game::spectate(CBasePlayer* observer, int target, int mode) {
+    int index = index_of(observer);
+    PlayerView& seen = view(index);
+    seen.requested_mode = mode;
+    int restriction = server_.regamedll().get_force_camera().call(observer);
+    seen.camera_restrictions.push_back(restriction);
+    // A restricted observer gets no free camera.
+    bool free_mode = mode == OBS_ROAMING || mode == OBS_MAP_FREE || mode == OBS_CHASE_FREE;
+    if (restriction == CAMERA_MODE_SPEC_ONLY_FIRST_PERSON || (restriction != CAMERA_MODE_SPEC_ANYONE && free_mode))
+        mode = OBS_IN_EYE;
+    entvars_t* pev = sdk::field<CBaseEntity::pev>(observer);
+    pev->iuser1 = mode;
+    pev->iuser2 = target;
+    edict_t* target_edict = server_.engine().edict(target);
+    f<CBasePlayer::m_hObserverTarget>(observer) = target_edict;
+    f<CBasePlayer::m_hObserverTargetSerial>(observer) = target_edict ? target_edict->serialnumber : 0;
+    f<CBasePlayer::m_iObserverLastMode>(observer) = mode;
+}
+
+void Game::new_round() {
+    for (int i = 1; i <= server_.engine().max_clients(); ++i) {
+        CBasePlayer* p = player(i);
+        if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
+        f<CBasePlayer::m_bTeamChanged>(p) = false;
+        if (team(p) == Team::T || team(p) == Team::CT) spawn(p);
+    }
+}
+
+void Game::client_command(edict_t* entity) {
+    CBasePlayer* p = player(server_.engine().index_of(entity));
+    if (!p) return;
+    std::vector<std::string> argv;
+    for (int i = 0; i < server_.engine().argc(); ++i) argv.emplace_back(server_.engine().argv(i));
+    if (argv.empty()) return;
+    auto handler = client_commands_.find(argv[0]);
+    if (handler != client_commands_.end()) handler->second(p, argv);
+}
+
+int Game::get_force_camera_original(CBasePlayer*) {
+    if (fadetoblack.value == 0.0f) {
+        int mode = static_cast<int>(forcechasecam.value);
+        if (mode == CAMERA_MODE_SPEC_ANYONE) mode = static_cast<int>(forcecamera.value);
+        return mode;
+    }
+    return CAMERA_MODE_SPEC_ONLY_FIRST_PERSON;
+}
+
+void Game::show_menu(CBasePlayer* player, int keys, int time, int more, const char* text) {
+    auto& e = eng();
+    e.pfnMessageBegin(MSG_ONE, msg_show_menu, nullptr, edict_of(player));
+    e.pfnWriteShort(keys);
+    e.pfnWriteChar(time);
+    e.pfnWriteByte(more);
+    e.pfnWriteString(text);
+    e.pfnMessageEnd();
+}
+
+void Game::show_vgui_menu_original(CBasePlayer* player, int type, int keys, char* old_menu) {
+    bool& force = sdk::field<CCSPlayer::m_bForceShowMenu>(cs_player(player), layout_);
+    if (force) {
+        force = false;
+        show_menu(player, keys, -1, 0, old_menu);
+        return;
+    }
+    if (view(index_of(player)).vgui_menus) {
+        auto& e = eng();
+        e.pfnMessageBegin(MSG_ONE, msg_vgui_menu, nullptr, edict_of(player));
+        e.pfnWriteByte(type);
+        e.pfnWriteShort(keys);
+        e.pfnWriteChar(-1);
+        e.pfnWriteByte(0);
+        e.pfnWriteString(" ");
+        e.pfnMessageEnd();
+    } else {
+        show_menu(player, keys, -1, 0, old_menu);
+    }
+}
+
+void Game::text_message(CBasePlayer* player, const char* text) {
+    auto& e = eng();
+    e.pfnMessageBegin(MSG_ONE, msg_text_msg, nullptr, edict_of(player));
+    e.pfnWriteByte(HUD_PRINTCENTER);
+    e.pfnWriteString(text);
+    e.pfnMessageEnd();
+}
+
+BOOL Game::handle_menu_choose_team_original(CBasePlayer* player, int slot) {
+    Team wanted;
+    switch (slot) {
+        case 1: wanted = Team::T; break;
+        case 2: wanted = Team::CT; break;
+        case 5: {
+            int t = 0, ct = 0;
+            for (int i = 1; i <= server_.engine().max_clients(); ++i) {
+                CBasePlayer* other = this->player(i);
+                if (!other || other == player) continue;
+                if (team(other) == Team::T) ++t;
+                if (team(other) == Team::CT) ++ct;
+            }
+            wanted = t <= ct ? Team::T : Team::CT;
+            break;
+        }
+        case 6: wanted = Team::Spectator; break;
+        default: return 0;
+    }
+    Team current = team(player);
+    bool assigned = current == Team::T || current == Team::CT;
+    if (f<CBasePlayer::m_bTeamChanged>(player) && assigned) {
+        text_message(player, "#Only_1_Team_Change");
+        return 0;
+    }
+    if (wanted == Team::Spectator) {
+        if (alive(player)) {
+            text_message(player, "#Cannot_Be_Spectator");
+            return 0;
+        }
+        set_team(player, Team::Spectator);
+        start_observer(player);
+        return 1;
+    }
+    if (wanted == current) return 0;
+    if (alive(player)) kill(player, nullptr, GIB_NEVER);
+    if (assigned) f<CBasePlayer::m_bTeamChanged>(player) = true;
+    set_team(player, wanted);
+    if (!assigned) spawn(player);
+    return 1;
+}
+
+void Game::basic_change_player_team(CBasePlayer* player, const char* name, BOOL kill_player, BOOL gib) {
+    if (!player || !name) return;
+    Team wanted = Team::Unassigned;
+    if (std::strcmp(name, "TERRORIST") == 0) wanted = Team::T;
+    else if (std::strcmp(name, "CT") == 0) wanted = Team::CT;
+    else if (std::strcmp(name, "SPECTATOR") == 0) wanted = Team::Spectator;
+    if (wanted == Team::Unassigned || wanted == team(player)) return;
+    if (kill_player && alive(player)) kill(player, nullptr, gib ? GIB_ALWAYS : GIB_NEVER);
+    set_team(player, wanted);
+    if (wanted == Team::Spectator) start_observer(player);
+}
+
+Game& game() { return current_server().game(); }
+
+}  // namespace host

@@ -1,0 +1,149 @@
+// The game library behind DLL_FUNCTIONS: player objects laid out as ReGameDLL's, the
+// multiplayer game rules, map start, clients, teams, spawning, dying and thinking.
+// Counter-Strike's finer rules (menus, spectating, rounds) grow in game/cs_*.{h,cpp}: they add
+// client commands (add_client_command), replace a registry's original (the regamedll registries'
+// set_original) or the rules' ChangePlayerTeam (set_change_player_team).
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "regamedll/game_classes.h"
+#include "regamedll/regamedll_api.h"
+
+namespace host {
+
+class Server;
+class Game;
+
+enum class Team : int { Unassigned = 0, T = 1, CT = 2, Spectator = 3 };
+const char* team_name(Team team);  // "TERRORIST", "CT", "SPECTATOR", "UNASSIGNED"
+
+// CS camera restrictions (GetForceCamera results).
+inline constexpr int CAMERA_MODE_SPEC_ANYONE = 0;
+inline constexpr int CAMERA_MODE_SPEC_ONLY_TEAM = 1;
+inline constexpr int CAMERA_MODE_SPEC_ONLY_FIRST_PERSON = 2;
+
+inline constexpr int VGUI_Menu_Team = 2;
+inline constexpr int MENU_KEY_1 = 1 << 0, MENU_KEY_2 = 1 << 1, MENU_KEY_5 = 1 << 4, MENU_KEY_6 = 1 << 5,
+                     MENU_KEY_0 = 1 << 9;
+inline constexpr int GIB_NEVER = 0, GIB_ALWAYS = 2;
+
+// The game rules object: CGameRules' vtable (ChangePlayerTeam in its slot) and storage in which
+// CHalfLifeMultiplay's members lie at their offsets.
+class HostGameRules final : public CGameRules {
+public:
+    explicit HostGameRules(Game& game) : game_(&game) {}
+    void SDK_THISCALL ChangePlayerTeam(CBasePlayer* player, const char* team_name, int kill, int gib) override;
+
+    template <typename Field>
+    typename Field::type& member() {
+        return sdk::field<Field>(this);
+    }
+    void refresh_camera_values();  // from mp_forcecamera, mp_forcechasecam, mp_fadetoblack
+    Game& game() { return *game_; }
+
+private:
+    std::byte storage_[CHalfLifeMultiplay::kSize - sizeof(void*)]{};
+    Game* game_;
+};
+
+// What the host knows about a player beyond the game's object.
+struct PlayerView {
+    bool vgui_menus = true;
+    std::vector<int> camera_restrictions;  // each GetForceCamera answer this observer received
+    int requested_mode = 0;
+};
+
+class Game {
+public:
+    Game(Server& server, sdk::CsEntityVersion layout);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    const DLL_FUNCTIONS& functions() const { return dll_; }
+    const NEW_DLL_FUNCTIONS& new_functions() const { return new_dll_; }
+    enginefuncs_t& eng();  // the engine as the game sees it (through Metamod)
+    sdk::CsEntityVersion layout() const { return layout_; }
+
+    CGameRules* rules() const { return rules_; }
+    HostGameRules* host_rules() const;
+
+    CBasePlayer* player(int index) const;
+    edict_t* edict_of(CBasePlayer* player) const;
+    int index_of(CBasePlayer* player) const;
+    CCSPlayer* cs_player(CBasePlayer* player) const;
+    PlayerView& view(int index);
+    bool alive(CBasePlayer* player) const;
+    Team team(CBasePlayer* player) const;
+
+    // The game's own behaviour (through the ReGameDLL chains where the game has a hook).
+    void world_spawn();
+    void put_in_server(edict_t* entity);
+    void spawn(CBasePlayer* player);
+    void kill(CBasePlayer* player, entvars_t* attacker, int gib);
+    BOOL take_damage(CBasePlayer* player, entvars_t* inflictor, entvars_t* attacker, float damage, int bits);
+    void join_team(CBasePlayer* player, Team team);
+    void set_team(CBasePlayer* player, Team team);
+    void start_observer(CBasePlayer* player);
+    void spectate(CBasePlayer* observer, int target, int mode);
+    void new_round();
+    void think();
+    void client_command(edict_t* entity);
+    void send_team_info(CBasePlayer* player);
+
+    using ClientCommandHandler = std::function<bool(CBasePlayer* player, const std::vector<std::string>& argv)>;
+    void add_client_command(const std::string& name, ClientCommandHandler handler) {
+        client_commands_[name] = std::move(handler);
+    }
+    using ChangePlayerTeamFn = std::function<void(CBasePlayer*, const char*, BOOL kill, BOOL gib)>;
+    void set_change_player_team(ChangePlayerTeamFn function) { change_player_team_ = std::move(function); }
+    void change_player_team(CBasePlayer* player, const char* team, BOOL kill, BOOL gib) {
+        change_player_team_(player, team, kill, gib);
+    }
+
+    // Originals of the game's hook points (replaceable through the registries).
+    CGameRules* install_game_rules_original();
+    int get_force_camera_original(CBasePlayer* observer);
+    void show_vgui_menu_original(CBasePlayer* player, int type, int keys, char* old_menu);
+    BOOL handle_menu_choose_team_original(CBasePlayer* player, int slot);
+    void show_menu(CBasePlayer* player, int keys, int time, int more, const char* text);
+    void text_message(CBasePlayer* player, const char* text);
+
+    void free_player(edict_t* entity);
+
+private:
+    void link_user_messages();
+    void basic_change_player_team(CBasePlayer* player, const char* team, BOOL kill, BOOL gib);
+
+    Server& server_;
+    sdk::CsEntityVersion layout_;
+    DLL_FUNCTIONS dll_{};
+    NEW_DLL_FUNCTIONS new_dll_{};
+    CGameRules* rules_ = nullptr;
+    std::vector<std::unique_ptr<HostGameRules>> owned_rules_;
+    std::vector<PlayerView> views_;
+    std::map<std::string, ClientCommandHandler> client_commands_;
+    ChangePlayerTeamFn change_player_team_;
+    bool messages_linked_ = false;
+
+public:
+    // The game's console variables (the engine links these records).
+    cvar_t forcecamera{const_cast<char*>("mp_forcecamera"), const_cast<char*>("0"), FCVAR_SERVER, 0, nullptr};
+    cvar_t forcechasecam{const_cast<char*>("mp_forcechasecam"), const_cast<char*>("0"), FCVAR_SERVER, 0, nullptr};
+    cvar_t fadetoblack{const_cast<char*>("mp_fadetoblack"), const_cast<char*>("0"), FCVAR_SERVER, 0, nullptr};
+    cvar_t allow_spectators{const_cast<char*>("allow_spectators"), const_cast<char*>("1"), FCVAR_SERVER, 0, nullptr};
+
+    // User message ids as the game registered them.
+    int msg_show_menu = 0, msg_vgui_menu = 0, msg_text_msg = 0, msg_say_text = 0, msg_team_info = 0,
+        msg_death_msg = 0;
+};
+
+Game& game();
+
+}  // namespace host

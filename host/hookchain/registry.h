@@ -1,0 +1,158 @@
+// The hook-chain registries of ReHLDS and ReGameDLL, modelled on their implementation: at most
+// 19 hooks ordered by priority (a new hook after those of equal or higher priority), a chain
+// object per hop built on the stack that reads the live array when it continues, so a
+// registration change during a call takes effect for the hops not yet made.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "hookchains/hookchains.h"
+#include "host/fatal.h"
+
+namespace host {
+
+struct HookEntryInfo {
+    const void* function = nullptr;
+    int priority = 0;
+};
+
+class RegistryBase {
+public:
+    explicit RegistryBase(std::string name) : name_(std::move(name)) {}
+    virtual ~RegistryBase() = default;
+    const std::string& name() const { return name_; }
+    virtual std::vector<HookEntryInfo> entries() const = 0;
+
+private:
+    std::string name_;
+};
+
+inline constexpr std::size_t kMaxHooksPerRegistry = 19;
+inline constexpr std::size_t kForeignHookSlots = 8;
+
+// Tag keeps registries of identical signatures apart (their foreign-hook slots are static).
+template <int Tag, typename ChainI, typename RegistryI, typename R, typename... A>
+class HookRegistry final : public RegistryI, public RegistryBase {
+public:
+    using hook_t = R (*)(ChainI*, A...);
+    using Original = std::function<R(A...)>;
+    using ForeignHook = std::function<R(ChainI*, A...)>;
+
+    explicit HookRegistry(std::string name, Original original = {})
+        : RegistryBase(std::move(name)), original_(std::move(original)) {}
+    ~HookRegistry() override {
+        for (auto& slot : foreign_) slot = nullptr;
+    }
+
+    void SDK_THISCALL registerHook(hook_t hook, int priority) override {
+        if (!hook) fatal(name() + ": registerHook with a null function");
+        for (const auto& entry : hooks_)
+            if (entry.function == hook) fatal(name() + ": the same function registered twice");
+        if (hooks_.size() >= kMaxHooksPerRegistry) fatal(name() + ": more than 19 hooks registered");
+        auto position = std::find_if(hooks_.begin(), hooks_.end(),
+                                     [priority](const Entry& e) { return e.priority < priority; });
+        hooks_.insert(position, Entry{hook, priority});
+    }
+
+    void SDK_THISCALL unregisterHook(hook_t hook) override {
+        auto position = std::find_if(hooks_.begin(), hooks_.end(),
+                                     [hook](const Entry& e) { return e.function == hook; });
+        if (position != hooks_.end()) hooks_.erase(position);
+    }
+
+    std::vector<HookEntryInfo> entries() const override {
+        std::vector<HookEntryInfo> list;
+        for (const auto& entry : hooks_)
+            list.push_back({reinterpret_cast<const void*>(entry.function), entry.priority});
+        return list;
+    }
+
+    void set_original(Original original) { original_ = std::move(original); }
+
+    // What the engine or game does when it reaches this hook point.
+    R call(A... args) { return run_from(0, args...); }
+
+    // Another plug-in's hook; returns a slot id for remove_foreign_hook.
+    int add_foreign_hook(ForeignHook hook, int priority) {
+        for (std::size_t i = 0; i < kForeignHookSlots; ++i) {
+            if (foreign_[i]) continue;
+            foreign_[i] = std::move(hook);
+            registerHook(trampolines()[i], priority);
+            return static_cast<int>(i);
+        }
+        fatal(name() + ": no free slot for another plug-in's hook");
+    }
+    void remove_foreign_hook(int slot) {
+        if (slot < 0 || slot >= static_cast<int>(kForeignHookSlots)) return;
+        unregisterHook(trampolines()[slot]);
+        foreign_[slot] = nullptr;
+    }
+    static bool is_foreign(const void* function) {
+        for (auto t : trampolines())
+            if (reinterpret_cast<const void*>(t) == function) return true;
+        return false;
+    }
+
+private:
+    struct Entry {
+        hook_t function;
+        int priority;
+    };
+
+    class Hop final : public ChainI {
+    public:
+        Hop(HookRegistry& registry, std::size_t next) : registry_(registry), next_(next) {}
+        R SDK_THISCALL callNext(A... args) override { return registry_.run_from(next_, args...); }
+        R SDK_THISCALL callOriginal(A... args) override { return registry_.call_original(args...); }
+
+    private:
+        HookRegistry& registry_;
+        std::size_t next_;
+    };
+
+    R run_from(std::size_t index, A... args) {
+        if (index < hooks_.size()) {
+            Hop next(*this, index + 1);
+            return hooks_[index].function(&next, args...);
+        }
+        return call_original(args...);
+    }
+
+    R call_original(A... args) {
+        if (original_) return original_(args...);
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
+
+    template <std::size_t I>
+    static R trampoline(ChainI* chain, A... args) {
+        return foreign_[I](chain, args...);
+    }
+    template <std::size_t... I>
+    static constexpr std::array<hook_t, sizeof...(I)> make_trampolines(std::index_sequence<I...>) {
+        return {&trampoline<I>...};
+    }
+    static const std::array<hook_t, kForeignHookSlots>& trampolines() {
+        static const auto table = make_trampolines(std::make_index_sequence<kForeignHookSlots>{});
+        return table;
+    }
+
+    std::vector<Entry> hooks_;
+    Original original_;
+    static inline std::array<ForeignHook, kForeignHookSlots> foreign_{};
+};
+
+template <int Tag, typename... A>
+using VoidRegistry = HookRegistry<Tag, IVoidHookChain<A...>, IVoidHookChainRegistry<A...>, void, A...>;
+template <int Tag, typename R, typename... A>
+using PlainRegistry = HookRegistry<Tag, IHookChain<R, A...>, IHookChainRegistry<R, A...>, R, A...>;
+template <int Tag, typename R, typename C, typename... A>
+using ClassRegistry = HookRegistry<Tag, IHookChainClass<R, C, A...>, IHookChainRegistryClass<R, C, A...>, R, C*, A...>;
+
+}  // namespace host

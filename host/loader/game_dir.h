@@ -1,0 +1,38 @@
+// The server root a test runs in: a fresh temporary directory that is the working directory
+// while the server lives, with engine_i486.so, cstrike/dlls/cs.so and AMX Mod X's directories.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+struct GameDirLayout {
+    bool engine_module = true;
+    bool game_module = true;
+    bool engine_factory = true;  // false: a shim without CreateInterface
+    bool game_factory = true;
+};
+
+class GameDir {
+public:
+    explicit GameDir(const GameDirLayout& layout);
+    ~GameDir();
+    GameDir(const GameDir&) = delete;
+    GameDir& operator=(const GameDir&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string engine_module() const { return root_ + "/engine_i486.so"; }
+    std::string game_module() const { return root_ + "/cstrike/dlls/cs.so"; }
+    std::string configs_dir() const { return root_ + "/cstrike/addons/amxmodx/configs"; }
+    std::string lang_dir() const { return root_ + "/cstrike/addons/amxmodx/data/lang"; }
+    bool ok() const { return ok_; }
+
+    static std::string shim_path(bool with_factory);
+
+private:
+    std::string root_;
+    std::string previous_dir_;
+    bool ok_ = false;
+};
+
+}  // namespace host

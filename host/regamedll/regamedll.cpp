@@ -1,0 +1,105 @@
+#include "host/regamedll/regamedll.h"
+
+#include <strings.h>
+
+#include "host/engine/engine.h"
+#include "host/game/game.h"
+#include "host/server.h"
+
+namespace host {
+
+namespace {
+int StubZero() { return 0; }
+edict_t* CreateNamedEntity2(QString class_name) {
+    return current_server().metamod().game_engine()->pfnCreateNamedEntity(static_cast<int>(class_name));
+}
+int CmdArgc() { return engine().argc(); }
+const char* CmdArgv(int i) { return engine().argv(i); }
+}  // namespace
+
+class Regamedll::Api final : public IReGameApi {
+public:
+    explicit Api(Regamedll& owner) : owner_(owner) {}
+    int SDK_THISCALL GetMajorVersion() override { return owner_.major_; }
+    int SDK_THISCALL GetMinorVersion() override { return owner_.minor_; }
+    const ReGameFuncs_t* SDK_THISCALL GetFuncs() override { return &owner_.funcs_; }
+    IReGameHookchains* SDK_THISCALL GetHookchains() override;
+    CGameRules* SDK_THISCALL GetGameRules() override { return owner_.server_.game().rules(); }
+    bool SDK_THISCALL BGetICSEntity(const char* version) const override {
+        return version && !owner_.entity_interface_.empty() &&
+               strcasecmp(version, owner_.entity_interface_.c_str()) == 0;
+    }
+    bool SDK_THISCALL BGetIGameRules(const char* version) const override {
+        return version && owner_.game_rules_interface_ && strcasecmp(version, GAMERULES_API_INTERFACE_VERSION) == 0;
+    }
+
+private:
+    Regamedll& owner_;
+};
+
+class Regamedll::Hookchains final : public IReGameHookchains {
+public:
+    explicit Hookchains(Regamedll& owner) : owner_(owner) {}
+    IReGameHookRegistry_CBasePlayer_Spawn* SDK_THISCALL CBasePlayer_Spawn() override { return &owner_.player_spawn_; }
+    IReGameHookRegistry_CBasePlayer_TakeDamage* SDK_THISCALL CBasePlayer_TakeDamage() override {
+        return &owner_.player_take_damage_;
+    }
+    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override { return &owner_.player_killed_; }
+    IReGameHookRegistry_CBasePlayer_PreThink* SDK_THISCALL CBasePlayer_PreThink() override {
+        return &owner_.player_pre_think_;
+    }
+    IReGameHookRegistry_CBasePlayer_PostThink* SDK_THISCALL CBasePlayer_PostThink() override {
+        return &owner_.player_post_think_;
+    }
+    IReGameHookRegistry_GetForceCamera* SDK_THISCALL GetForceCamera() override { return &owner_.get_force_camera_; }
+    IReGameHookRegistry_InstallGameRules* SDK_THISCALL InstallGameRules() override {
+        return &owner_.install_game_rules_;
+    }
+    IReGameHookRegistry_HandleMenu_ChooseTeam* SDK_THISCALL HandleMenu_ChooseTeam() override {
+        return &owner_.handle_menu_choose_team_;
+    }
+    IReGameHookRegistry_ShowVGUIMenu* SDK_THISCALL ShowVGUIMenu() override { return &owner_.show_vgui_menu_; }
+
+private:
+    Regamedll& owner_;
+};
+
+IReGameHookchains* Regamedll::Api::GetHookchains() { return owner_.hookchains_.get(); }
+
+Regamedll::Regamedll(Server& server, int major, int minor, std::string entity_interface, bool game_rules_interface)
+    : server_(server),
+      major_(major),
+      minor_(minor),
+      entity_interface_(std::move(entity_interface)),
+      game_rules_interface_(game_rules_interface),
+      install_game_rules_("InstallGameRules"),
+      player_spawn_("CBasePlayer_Spawn"),
+      player_pre_think_("CBasePlayer_PreThink"),
+      player_post_think_("CBasePlayer_PostThink"),
+      player_take_damage_("CBasePlayer_TakeDamage"),
+      player_killed_("CBasePlayer_Killed"),
+      show_vgui_menu_("ShowVGUIMenu"),
+      handle_menu_choose_team_("HandleMenu_ChooseTeam"),
+      get_force_camera_("GetForceCamera"),
+      api_(std::make_unique<Api>(*this)),
+      hookchains_(std::make_unique<Hookchains>(*this)) {
+    auto** slots = reinterpret_cast<void**>(&funcs_);
+    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i) slots[i] = reinterpret_cast<void*>(&StubZero);
+    funcs_.CREATE_NAMED_ENTITY2 = &CreateNamedEntity2;
+    funcs_.Cmd_Argc = &CmdArgc;
+    funcs_.Cmd_Argv = &CmdArgv;
+}
+
+Regamedll::~Regamedll() = default;
+
+IReGameApi* Regamedll::api() { return api_.get(); }
+
+std::vector<RegistryBase*> Regamedll::registries() {
+    return {&install_game_rules_, &player_spawn_,       &player_pre_think_,        &player_post_think_,
+            &player_take_damage_, &player_killed_,      &show_vgui_menu_,          &handle_menu_choose_team_,
+            &get_force_camera_};
+}
+
+Regamedll& regamedll() { return current_server().regamedll(); }
+
+}  // namespace host

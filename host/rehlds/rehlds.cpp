@@ -1,0 +1,201 @@
+#include "host/rehlds/rehlds.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "host/engine/engine.h"
+#include "host/fatal.h"
+#include "host/server.h"
+
+namespace host {
+
+namespace {
+// Slots beyond the engine's maxClients exist but stay empty, as the engine's client array does.
+Client& engine_client(int slot) {
+    static Client none;
+    Client* c = engine().client(slot + 1);
+    return c ? *c : none;
+}
+
+int StubZero() { return 0; }
+float StubFloat() { return 0.0f; }
+double GetRealTime() { return engine().globals().time; }
+double GetHostFrameTime() { return engine().globals().frametime; }
+void UpdateUserInfo(IGameClient* client) {
+    if (client) rehlds().update_user_info(client->GetId());
+}
+void DropClient(IGameClient* client, bool crash, const char* format, ...) {
+    if (!client) return;
+    char reason[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reason, sizeof reason, format ? format : "", args);
+    va_end(args);
+    current_server().drop_client(client->GetId() + 1, crash, reason);
+}
+void Log(const char* prefix, const char* text) {
+    engine().alert(at_logged, std::string(prefix ? prefix : "") + (text ? text : ""));
+}
+DLL_FUNCTIONS* GetEntityInterface() { return current_server().metamod().engine_dll(); }
+IGameClient* GetHostClient() { return nullptr; }
+}  // namespace
+
+bool GameClient::IsActive() { return engine_client(slot_).connected; }
+bool GameClient::IsSpawned() { return engine_client(slot_).spawned; }
+edict_t* GameClient::GetEdict() { return engine().edict(slot_ + 1); }
+const char* GameClient::GetName() { return engine_client(slot_).name.c_str(); }
+bool GameClient::IsConnected() { return engine_client(slot_).connected; }
+bool GameClient::IsProxy() { return engine_client(slot_).proxy; }
+bool GameClient::IsFakeClient() { return engine_client(slot_).fake; }
+bool GameClient::IsFullyConnected() { return engine_client(slot_).fully_connected; }
+int GameClient::GetUserID() { return engine_client(slot_).user_id; }
+char* GameClient::GetUserInfo() { return engine_client(slot_).userinfo.data(); }
+
+class Rehlds::Api final : public IRehldsApi {
+public:
+    explicit Api(Rehlds& owner) : owner_(owner) {}
+    int SDK_THISCALL GetMajorVersion() override { return owner_.major_; }
+    int SDK_THISCALL GetMinorVersion() override { return owner_.minor_; }
+    const RehldsFuncs_t* SDK_THISCALL GetFuncs() override { return &owner_.funcs_; }
+    IRehldsHookchains* SDK_THISCALL GetHookchains() override;
+    IRehldsServerStatic* SDK_THISCALL GetServerStatic() override;
+    IRehldsServerData* SDK_THISCALL GetServerData() override { return nullptr; }
+    IRehldsFlightRecorder* SDK_THISCALL GetFlightRecorder() override { return nullptr; }
+    IMessageManager* SDK_THISCALL GetMessageManager() override { return nullptr; }
+
+private:
+    Rehlds& owner_;
+};
+
+class Rehlds::Hookchains final : public IRehldsHookchains {
+public:
+    explicit Hookchains(Rehlds& owner) : owner_(owner) {}
+    IRehldsHookRegistry_ClientConnected* SDK_THISCALL ClientConnected() override { return &owner_.client_connected_; }
+    IRehldsHookRegistry_SV_WriteFullClientUpdate* SDK_THISCALL SV_WriteFullClientUpdate() override {
+        return &owner_.write_full_client_update_;
+    }
+    IRehldsHookRegistry_SV_DropClient* SDK_THISCALL SV_DropClient() override { return &owner_.drop_client_; }
+    IRehldsHookRegistry_Cvar_DirectSet* SDK_THISCALL Cvar_DirectSet() override { return &owner_.cvar_direct_set_; }
+
+private:
+    Rehlds& owner_;
+};
+
+class Rehlds::ServerStatic final : public IRehldsServerStatic {
+public:
+    explicit ServerStatic(Rehlds& owner) : owner_(owner) {}
+    int SDK_THISCALL GetMaxClients() override { return engine().max_clients(); }
+    bool SDK_THISCALL IsLogActive() override { return true; }
+    IGameClient* SDK_THISCALL GetClient(int slot) override {
+        if (slot < 0 || slot >= kMaxClientsLimit)
+            fatal("IRehldsServerStatic::GetClient: client slot " + std::to_string(slot) + " out of range");
+        return owner_.clients_[static_cast<std::size_t>(slot)].get();
+    }
+    client_t* SDK_THISCALL GetClient_t(int slot) override { return reinterpret_cast<client_t*>(GetClient(slot)); }
+    int SDK_THISCALL GetIndexOfClient_t(client_t* client) override {
+        return client ? reinterpret_cast<GameClient*>(client)->GetId() : -1;
+    }
+    int SDK_THISCALL GetMaxClientsLimit() override { return kMaxClientsLimit; }
+
+private:
+    Rehlds& owner_;
+};
+
+IRehldsHookchains* Rehlds::Api::GetHookchains() { return owner_.hookchains_.get(); }
+IRehldsServerStatic* Rehlds::Api::GetServerStatic() { return owner_.server_static_.get(); }
+
+Rehlds::Rehlds(Server& server, int major, int minor)
+    : server_(server),
+      major_(major),
+      minor_(minor),
+      client_connected_("ClientConnected"),
+      drop_client_("SV_DropClient"),
+      write_full_client_update_("SV_WriteFullClientUpdate"),
+      cvar_direct_set_("Cvar_DirectSet"),
+      api_(std::make_unique<Api>(*this)),
+      hookchains_(std::make_unique<Hookchains>(*this)),
+      server_static_(std::make_unique<ServerStatic>(*this)) {
+    // Entries the module never calls: harmless stubs (floating results need a floating stub).
+    auto** slots = reinterpret_cast<void**>(&funcs_);
+    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i) slots[i] = reinterpret_cast<void*>(&StubZero);
+    using FloatFn = float (*)();
+    funcs_.MSG_ReadFloat = &StubFloat;
+    funcs_.MSG_ReadAngle = &StubFloat;
+    funcs_.MSG_ReadHiresAngle = &StubFloat;
+    funcs_.MSG_ReadCoord = &StubFloat;
+    funcs_.MSG_ReadBitCoord = &StubFloat;
+    funcs_.MSG_ReadBitAngle = reinterpret_cast<float (*)(int)>(static_cast<FloatFn>(&StubFloat));
+    funcs_.GetRealTime = &GetRealTime;
+    funcs_.GetHostFrameTime = &GetHostFrameTime;
+    funcs_.SV_UpdateUserInfo = &UpdateUserInfo;
+    funcs_.DropClient = &DropClient;
+    funcs_.Log = &Log;
+    funcs_.GetEntityInterface = &GetEntityInterface;
+    funcs_.GetHostClient = &GetHostClient;
+
+    for (int slot = 0; slot < kMaxClientsLimit; ++slot) clients_.push_back(std::make_unique<GameClient>(slot));
+
+    cvar_direct_set_.set_original([this](cvar_t* variable, const char* value) {
+        server_.engine().store_cvar(variable, value);
+    });
+    drop_client_.set_original([this](IGameClient* client, bool crash, const char* reason) {
+        server_.drop_client_original(client->GetId() + 1, crash, reason ? reason : "");
+    });
+    write_full_client_update_.set_original(
+        [](IGameClient* client, char* info, size_t, sizebuf_t* message, IGameClient*) {
+            auto* channel = reinterpret_cast<ClientChannel*>(message);
+            if (channel) channel->updates.push_back({client->GetId() + 1, info ? info : ""});
+        });
+}
+
+Rehlds::~Rehlds() = default;
+
+IRehldsApi* Rehlds::api() { return api_.get(); }
+
+GameClient* Rehlds::client(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(clients_.size()) || slot >= engine().max_clients()) return nullptr;
+    return clients_[static_cast<std::size_t>(slot)].get();
+}
+
+std::vector<RegistryBase*> Rehlds::registries() {
+    return {&client_connected_, &drop_client_, &write_full_client_update_, &cvar_direct_set_};
+}
+
+void Rehlds::write_full_update(int described_slot, int receiver_slot) {
+    Client* described = engine().client(described_slot + 1);
+    Client* receiver = engine().client(receiver_slot + 1);
+    GameClient* described_client = client(described_slot);
+    GameClient* receiver_client = client(receiver_slot);
+    if (!described || !receiver || !described_client || !receiver_client) return;
+    // The chain gets an editable copy without the private keys (those starting with '_').
+    char info[kMaxInfoString];
+    std::snprintf(info, sizeof info, "%s", described->userinfo.data());
+    std::string text = info;
+    std::string cleaned;
+    std::size_t p = 0;
+    while (p < text.size() && text[p] == '\\') {
+        std::size_t key_end = text.find('\\', p + 1);
+        if (key_end == std::string::npos) break;
+        std::size_t value_end = text.find('\\', key_end + 1);
+        if (value_end == std::string::npos) value_end = text.size();
+        std::string key = text.substr(p + 1, key_end - p - 1);
+        if (key.empty() || key[0] != '_') cleaned += text.substr(p, value_end - p);
+        p = value_end;
+    }
+    std::snprintf(info, sizeof info, "%s", cleaned.c_str());
+    write_full_client_update_.call(described_client, info, kMaxInfoString,
+                                   reinterpret_cast<sizebuf_t*>(&receiver->channel), receiver_client);
+}
+
+void Rehlds::update_user_info(int described_slot) {
+    for (int receiver = 0; receiver < engine().max_clients(); ++receiver) {
+        Client* c = engine().client(receiver + 1);
+        if (!c || !c->connected || c->fake) continue;
+        write_full_update(described_slot, receiver);
+    }
+}
+
+Rehlds& rehlds() { return current_server().rehlds(); }
+
+}  // namespace host

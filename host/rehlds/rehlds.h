@@ -1,0 +1,88 @@
+// ReHLDS as the module sees it: the API object handed out by the engine module's
+// CreateInterface, its function table, server static data, client objects and the hook-chain
+// registries of the hooks the module uses.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "host/hookchain/registry.h"
+#include "rehlds/rehlds_api.h"
+
+namespace host {
+
+class Server;
+
+using ClientConnectedRegistry = VoidRegistry<1, IGameClient*>;
+using DropClientRegistry = VoidRegistry<2, IGameClient*, bool, const char*>;
+using WriteFullClientUpdateRegistry = VoidRegistry<3, IGameClient*, char*, size_t, sizebuf_t*, IGameClient*>;
+using CvarDirectSetRegistry = VoidRegistry<4, cvar_t*, const char*>;
+
+inline constexpr int kMaxClientsLimit = 32;
+
+class GameClient final : public IGameClient {
+public:
+    explicit GameClient(int slot) : slot_(slot) {}
+    int SDK_THISCALL GetId() override { return slot_; }
+    bool SDK_THISCALL IsActive() override;
+    bool SDK_THISCALL IsSpawned() override;
+    edict_t* SDK_THISCALL GetEdict() override;
+    const char* SDK_THISCALL GetName() override;
+    bool SDK_THISCALL IsConnected() override;
+    bool SDK_THISCALL IsProxy() override;
+    bool SDK_THISCALL IsFakeClient() override;
+    bool SDK_THISCALL IsFullyConnected() override;
+    int SDK_THISCALL GetUserID() override;
+    char* SDK_THISCALL GetUserInfo() override;
+
+private:
+    int slot_;
+};
+
+class Rehlds {
+public:
+    Rehlds(Server& server, int major, int minor);
+    ~Rehlds();
+    Rehlds(const Rehlds&) = delete;
+    Rehlds& operator=(const Rehlds&) = delete;
+
+    IRehldsApi* api();
+    GameClient* client(int slot);  // 0-based; null when out of the engine's range
+    const RehldsFuncs_t& funcs() const { return funcs_; }
+
+    ClientConnectedRegistry& client_connected() { return client_connected_; }
+    DropClientRegistry& drop_client() { return drop_client_; }
+    WriteFullClientUpdateRegistry& write_full_client_update() { return write_full_client_update_; }
+    CvarDirectSetRegistry& cvar_direct_set() { return cvar_direct_set_; }
+    std::vector<RegistryBase*> registries();
+
+    // SV_UpdateUserInfo as release builds (REHLDS_FIXES) do it: to every non-bot client now.
+    void update_user_info(int described_slot);
+    // One full update of a client to one receiver, through the SV_WriteFullClientUpdate chain.
+    void write_full_update(int described_slot, int receiver_slot);
+
+    int major() const { return major_; }
+    int minor() const { return minor_; }
+
+private:
+    class Api;
+    class Hookchains;
+    class ServerStatic;
+
+    Server& server_;
+    int major_;
+    int minor_;
+    RehldsFuncs_t funcs_{};
+    std::vector<std::unique_ptr<GameClient>> clients_;
+    ClientConnectedRegistry client_connected_;
+    DropClientRegistry drop_client_;
+    WriteFullClientUpdateRegistry write_full_client_update_;
+    CvarDirectSetRegistry cvar_direct_set_;
+    std::unique_ptr<Api> api_;
+    std::unique_ptr<Hookchains> hookchains_;
+    std::unique_ptr<ServerStatic> server_static_;
+};
+
+Rehlds& rehlds();
+
+}  // namespace host

@@ -1,0 +1,429 @@
+#include "host/server.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "host/fatal.h"
+
+namespace host {
+
+namespace {
+Server* g_current = nullptr;
+
+using Factory = void* (*)(const char*, int*);
+
+void* EngineFactory(const char* name, int* code) {
+    Server& s = current_server();
+    if (name && std::strcmp(name, VREHLDS_HLDS_API_VERSION) == 0) {
+        if (code) *code = s.options().engine_factory.return_code;
+        return s.options().engine_factory.object ? static_cast<void*>(s.rehlds().api()) : nullptr;
+    }
+    if (code) *code = IFACE_FAILED;
+    return nullptr;
+}
+
+void* GameFactory(const char* name, int* code) {
+    Server& s = current_server();
+    if (name && std::strcmp(name, VRE_GAMEDLL_API_VERSION) == 0) {
+        if (code) *code = s.options().game_factory.return_code;
+        return s.options().game_factory.object ? static_cast<void*>(s.regamedll().api()) : nullptr;
+    }
+    if (code) *code = IFACE_FAILED;
+    return nullptr;
+}
+
+GameDirLayout layout_of(const ServerOptions& o) {
+    return {o.engine_factory.present, o.game_factory.present, o.engine_factory.exported, o.game_factory.exported};
+}
+
+std::string entity_interface_text(const ServerOptions& o) {
+    EntityInterface offered =
+        o.entity_interface.value_or(o.regamedll_minor <= 21 ? EntityInterface::V002 : EntityInterface::V003);
+    switch (offered) {
+        case EntityInterface::V002: return CSENTITY_API_INTERFACE_VERSION002;
+        case EntityInterface::V003: return CSENTITY_API_INTERFACE_VERSION003;
+        default: return {};
+    }
+}
+
+}  // namespace
+
+Server& current_server() {
+    if (!g_current) fatal("no substitute server is running");
+    return *g_current;
+}
+
+// Everything a test does may reach the module; its standard output is captured meanwhile.
+class Server::Scope {
+public:
+    explicit Scope(Server& server) : server_(server), previous_(g_current) {
+        g_current = &server;
+        server_.capture_.start();
+    }
+    ~Scope() {
+        server_.capture_.stop();
+        g_current = previous_;
+    }
+
+private:
+    Server& server_;
+    Server* previous_;
+};
+
+int access_bits(const std::string& letters) {
+    int bits = 0;
+    for (char c : letters)
+        if (std::isalpha(static_cast<unsigned char>(c))) bits |= 1 << (std::tolower(static_cast<unsigned char>(c)) - 'a');
+    return bits;
+}
+
+Server::Server(ServerOptions options)
+    : options_(std::move(options)), dir_(layout_of(options_)), capture_(dir_.root() + "/module_stdout.txt"), loader_(*this) {
+    previous_ = g_current;
+    g_current = this;
+    plans_.resize(static_cast<std::size_t>(std::max(options_.max_clients, 0)) + 1);
+    engine_ = std::make_unique<Engine>(*this, options_.max_clients, options_.max_entities);
+    rehlds_ = std::make_unique<Rehlds>(*this, options_.rehlds_major, options_.rehlds_minor);
+    std::string entity_interface = entity_interface_text(options_);
+    regamedll_ = std::make_unique<Regamedll>(*this, options_.regamedll_major, options_.regamedll_minor,
+                                             entity_interface, options_.game_rules_interface);
+    metamod_ = std::make_unique<Metamod>(*this);
+    amxx_ = std::make_unique<Amxx>(*this);
+    amxx_->missing_functions() = options_.missing_amxx_functions;
+    auto layout = entity_interface == CSENTITY_API_INTERFACE_VERSION002 ? sdk::CsEntityVersion::V002
+                                                                        : sdk::CsEntityVersion::V003;
+    game_ = std::make_unique<Game>(*this, layout);
+    metamod_->set_game(game_->functions(), game_->new_functions());
+    engine_->on_private_data_freed([this](edict_t* e) { metamod_->engine_new_dll()->pfnOnFreeEntPrivateData(e); });
+    if (options_.engine_factory.present) bind_shim(dir_.engine_module(), &EngineFactory);
+    if (options_.game_factory.present) bind_shim(dir_.game_module(), &GameFactory);
+    Scope scope(*this);
+    metamod_->engine_dll()->pfnGameInit();
+}
+
+Server::~Server() {
+    {
+        Scope scope(*this);
+        if (loader_.loaded()) loader_.unload();
+        game_.reset();
+        amxx_.reset();
+        metamod_.reset();
+        regamedll_.reset();
+        rehlds_.reset();
+        engine_.reset();
+    }
+    for (void* shim : shims_) os::close_library(shim);
+    g_current = previous_;
+}
+
+void Server::bind_shim(const std::string& path, void* (*factory)(const char*, int*)) {
+    std::string error;
+    void* shim = os::open_library(path, &error);
+    if (!shim) fatal("cannot open the shim " + path + ": " + error);
+    auto bind = reinterpret_cast<void (*)(Factory)>(os::find_symbol(shim, "vantorel_shim_bind"));
+    if (!bind) fatal("the shim " + path + " has no vantorel_shim_bind");
+    bind(factory);
+    shims_.push_back(shim);
+}
+
+void Server::write_config(const std::string& name, const std::string& text) {
+    if (!os::write_file(dir_.configs_dir() + "/" + name, text)) fatal("cannot write config " + name);
+}
+
+void Server::write_file(const std::string& relative_path, const std::string& text) {
+    std::string path = dir_.root() + "/" + relative_path;
+    auto slash = path.find_last_of('/');
+    os::make_dirs(path.substr(0, slash));
+    if (!os::write_file(path, text)) fatal("cannot write " + relative_path);
+}
+
+const LoadReport& Server::load_module() {
+    Scope scope(*this);
+    return loader_.load(options_.module_path, options_.loader);
+}
+
+UnloadReport Server::unload_module() {
+    Scope scope(*this);
+    return loader_.unload();
+}
+
+void* Server::module_table(TableKind kind) const {
+    MetaPlugin* plugin = loader_.plugin();
+    return plugin ? plugin->table(kind) : nullptr;
+}
+const enginefuncs_t* Server::module_engine_table(bool post) const {
+    return static_cast<const enginefuncs_t*>(module_table(post ? TableKind::EnginePost : TableKind::Engine));
+}
+const DLL_FUNCTIONS* Server::module_dll_table(bool post) const {
+    return static_cast<const DLL_FUNCTIONS*>(module_table(post ? TableKind::GameDllPost : TableKind::GameDll));
+}
+const NEW_DLL_FUNCTIONS* Server::module_new_dll_table(bool post) const {
+    return static_cast<const NEW_DLL_FUNCTIONS*>(module_table(post ? TableKind::NewDllPost : TableKind::NewDll));
+}
+
+std::vector<RegistryBase*> Server::registries() {
+    auto list = rehlds_->registries();
+    auto game_list = regamedll_->registries();
+    list.insert(list.end(), game_list.begin(), game_list.end());
+    return list;
+}
+
+RegistryBase* Server::registry(const std::string& name) {
+    for (RegistryBase* r : registries())
+        if (r->name() == name) return r;
+    return nullptr;
+}
+
+std::vector<HookEntryInfo> Server::module_hooks(const std::string& name) {
+    std::vector<HookEntryInfo> mine;
+    if (RegistryBase* r = registry(name))
+        for (const auto& entry : r->entries())
+            if (is_module_function(entry.function)) mine.push_back(entry);
+    return mine;
+}
+
+int Server::free_slot() const {
+    for (int i = 1; i <= engine_->max_clients(); ++i)
+        if (!engine_->clients()[static_cast<std::size_t>(i) - 1].connected) return i;
+    return 0;
+}
+
+void Server::start_map(const std::string& name) {
+    Scope scope(*this);
+    DLL_FUNCTIONS& dll = *metamod_->engine_dll();
+    if (map_running_) {
+        dll.pfnServerDeactivate();
+        for (auto& c : engine_->clients()) c.spawned = false;
+    }
+    engine_->new_entity_array();
+    globalvars_t& g = engine_->globals();
+    g.mapname = engine_->alloc_string(name.c_str());
+    g.time = 1.0f;
+    edict_t* world = engine_->edict(0);
+    world->free = 0;
+    world->v.classname = engine_->alloc_string("worldspawn");
+    world->v.model = engine_->alloc_string(("maps/" + name + ".bsp").c_str());
+    dll.pfnSpawn(world);
+    for (const char* class_name : {"info_player_start", "info_player_deathmatch", "func_buyzone"}) {
+        edict_t* e = engine_->create_entity();
+        e->v.classname = engine_->alloc_string(class_name);
+        dll.pfnSpawn(e);
+    }
+    dll.pfnServerActivate(engine_->edicts(), engine_->edict_count(), engine_->max_clients());
+    map_running_ = true;
+    for (int i = 1; i <= engine_->max_clients(); ++i)
+        if (engine_->client(i)->connected) connect_client(i);
+}
+
+void Server::run_frames(int count) {
+    Scope scope(*this);
+    DLL_FUNCTIONS& dll = *metamod_->engine_dll();
+    for (int frame = 0; frame < count; ++frame) {
+        engine_->execute_commands();
+        globalvars_t& g = engine_->globals();
+        g.time += g.frametime;
+        dll.pfnStartFrame();
+        for (int i = 1; i <= engine_->max_clients(); ++i) {
+            Client* c = engine_->client(i);
+            if (!c->connected || !c->spawned) continue;
+            dll.pfnPlayerPreThink(engine_->edict(i));
+            dll.pfnPlayerPostThink(engine_->edict(i));
+        }
+    }
+}
+
+void Server::new_round() {
+    Scope scope(*this);
+    game_->new_round();
+}
+
+Player Server::connect(const std::string& name, ConnectOptions options) {
+    Scope scope(*this);
+    int index = free_slot();
+    if (!index) return Player{};
+    Client& c = *engine_->client(index);
+    c = Client{};
+    c.channel.receiver = index;
+    c.connected = true;
+    c.fake = options.bot;
+    c.proxy = options.hltv;
+    c.name = name;
+    c.address = options.bot ? "loopback" : options.address;
+    c.user_id = next_user_id_++;
+    c.auth_id = options.auth.value_or(options.bot ? "BOT" : options.hltv ? "HLTV" : "STEAM_0:0:" + std::to_string(1000 + index));
+    Engine::info_set(c.userinfo.data(), "name", name.c_str());
+    Engine::info_set(c.userinfo.data(), "model", "gsg9");
+    Engine::info_set(c.userinfo.data(), "_vgui_menus", options.vgui_menus ? "1" : "0");
+    if (!options.lang.empty()) Engine::info_set(c.userinfo.data(), "lang", options.lang.c_str());
+    if (options.hltv) Engine::info_set(c.userinfo.data(), "*hltv", "1");
+    plans_[static_cast<std::size_t>(index)] = options;
+    game_->view(index).vgui_menus = options.vgui_menus;
+    if (map_running_) connect_client(index);
+    return Player{index};
+}
+
+void Server::connect_client(int index) {
+    Client& c = *engine_->client(index);
+    const ConnectOptions& plan = plans_[static_cast<std::size_t>(index)];
+    edict_t* e = engine_->edict(index);
+    e->free = 0;
+    e->v.netname = engine_->alloc_string(c.name.c_str());
+    e->v.flags = (c.fake ? FL_FAKECLIENT : 0) | (c.proxy ? FL_PROXY : 0);
+    e->v.pContainingEntity = e;
+    c.spawned = false;
+    char reject[128] = "";
+    if (!metamod_->engine_dll()->pfnClientConnect(e, c.name.c_str(), c.address.c_str(), reject)) {
+        engine_->print_console("Connection rejected: " + std::string(reject));
+        c.connected = false;
+        return;
+    }
+    rehlds_->client_connected().call(rehlds_->client(index - 1));
+    if (!c.fake) {
+        for (int other = 1; other <= engine_->max_clients(); ++other)
+            if (other != index && engine_->client(other)->connected) rehlds_->write_full_update(other - 1, index - 1);
+    }
+    rehlds_->update_user_info(index - 1);
+    metamod_->engine_dll()->pfnClientPutInServer(e);
+    c.spawned = true;
+    c.fully_connected = true;
+    if (plan.authorize) authorize(Player{index}, c.auth_id);
+}
+
+void Server::authorize(Player player, const std::string& auth_id) {
+    Scope scope(*this);
+    AmxxPlayer* record = amxx_->player(player.index);
+    if (!record) return;
+    record->flags[0] = access_bits(plans_[static_cast<std::size_t>(player.index)].flags);
+    amxx_->authorize(player.index, auth_id);
+}
+
+void Server::disconnect(Player player, const std::string& reason) {
+    Scope scope(*this);
+    drop_client(player.index, false, reason);
+}
+
+void Server::drop_client(int index, bool crash, const std::string& reason) {
+    GameClient* client = rehlds_->client(index - 1);
+    Client* c = engine_->client(index);
+    if (!client || !c || !c->connected) return;
+    rehlds_->drop_client().call(client, crash, reason.c_str());
+}
+
+void Server::drop_client_original(int index, bool, const std::string& reason) {
+    Client* c = engine_->client(index);
+    if (!c || !c->connected) return;
+    if (map_running_ && c->spawned) metamod_->engine_dll()->pfnClientDisconnect(engine_->edict(index));
+    engine_->print_console("Dropped " + c->name + " from server\nReason:  " + reason);
+    c->connected = false;
+    c->spawned = false;
+    c->fully_connected = false;
+}
+
+edict_t* Server::create_fake_client(const std::string& name) {
+    ConnectOptions options;
+    options.bot = true;
+    Player p = connect(name, options);
+    return p ? engine_->edict(p.index) : nullptr;
+}
+
+CBasePlayer* Server::player_object(Player player) const { return game_->player(player.index); }
+edict_t* Server::edict(Player player) { return engine_->edict(player.index); }
+
+namespace {
+CBasePlayer* require(const Server& s, Player player) {
+    CBasePlayer* object = s.player_object(player);
+    if (!object) fatal("player " + std::to_string(player.index) + " is not in the game");
+    return object;
+}
+}  // namespace
+
+void Server::join_team(Player player, Team team) {
+    Scope scope(*this);
+    game_->join_team(require(*this, player), team);
+}
+
+void Server::spawn(Player player) {
+    Scope scope(*this);
+    game_->spawn(require(*this, player));
+}
+
+void Server::kill(Player player, std::optional<Player> attacker, int gib) {
+    Scope scope(*this);
+    entvars_t* attacker_vars = attacker ? &engine_->edict(attacker->index)->v : nullptr;
+    game_->kill(require(*this, player), attacker_vars, gib);
+}
+
+void Server::spectate(Player observer, Player target, int mode) {
+    Scope scope(*this);
+    game_->spectate(require(*this, observer), target.index, mode);
+}
+
+void Server::client_command(Player player, const std::string& line) {
+    Scope scope(*this);
+    engine_->set_command_args(line);
+    metamod_->engine_dll()->pfnClientCommand(engine_->edict(player.index));
+}
+
+void Server::update_user_info(Player player) {
+    Scope scope(*this);
+    rehlds_->funcs().SV_UpdateUserInfo(rehlds_->client(player.index - 1));
+}
+
+std::vector<Player> Server::players() const {
+    std::vector<Player> list;
+    for (int i = 1; i <= engine_->max_clients(); ++i)
+        if (engine_->clients()[static_cast<std::size_t>(i) - 1].connected) list.push_back(Player{i});
+    return list;
+}
+
+Team Server::team(Player player) const {
+    CBasePlayer* object = player_object(player);
+    return object ? game_->team(object) : Team::Unassigned;
+}
+
+bool Server::alive(Player player) const {
+    CBasePlayer* object = player_object(player);
+    return object && game_->alive(object);
+}
+
+int Server::flags(Player player) {
+    AmxxPlayer* record = amxx_->player(player.index);
+    return record ? record->flags[0] : 0;
+}
+
+std::vector<ReceivedMessage> Server::received(Player player, const std::string& message_name) {
+    std::vector<ReceivedMessage> list;
+    if (Client* c = engine_->client(player.index))
+        for (const auto& m : c->received)
+            if (message_name.empty() || m.name == message_name) list.push_back(m);
+    return list;
+}
+
+std::vector<MenuShown> Server::menus(Player player) {
+    std::vector<MenuShown> list;
+    for (const auto& m : received(player)) {
+        if (m.name == "ShowMenu" && m.args.size() >= 4) list.push_back({true, 0, m.args[0].i, m.args[3].s});
+        else if (m.name == "VGUIMenu" && m.args.size() >= 2) list.push_back({false, m.args[0].i, m.args[1].i, {}});
+    }
+    return list;
+}
+
+const std::vector<int>& Server::camera_restrictions(Player player) {
+    return game_->view(player.index).camera_restrictions;
+}
+
+std::vector<ClientUpdate> Server::client_updates(Player player) {
+    Client* c = engine_->client(player.index);
+    return c ? c->channel.updates : std::vector<ClientUpdate>{};
+}
+
+void Server::console(const std::string& line) {
+    Scope scope(*this);
+    engine_->queue_command(line);
+    engine_->execute_commands();
+}
+
+cvar_t* Server::cvar(const std::string& name) const { return engine_->find_cvar(name.c_str()); }
+
+}  // namespace host

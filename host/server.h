@@ -1,0 +1,201 @@
+// The substitute server as tests and the simulator speak to it: a server root, the module loaded
+// the way AMX Mod X and Metamod load it, maps, players and frames, and what everyone received.
+//
+//   host::Server server;
+//   server.write_config("vantorel.cfg", "afl_enable 1\n");
+//   server.load_module();
+//   server.start_map("de_dust2");
+//   auto ann = server.connect("ann", {.flags = "d"});
+//   server.join_team(ann, host::Team::CT);
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/amxx/amxx.h"
+#include "host/engine/engine.h"
+#include "host/game/game.h"
+#include "host/loader/game_dir.h"
+#include "host/loader/module_loader.h"
+#include "host/metamod/metamod.h"
+#include "host/platform/os.h"
+#include "host/regamedll/regamedll.h"
+#include "host/rehlds/rehlds.h"
+
+namespace host {
+
+inline std::string default_module_path() {
+#ifdef VANTOREL_MODULE_PATH
+    return VANTOREL_MODULE_PATH;
+#else
+    return {};
+#endif
+}
+
+enum class EntityInterface { V002, V003, None };
+
+struct FactoryOptions {
+    bool present = true;    // the module file exists
+    bool exported = true;   // it exports CreateInterface
+    int return_code = 0;    // what CreateInterface reports for the known name
+    bool object = true;     // whether it hands out the object with that code
+};
+
+struct ServerOptions {
+    std::string module_path = default_module_path();
+    FactoryOptions engine_factory;
+    FactoryOptions game_factory;
+    int rehlds_major = 3;
+    int rehlds_minor = 14;
+    int regamedll_major = 5;
+    int regamedll_minor = 28;
+    // Unset: "...002" for ReGameDLL 5.21 and below, "...003" from 5.22 on.
+    std::optional<EntityInterface> entity_interface;
+    bool game_rules_interface = true;
+    int max_clients = 32;
+    int max_entities = 512;
+    LoaderOptions loader;
+    std::set<std::string> missing_amxx_functions;
+};
+
+// A connected client, by entity index.
+struct Player {
+    int index = 0;
+    explicit operator bool() const { return index > 0; }
+    bool operator==(const Player&) const = default;
+};
+
+struct ConnectOptions {
+    std::string flags;                    // AMX Mod X admin flag letters given at authorisation
+    bool bot = false;
+    bool hltv = false;
+    std::optional<std::string> auth;      // default: "STEAM_0:0:<n>", "BOT" or "HLTV"
+    bool authorize = true;
+    std::string lang;                     // the client's "lang" info key
+    bool vgui_menus = true;
+    std::string address = "127.0.0.1:27005";
+};
+
+// A menu as the client received it (old-style ShowMenu or a VGUI menu).
+struct MenuShown {
+    bool old_style = false;
+    int type = 0;  // VGUI menu type
+    int keys = 0;
+    std::string name;
+};
+
+class Server;
+Server& current_server();
+
+class Server {
+public:
+    explicit Server(ServerOptions options = {});
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    const ServerOptions& options() const { return options_; }
+    const std::string& root() const { return dir_.root(); }
+    const GameDir& game_dir() const { return dir_; }
+    void write_config(const std::string& name, const std::string& text);  // configs directory
+    void write_file(const std::string& relative_path, const std::string& text);  // from the root
+
+    // The module.
+    const LoadReport& load_module();
+    UnloadReport unload_module();
+    bool module_loaded() const { return loader_.loaded(); }
+    const LoadReport& load_report() const { return loader_.report(); }
+    const std::string& module_output() const { return capture_.text(); }
+    bool is_module_function(const void* address) const { return loader_.is_module_address(address); }
+    // The module's six tables as Metamod holds them (null: not handed over).
+    void* module_table(TableKind kind) const;
+    const enginefuncs_t* module_engine_table(bool post) const;
+    const DLL_FUNCTIONS* module_dll_table(bool post) const;
+    const NEW_DLL_FUNCTIONS* module_new_dll_table(bool post) const;
+    const plugin_info_t* plugin_info() const { return loader_.report().plugin_info; }
+    const amxx_module_info_s& module_info() const { return loader_.report().module_info; }
+
+    // Hook registries of ReHLDS and ReGameDLL, by published hook name.
+    std::vector<RegistryBase*> registries();
+    RegistryBase* registry(const std::string& name);
+    std::vector<HookEntryInfo> module_hooks(const std::string& name);
+
+    // Maps and time.
+    void start_map(const std::string& name);
+    void change_map(const std::string& name) { start_map(name); }
+    bool map_running() const { return map_running_; }
+    void run_frames(int count);
+    void new_round();
+
+    // Players.
+    Player connect(const std::string& name, ConnectOptions options = {});
+    void authorize(Player player, const std::string& auth_id);
+    void disconnect(Player player, const std::string& reason = "Client sent 'drop'");
+    void join_team(Player player, Team team);
+    void spawn(Player player);
+    void kill(Player player, std::optional<Player> attacker = std::nullopt, int gib = GIB_NEVER);
+    void spectate(Player observer, Player target, int mode);
+    void client_command(Player player, const std::string& line);
+    void update_user_info(Player player);
+    std::vector<Player> players() const;
+    CBasePlayer* player_object(Player player) const;
+    edict_t* edict(Player player);
+    Team team(Player player) const;
+    bool alive(Player player) const;
+    int flags(Player player);
+
+    // What clients received.
+    std::vector<ReceivedMessage> received(Player player, const std::string& message_name = {});
+    std::vector<MenuShown> menus(Player player);
+    const std::vector<int>& camera_restrictions(Player player);
+    std::vector<ClientUpdate> client_updates(Player player);
+
+    // Console and log.
+    void console(const std::string& line);
+    cvar_t* cvar(const std::string& name) const;
+    const std::vector<LogLine>& log() const { return engine_->log(); }
+    const std::vector<std::string>& console_output() const { return engine_->console_lines(); }
+
+    // Components.
+    Engine& engine() { return *engine_; }
+    Metamod& metamod() { return *metamod_; }
+    Amxx& amxx() { return *amxx_; }
+    Rehlds& rehlds() { return *rehlds_; }
+    Regamedll& regamedll() { return *regamedll_; }
+    Game& game() { return *game_; }
+
+    // Used by the engine's and ReHLDS's entry points.
+    edict_t* create_fake_client(const std::string& name);
+    void drop_client(int index, bool crash, const std::string& reason);
+    void drop_client_original(int index, bool crash, const std::string& reason);
+
+private:
+    class Scope;
+    void bind_shim(const std::string& path, void* (*factory)(const char*, int*));
+    void connect_client(int index);
+    int free_slot() const;
+
+    ServerOptions options_;
+    GameDir dir_;
+    os::StdoutCapture capture_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Rehlds> rehlds_;
+    std::unique_ptr<Regamedll> regamedll_;
+    std::unique_ptr<Metamod> metamod_;
+    std::unique_ptr<Amxx> amxx_;
+    std::unique_ptr<Game> game_;
+    ModuleLoader loader_;
+    std::vector<void*> shims_;
+    std::vector<ConnectOptions> plans_;  // per slot, kept for reconnects at map changes
+    bool map_running_ = false;
+    int next_user_id_ = 1;
+    Server* previous_ = nullptr;
+};
+
+// Letters to AMX Mod X flag bits (a = bit 0).
+int access_bits(const std::string& letters);
+
+}  // namespace host
