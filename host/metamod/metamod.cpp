@@ -36,6 +36,21 @@ int table_version(TableKind kind) {
     }
 }
 
+const char* table_entry_name(TableKind kind, std::size_t index) {
+#define HOST_ENTRY_NAME(name) #name,
+    static const char* const engine_names[] = {HOST_ENGINE_ENTRIES(HOST_ENTRY_NAME, HOST_ENTRY_NAME)};
+    static const char* const dll_names[] = {HOST_DLL_ENTRIES(HOST_ENTRY_NAME, HOST_ENTRY_NAME)};
+    static const char* const new_dll_names[] = {HOST_NEW_DLL_ENTRIES(HOST_ENTRY_NAME, HOST_ENTRY_NAME)};
+#undef HOST_ENTRY_NAME
+    switch (kind) {
+        case TableKind::Engine:
+        case TableKind::EnginePost: return index < std::size(engine_names) ? engine_names[index] : nullptr;
+        case TableKind::GameDll:
+        case TableKind::GameDllPost: return index < std::size(dll_names) ? dll_names[index] : nullptr;
+        default: return index < std::size(new_dll_names) ? new_dll_names[index] : nullptr;
+    }
+}
+
 void* MetaPlugin::table(TableKind kind) const {
     switch (kind) {
         case TableKind::Engine: return engine[0];

@@ -23,6 +23,8 @@ inline constexpr int kTableKinds = 6;
 const char* table_kind_name(TableKind kind);
 std::size_t table_size(TableKind kind);
 int table_version(TableKind kind);
+// Published name of a table entry ("pfnSpawn"); null past the end.
+const char* table_entry_name(TableKind kind, std::size_t index);
 
 struct MetaPlugin {
     std::string name;
@@ -138,6 +140,7 @@ public:
         std::string initial;
     };
     void register_plugin_cvar(cvar_t* variable);
+    const std::deque<CvarCopy>& plugin_cvars() const { return cvar_copies_; }
 
 private:
     std::deque<CvarCopy> cvar_copies_;

@@ -20,6 +20,7 @@ Client& engine_client(int slot) {
 
 int StubZero() { return 0; }
 float StubFloat() { return 0.0f; }
+float StubFloatOf(int) { return 0.0f; }
 double GetRealTime() { return engine().globals().time; }
 double GetHostFrameTime() { return engine().globals().frametime; }
 void UpdateUserInfo(IGameClient* client) {
@@ -119,13 +120,12 @@ Rehlds::Rehlds(Server& server, int major, int minor)
     // Entries the module never calls: harmless stubs (floating results need a floating stub).
     auto** slots = reinterpret_cast<void**>(&funcs_);
     for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i) slots[i] = reinterpret_cast<void*>(&StubZero);
-    using FloatFn = float (*)();
     funcs_.MSG_ReadFloat = &StubFloat;
     funcs_.MSG_ReadAngle = &StubFloat;
     funcs_.MSG_ReadHiresAngle = &StubFloat;
     funcs_.MSG_ReadCoord = &StubFloat;
     funcs_.MSG_ReadBitCoord = &StubFloat;
-    funcs_.MSG_ReadBitAngle = reinterpret_cast<float (*)(int)>(static_cast<FloatFn>(&StubFloat));
+    funcs_.MSG_ReadBitAngle = &StubFloatOf;
     funcs_.GetRealTime = &GetRealTime;
     funcs_.GetHostFrameTime = &GetHostFrameTime;
     funcs_.SV_UpdateUserInfo = &UpdateUserInfo;
