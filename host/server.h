@@ -46,19 +46,19 @@ struct FactoryOptions {
 
 struct ServerOptions {
     std::string module_path = default_module_path();
-    FactoryOptions engine_factory;
-    FactoryOptions game_factory;
+    FactoryOptions engine_factory{};
+    FactoryOptions game_factory{};
     int rehlds_major = 3;
     int rehlds_minor = 14;
     int regamedll_major = 5;
     int regamedll_minor = 28;
     // Unset: "...002" for ReGameDLL 5.21 and below, "...003" from 5.22 on.
-    std::optional<EntityInterface> entity_interface;
+    std::optional<EntityInterface> entity_interface{};
     bool game_rules_interface = true;
     int max_clients = 32;
     int max_entities = 512;
-    LoaderOptions loader;
-    std::set<std::string> missing_amxx_functions;
+    LoaderOptions loader{};
+    std::set<std::string> missing_amxx_functions{};
 };
 
 // A connected client, by entity index.
@@ -69,12 +69,12 @@ struct Player {
 };
 
 struct ConnectOptions {
-    std::string flags;                    // AMX Mod X admin flag letters given at authorisation
+    std::string flags{};                    // AMX Mod X admin flag letters given at authorisation
     bool bot = false;
     bool hltv = false;
-    std::optional<std::string> auth;      // default: "STEAM_0:0:<n>", "BOT" or "HLTV"
+    std::optional<std::string> auth{};      // default: "STEAM_0:0:<n>", "BOT" or "HLTV"
     bool authorize = true;
-    std::string lang;                     // the client's "lang" info key
+    std::string lang{};                   // the client's "lang" info key
     bool vgui_menus = true;
     std::string address = "127.0.0.1:27005";
 };

@@ -18,7 +18,7 @@ struct LoaderOptions {
     int amxx_interface_version = AMXX_INTERFACE_VERSION;
     std::string meta_interface_version = META_INTERFACE_VERSION;
     bool getters_after_attach = false;
-    TableRequest tables;
+    TableRequest tables{};
 };
 
 struct LoadReport {

@@ -1,0 +1,136 @@
+// The substitute server itself: its registries follow the ReHLDS/ReGameDLL chain rules, Metamod
+// dispatch follows Metamod's result codes, and a story runs end to end with the real module.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/server.h"
+
+namespace {
+
+using host::Player;
+using host::Server;
+using host::Team;
+
+std::vector<std::string>* g_trace = nullptr;
+
+template <int N>
+int camera_hook(IHookChain<int, CBasePlayer*>* chain, CBasePlayer* player) {
+    g_trace->push_back("hook" + std::to_string(N));
+    return chain->callNext(player);
+}
+
+TEST(HostRegistry, OrdersByPriorityAndPlacesNewAfterEqual) {
+    Server server;
+    auto& registry = server.regamedll().get_force_camera();
+    registry.registerHook(&camera_hook<1>, 128);
+    registry.registerHook(&camera_hook<2>, 255);
+    registry.registerHook(&camera_hook<3>, 128);
+    registry.registerHook(&camera_hook<4>, 0);
+    std::vector<int> priorities;
+    for (const auto& e : registry.entries()) priorities.push_back(e.priority);
+    EXPECT_EQ(priorities, (std::vector<int>{255, 128, 128, 0}));
+    std::vector<std::string> trace;
+    g_trace = &trace;
+    registry.call(nullptr);
+    EXPECT_EQ(trace, (std::vector<std::string>{"hook2", "hook1", "hook3", "hook4"}));
+}
+
+TEST(HostRegistry, ChangeDuringCallReachesTheHopsNotYetMade) {
+    Server server;
+    auto& registry = server.regamedll().get_force_camera();
+    std::vector<std::string> trace;
+    g_trace = &trace;
+    registry.add_foreign_hook(
+        [&](IHookChain<int, CBasePlayer*>* chain, CBasePlayer* p) {
+            trace.push_back("first");
+            registry.unregisterHook(&camera_hook<1>);
+            registry.registerHook(&camera_hook<2>, 10);
+            return chain->callNext(p);
+        },
+        200);
+    registry.registerHook(&camera_hook<1>, 100);
+    registry.call(nullptr);
+    EXPECT_EQ(trace, (std::vector<std::string>{"first", "hook2"}));
+}
+
+using HostRegistryDeathTest = ::testing::Test;
+TEST_F(HostRegistryDeathTest, DoubleRegistrationAndTwentiethHookAreFatal) {
+    EXPECT_DEATH(
+        {
+            Server server;
+            auto& registry = server.regamedll().get_force_camera();
+            registry.registerHook(&camera_hook<1>, 128);
+            registry.registerHook(&camera_hook<1>, 64);
+        },
+        "registered twice");
+    EXPECT_DEATH(
+        {
+            Server server;
+            auto& registry = server.regamedll().get_force_camera();
+            for (int i = 0; i < 8; ++i) registry.add_foreign_hook([](auto* c, CBasePlayer* p) { return c->callNext(p); }, i);
+            registry.registerHook(&camera_hook<1>, 1);
+            registry.registerHook(&camera_hook<2>, 1);
+            registry.registerHook(&camera_hook<3>, 1);
+            registry.registerHook(&camera_hook<4>, 1);
+            registry.registerHook(&camera_hook<5>, 1);
+            registry.registerHook(&camera_hook<6>, 1);
+            registry.registerHook(&camera_hook<7>, 1);
+            registry.registerHook(&camera_hook<8>, 1);
+            registry.registerHook(&camera_hook<9>, 1);
+            registry.registerHook(&camera_hook<10>, 1);
+            registry.registerHook(&camera_hook<11>, 1);
+            registry.registerHook(&camera_hook<12>, 1);
+        },
+        "more than 19");
+}
+
+TEST(HostMetamod, SupersedingPreHookHandsItsResultToTheEngine) {
+    Server server;
+    server.start_map("de_dust2");
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientConnect>(
+        false, [&](edict_t*, const char*, const char*, char*) -> qboolean {
+            server.metamod().set_result(MRES_SUPERCEDE);
+            return 0;
+        });
+    Player bob = server.connect("bob");
+    EXPECT_FALSE(server.engine().client(bob.index)->connected);
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientConnect>(false);
+    Player ann = server.connect("ann");
+    EXPECT_TRUE(server.engine().client(ann.index)->connected);
+}
+
+TEST(HostStory, AdminFreeLookAndTeamMenuWithTheModule) {
+    Server server;
+    server.write_config("vantorel.cfg", "afl_enable 1\nuct_enable 1\nmp_forcecamera 1\n");
+    const auto& report = server.load_module();
+    ASSERT_EQ(report.amxx_attach, 0) << server.module_output();
+    server.console("mp_forcecamera 1");
+    server.start_map("de_dust2");
+    Player ann = server.connect("ann", {.flags = "d"});
+    Player bob = server.connect("bob");
+    server.join_team(ann, Team::CT);
+    server.join_team(bob, Team::T);
+    server.kill(ann);
+    server.kill(bob);
+    server.run_frames(2);
+    server.spectate(ann, bob, OBS_ROAMING);
+    server.spectate(bob, ann, OBS_ROAMING);
+    EXPECT_EQ(server.camera_restrictions(ann).back(), 0);
+    EXPECT_EQ(server.camera_restrictions(bob).back(), 1);
+
+    server.client_command(ann, "chooseteam");
+    auto menus = server.menus(ann);
+    ASSERT_FALSE(menus.empty());
+    EXPECT_TRUE(menus.back().old_style);
+    EXPECT_EQ(menus.back().name, "#IG_Team_Select_Spect");
+    EXPECT_EQ(menus.back().keys, 563);
+
+    auto unload = server.unload_module();
+    EXPECT_TRUE(unload.leftover_hooks.empty());
+    EXPECT_TRUE(unload.leftover_table_entries.empty());
+    EXPECT_EQ(server.load_module().amxx_attach, 0);
+}
+
+}  // namespace
