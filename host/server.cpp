@@ -106,6 +106,7 @@ Server::~Server() {
     {
         Scope scope(*this);
         if (loader_.loaded()) loader_.unload();
+        engine_->free_all_private_data();
         game_.reset();
         amxx_.reset();
         metamod_.reset();

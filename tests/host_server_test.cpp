@@ -134,3 +134,38 @@ TEST(HostStory, AdminFreeLookAndTeamMenuWithTheModule) {
 }
 
 }  // namespace
+
+namespace {
+
+struct BindingCase {
+    const char* name;
+    host::ServerOptions options;
+    const char* expected;
+};
+
+host::ServerOptions with(void (*change)(host::ServerOptions&)) {
+    host::ServerOptions options;
+    change(options);
+    return options;
+}
+
+TEST(HostStory, ServerOptionsReachTheModuleAsBindingFailures) {
+    const BindingCase cases[] = {
+        {"no engine module", with([](auto& o) { o.engine_factory.present = false; }),
+         "\n[VANTOREL] ERROR! Failed to locate engine module.\n\n"},
+        {"no game factory", with([](auto& o) { o.game_factory.exported = false; }),
+         "\n[VANTOREL] ERROR! Failed to locate interface factory in game module.\n\n"},
+        {"engine code 2", with([](auto& o) { o.engine_factory.return_code = 2; }),
+         "\n[VANTOREL] ERROR! Failed to retrieve \"VREHLDS_HLDS_API_VERSION001\" interface from engine module; "
+         "return code 2.\n\n"},
+        {"no entity interface", with([](auto& o) { o.entity_interface = host::EntityInterface::None; }),
+         "\n[VANTOREL] ERROR! Interface CCSEntity API version 'CSENTITY_API_INTERFACE_VERSION002' not found.\n\n"},
+    };
+    for (const auto& c : cases) {
+        Server server(c.options);
+        EXPECT_EQ(server.load_module().amxx_attach, -1) << c.name;
+        EXPECT_EQ(server.module_output(), c.expected) << c.name;
+    }
+}
+
+}  // namespace

@@ -47,7 +47,15 @@ Engine::Engine(Server& server, int max_clients, int max_entities) : server_(serv
     new_entity_array();
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+    private_data_freed_ = nullptr;
+    free_all_private_data();
+}
+
+void Engine::free_all_private_data() {
+    if (!edicts_) return;
+    for (int i = 0; i < globals_.maxEntities; ++i) free_private_data(&edicts_[static_cast<std::size_t>(i)]);
+}
 
 string_t Engine::alloc_string(const char* text) {
     if (!text) text = "";

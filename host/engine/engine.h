@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdarg>
 #include <deque>
 #include <functional>
@@ -91,7 +92,10 @@ public:
 
     // Strings (string_t offsets from pStringBase).
     string_t alloc_string(const char* text);
-    const char* string(string_t offset) const { return globals_.pStringBase + offset; }
+    // Offsets wrap around the 32-bit address space, as the engine's do.
+    const char* string(string_t offset) const {
+        return reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(globals_.pStringBase) + offset);
+    }
 
     // Entities.
     void new_entity_array();  // a new allocation every map
@@ -103,6 +107,7 @@ public:
     void remove_entity(edict_t* edict);
     void* alloc_private_data(edict_t* edict, int size);
     void free_private_data(edict_t* edict);
+    void free_all_private_data();
     using PrivateDataFreed = std::function<void(edict_t*)>;
     void on_private_data_freed(PrivateDataFreed callback) { private_data_freed_ = std::move(callback); }
 
