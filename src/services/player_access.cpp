@@ -11,8 +11,11 @@ PlayerAccessRecord PlayerAccess{};
 
 namespace {
 
-int MaxClients() {
-    return ServerGlobals != nullptr ? ServerGlobals->maxClients : 0;
+// The player slots the table tracks: none when the server has more than the table holds, so
+// that no player of such a server ever designates an AMX Mod X word.
+int TrackedClients() {
+    const int max_clients = ServerGlobals != nullptr ? ServerGlobals->maxClients : 0;
+    return max_clients >= 1 && max_clients <= kMaxPlayers ? max_clients : 0;
 }
 
 void PointAtZero(int index) {
@@ -37,11 +40,9 @@ void RefreshFlagPointers() {
     for (int i = 0; i <= kMaxPlayers; ++i) {
         PointAtZero(i);
     }
-    const int max_clients = MaxClients();
-    if (max_clients >= 1 && max_clients <= kMaxPlayers) {
-        for (int i = 1; i <= max_clients; ++i) {
-            PointAtAmxx(i);
-        }
+    const int tracked = TrackedClients();
+    for (int i = 1; i <= tracked; ++i) {
+        PointAtAmxx(i);
     }
 }
 
@@ -80,7 +81,7 @@ qboolean OnClientConnect(void*, ConnectChain* chain, edict_t* entity, const char
                          char* reject_reason) {
     if (IsValidEdict(entity)) {
         const int index = IndexOfEdict(entity);
-        if (index >= 1 && index <= MaxClients() && index <= kMaxPlayers) {
+        if (index >= 1 && index <= TrackedClients()) {
             PointAtZero(index);
         }
     }
@@ -88,7 +89,7 @@ qboolean OnClientConnect(void*, ConnectChain* chain, edict_t* entity, const char
 }
 
 void OnClientAuthorized(int index, const char* auth_id) {
-    if (index < 1 || index > MaxClients() || index > kMaxPlayers) {
+    if (index < 1 || index > TrackedClients()) {
         return;
     }
     int flags = 0;

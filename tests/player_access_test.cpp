@@ -1,0 +1,226 @@
+// Players' admin flags as the tools see them: connect, authorisation, bots and HLTV proxies, map
+// changes and unusual slot counts. Access is read through the tools: afl's camera answer (its
+// mask parsed at each use) and uct's team menu (its mask cached from uct_access).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using host::ConnectOptions;
+using host::Player;
+using support::FreeLookScene;
+using support::ModuleScene;
+using support::roams_freely;
+
+struct AccessCase {
+    const char* name;
+    ConnectOptions connect;
+    const char* access;  // afl_access
+    bool admitted;
+};
+
+ConnectOptions human(const char* flags, std::optional<std::string> auth = std::nullopt) {
+    ConnectOptions options;
+    options.flags = flags;
+    options.auth = std::move(auth);
+    return options;
+}
+
+ConnectOptions bot(const char* flags, std::optional<std::string> auth = std::nullopt) {
+    ConnectOptions options = human(flags, std::move(auth));
+    options.bot = true;
+    return options;
+}
+
+ConnectOptions hltv(const char* flags, std::optional<std::string> auth = std::nullopt) {
+    ConnectOptions options = human(flags, std::move(auth));
+    options.hltv = true;
+    return options;
+}
+
+class AuthorisedAccess : public ::testing::TestWithParam<AccessCase> {};
+
+TEST_P(AuthorisedAccess, FollowsTheFlagsAmxxGaveAndTheBotAndProxyRules) {
+    const AccessCase& c = GetParam();
+    FreeLookScene scene(c.access);
+    const Player player = scene.server.connect("player", c.connect);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(roams_freely(scene.server, player), c.admitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayerAccess, AuthorisedAccess,
+    ::testing::Values(
+        AccessCase{"AdminWithTheFlag", human("d"), "d", true},
+        AccessCase{"PlayerWithoutFlags", human(""), "d", false},
+        AccessCase{"PlayerWithOtherFlags", human("abc"), "d", false},
+        AccessCase{"EmptyMaskAdmitsEverybody", human(""), "", true},
+        AccessCase{"EveryListedFlagIsNeeded", human("d"), "dz", false},
+        AccessCase{"AllListedFlagsHeld", human("dz"), "dz", true},
+        AccessCase{"LettersDifferingInCaseAreOneFlag", human("d"), "dD", true},
+        AccessCase{"UpperCaseLetterIsItsLowerCaseFlag", human("d"), "D", true},
+        AccessCase{"BotHoldsNoFlags", bot("d"), "d", false},
+        AccessCase{"BotPassesAnEmptyMask", bot("d"), "", true},
+        AccessCase{"FakeClientFlagMakesABotWhateverItsAuth", bot("d", "STEAM_0:0:42"), "d", false},
+        AccessCase{"AuthBotInLowerCase", human("d", "bot"), "d", false},
+        AccessCase{"HltvProxyHoldsNoFlags", hltv("d"), "d", false},
+        AccessCase{"ProxyFlagWhateverItsAuth", hltv("d", "STEAM_0:0:43"), "d", false},
+        AccessCase{"AuthHltvInLowerCase", human("d", "hltv"), "d", false},
+        AccessCase{"EmptyAuthHoldsNoFlags", human("d", ""), "d", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerAccess, ConnectingClientHoldsNoFlagsUntilAuthorised) {
+    FreeLookScene scene;
+    // The slot's entity is still in use from ann's visit, so it is valid when bob connects.
+    const Player ann = scene.server.connect("ann", human("d"));
+    scene.server.disconnect(ann);
+    ConnectOptions options = human("d");
+    options.authorize = false;
+    const Player bob = scene.server.connect("bob", options);
+    ASSERT_EQ(bob.index, ann.index);
+    // Whatever AMX Mod X's word holds before the authorisation does not count yet.
+    scene.server.amxx().player(bob.index)->flags[0] = host::access_bits("d");
+    EXPECT_FALSE(roams_freely(scene.server, bob));
+    scene.server.authorize(bob, "STEAM_0:0:7");
+    EXPECT_TRUE(roams_freely(scene.server, bob));
+}
+
+TEST(PlayerAccess, FlagsChangedByAmxxAfterAuthorisationCountAtOnce) {
+    FreeLookScene scene;
+    const Player bob = scene.server.connect("bob");
+    EXPECT_FALSE(roams_freely(scene.server, bob));
+    scene.server.amxx().player(bob.index)->flags[0] = host::access_bits("d");
+    EXPECT_TRUE(roams_freely(scene.server, bob));
+}
+
+TEST(PlayerAccess, AuthorisationOutsideThePlayerSlotsChangesNothing) {
+    FreeLookScene scene;
+    const Player ann = scene.server.connect("ann", human("d"));
+    const Player bob = scene.server.connect("bob", human(""));
+    const int max_clients = scene.server.engine().max_clients();
+    for (AUTHORIZEFUNC callback : scene.server.amxx().auth_functions()) {
+        callback(0, "BOT");
+        callback(0, "STEAM_0:0:1");
+        callback(-1, "BOT");
+        callback(max_clients + 1, "BOT");
+        callback(max_clients + 1, "STEAM_0:0:1");
+    }
+    EXPECT_TRUE(roams_freely(scene.server, ann));
+    EXPECT_FALSE(roams_freely(scene.server, bob));
+}
+
+TEST(PlayerAccess, ReauthorisationAsBotTakesTheFlagsAway) {
+    FreeLookScene scene;
+    const Player ann = scene.server.connect("ann", human("d"));
+    ASSERT_TRUE(roams_freely(scene.server, ann));
+    scene.server.authorize(ann, "BOT");
+    EXPECT_FALSE(roams_freely(scene.server, ann));
+    scene.server.authorize(ann, "STEAM_0:0:7");
+    EXPECT_TRUE(roams_freely(scene.server, ann));
+}
+
+TEST(PlayerAccess, SurvivesMapChangesWithANewEntityArray) {
+    FreeLookScene scene;
+    const Player ann = scene.server.connect("ann", human("d"));
+    const Player robot = scene.server.connect("robot", bot("d"));
+    const Player bob = scene.server.connect("bob", human(""));
+    for (const char* map : {"de_aztec", "cs_office", "de_dust2"}) {
+        const edict_t* before = scene.server.engine().edicts();
+        scene.server.change_map(map);
+        ASSERT_NE(scene.server.engine().edicts(), before) << "the host reuses the entity array";
+        EXPECT_TRUE(roams_freely(scene.server, ann)) << map;
+        EXPECT_FALSE(roams_freely(scene.server, robot)) << map;
+        EXPECT_FALSE(roams_freely(scene.server, bob)) << map;
+    }
+}
+
+TEST(PlayerAccess, PlayerInTheLastSlotIsTracked) {
+    host::ServerOptions options;
+    options.max_clients = 4;
+    FreeLookScene scene("d", options);
+    std::vector<Player> players;
+    for (int i = 0; i < 4; ++i) {
+        players.push_back(scene.server.connect("p" + std::to_string(i), human(i == 3 ? "d" : "")));
+    }
+    ASSERT_EQ(players.back().index, 4);
+    EXPECT_TRUE(roams_freely(scene.server, players.back()));
+    EXPECT_FALSE(roams_freely(scene.server, players.front()));
+}
+
+TEST(PlayerAccess, SlotAfterADisconnectStartsWithoutFlags) {
+    FreeLookScene scene;
+    const Player ann = scene.server.connect("ann", human("d"));
+    scene.server.disconnect(ann);
+    const Player bob = scene.server.connect("bob", human(""));
+    ASSERT_EQ(bob.index, ann.index);
+    EXPECT_FALSE(roams_freely(scene.server, bob));
+}
+
+// A slot count the flag table cannot hold leaves every entry at zero: only an empty mask admits.
+TEST(PlayerAccess, MoreSlotsThanTheTableHoldsAdmitsNobodyToAMaskedTool) {
+    for (const char* access : {"d", ""}) {
+        host::ServerOptions options;
+        options.max_clients = 33;
+        FreeLookScene scene(access, options);
+        const Player ann = scene.server.connect("ann", human("d"));
+        ASSERT_TRUE(ann);
+        EXPECT_EQ(roams_freely(scene.server, ann), std::string(access).empty()) << access;
+        scene.server.change_map("de_aztec");
+        EXPECT_EQ(roams_freely(scene.server, ann), std::string(access).empty()) << access;
+    }
+}
+
+TEST(PlayerAccess, ServerWithoutSlotsStartsAndChangesMaps) {
+    host::ServerOptions options;
+    options.max_clients = 0;
+    FreeLookScene scene("d", options);
+    EXPECT_FALSE(scene.server.connect("ann", human("d")));
+    scene.server.change_map("de_aztec");
+    scene.server.run_frames(3);
+    EXPECT_TRUE(scene.server.map_running());
+}
+
+// uct keeps its mask from uct_access's changes instead of parsing it at each use.
+struct CachedMaskCase {
+    const char* name;
+    const char* access;  // uct_access as set
+    const char* stored;
+    const char* flags;
+    bool admitted;
+};
+
+class CachedAccessMask : public ::testing::TestWithParam<CachedMaskCase> {};
+
+TEST_P(CachedAccessMask, FollowsEveryChangeOfTheAccessVariable) {
+    const CachedMaskCase& c = GetParam();
+    ModuleScene scene("uct_enable 1\n");
+    support::set_cvar(scene.server, "uct_access", c.access);
+    EXPECT_EQ(support::cvar_text(scene.server, "uct_access"), c.stored);
+    const Player player = scene.server.connect("player", human(c.flags));
+    scene.server.join_team(player, host::Team::CT);
+    EXPECT_EQ(support::offered_spectator_menu(scene.server, player), c.admitted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayerAccess, CachedAccessMask,
+    ::testing::Values(CachedMaskCase{"TrimmedLettersNeedBothFlags", " ab ", "ab", "ab", true},
+                      CachedMaskCase{"OneOfTwoFlagsIsNotEnough", " ab ", "ab", "a", false},
+                      CachedMaskCase{"EmptyAdmitsPlayers", "", "", "", true},
+                      CachedMaskCase{"OtherFlagRequired", "z", "z", "d", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlayerAccess, CachedMaskStartsAsTheDefaultLetters) {
+    ModuleScene scene("uct_enable 1\n");
+    const Player ann = scene.server.connect("ann", human("d"));
+    const Player bob = scene.server.connect("bob", human("abc"));
+    scene.server.join_team(ann, host::Team::CT);
+    scene.server.join_team(bob, host::Team::T);
+    EXPECT_TRUE(support::offered_spectator_menu(scene.server, ann));
+    EXPECT_FALSE(support::offered_spectator_menu(scene.server, bob));
+}
+
+}  // namespace
