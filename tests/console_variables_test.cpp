@@ -1,0 +1,249 @@
+// The module's console variables: their defaults, forced at every start-up, the tool switches,
+// the access letters and the value checks that keep a rejected value out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using support::cvar_text;
+using support::log_texts;
+using support::ModuleScene;
+using support::rejection_line;
+using support::set_cvar;
+
+struct Default {
+    const char* name;
+    const char* value;
+};
+
+const Default kDefaults[] = {
+    {"vantorel_lang", "server"},
+    {"afl_enable", "0"},
+    {"afl_access", "d"},
+    {"ispec_enable", "0"},
+    {"ispec_access", "d"},
+    {"ispec_command", "/is"},
+    {"ispec_auto", "1"},
+    {"ispec_lock_say", "1"},
+    {"ispec_hide_from_admins", "1"},
+    {"sstats_enable", "0"},
+    {"sstats_access", "l"},
+    {"sstats_command", "/sstats"},
+    {"sstats_display", "ab"},
+    {"sstats_update_rate", "1.0"},
+    {"sstats_hud_pos", "0.011 0.91"},
+    {"sstats_hud_color", "48 213 200"},
+    {"uct_enable", "0"},
+    {"uct_access", "d"},
+    {"whdh_enable", "0"},
+    {"whdh_access", "d"},
+    {"whdh_spec_only", "0"},
+    {"whdh_beam_sprite", "sprites/laserbeam.spr"},
+    {"whdh_marker_sprite", "sprites/whdh.spr"},
+    {"whdh_beam_update_rate", "0.2"},
+    {"whdh_box_color", "0 255 0"},
+    {"whdh_box_color_t", "105 60 60"},
+    {"whdh_box_color_ct", "60 60 105"},
+    {"whdh_box_color_hit", "0 0 0"},
+    {"whdh_line_color_t", "150 0 0"},
+    {"whdh_line_color_ct", "0 0 150"},
+    {"whdh_line_color_hit", "255 0 255"},
+};
+
+TEST(ConsoleVariables, AllExistWithTheirDefaultsAfterStartUp) {
+    ModuleScene scene({}, {}, false);
+    for (const Default& d : kDefaults) {
+        const cvar_t* variable = scene.server.cvar(d.name);
+        ASSERT_NE(variable, nullptr) << d.name;
+        EXPECT_STREQ(variable->string, d.value) << d.name;
+        EXPECT_EQ(variable->flags, 0) << d.name;
+    }
+    EXPECT_TRUE(log_texts(scene.server).empty());
+}
+
+TEST(ConsoleVariables, VariablesThatAlreadyExistAreResetToTheirDefaults) {
+    // Another plug-in (or a previous load) left every variable at a value of its own.
+    std::vector<cvar_t> records(std::size(kDefaults));  // outlives the engine that links them
+    host::Server server;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].name = const_cast<char*>(kDefaults[i].name);
+        records[i].string = const_cast<char*>("1");
+        server.engine().register_cvar(&records[i]);
+    }
+    ASSERT_EQ(server.load_module().amxx_attach, 0) << server.module_output();
+    for (const Default& d : kDefaults) {
+        EXPECT_EQ(cvar_text(server, d.name), d.value) << d.name;
+    }
+    // A switch forced back to "0" leaves its tool off until someone sets it again.
+    server.start_map("de_dust2");
+    EXPECT_FALSE(support::module_hooked(server, "GetForceCamera"));
+    EXPECT_FALSE(support::module_hooked(server, "ShowVGUIMenu"));
+    server.console("afl_enable 1");
+    EXPECT_TRUE(support::module_hooked(server, "GetForceCamera"));
+}
+
+TEST(ConsoleVariables, EveryStartUpResetsTheValuesOfTheLastLoad) {
+    ModuleScene scene;
+    for (const Default& d : kDefaults) {
+        set_cvar(scene.server, d.name, "1");
+    }
+    scene.server.unload_module();
+    ASSERT_EQ(scene.server.load_module().amxx_attach, 0) << scene.server.module_output();
+    for (const Default& d : kDefaults) {
+        EXPECT_EQ(cvar_text(scene.server, d.name), d.value) << d.name;
+    }
+}
+
+// A proposed value and what the variable holds afterwards; rejected values leave the log line.
+struct ValueCase {
+    const char* name;
+    const char* variable;
+    const char* proposed;
+    const char* stored;      // null: rejected, the previous value stays
+    const char* logged = nullptr;  // the value as the rejection line shows it (default: proposed)
+};
+
+class ValueChecks : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueChecks, StoreTheCanonicalFormOrKeepThePreviousValue) {
+    const ValueCase& c = GetParam();
+    ModuleScene scene;
+    const std::string previous = cvar_text(scene.server, c.variable);
+    set_cvar(scene.server, c.variable, c.proposed);
+    const std::vector<std::string> log = log_texts(scene.server);
+    if (c.stored != nullptr) {
+        EXPECT_EQ(cvar_text(scene.server, c.variable), c.stored);
+        EXPECT_TRUE(log.empty()) << log.front();
+        return;
+    }
+    EXPECT_EQ(cvar_text(scene.server, c.variable), previous);
+    ASSERT_EQ(scene.server.log().size(), 1u);
+    EXPECT_EQ(scene.server.log()[0].level, at_logged);
+    EXPECT_EQ(log[0], rejection_line(c.variable, c.logged != nullptr ? c.logged : c.proposed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConsoleVariables, ValueChecks,
+    ::testing::Values(
+        // Colours: three numbers in any integer form, clamped.
+        ValueCase{"ColorClampedAndTrailingTextIgnored", "whdh_box_color", "300 -5 12abc", "255 0 12"},
+        ValueCase{"ColorHexAndOctal", "whdh_box_color", "0x10 010 5", "16 8 5"},
+        ValueCase{"ColorLeadingBlanks", "whdh_line_color_ct", "  1   2 3", "1 2 3"},
+        ValueCase{"ColorOfTheHud", "sstats_hud_color", "256 256 256", "255 255 255"},
+        ValueCase{"ColorName", "whdh_box_color", "red", nullptr},
+        ValueCase{"ColorTwoNumbers", "whdh_box_color_t", "1 2", nullptr},
+        ValueCase{"ColorEmpty", "whdh_box_color_hit", "", nullptr},
+        ValueCase{"ColorBlank", "sstats_hud_color", " \t ", nullptr},
+        // HUD positions: fractions of the screen or -1 (centred).
+        ValueCase{"HudCentred", "sstats_hud_pos", "-1 0.5", "-1.000000 0.500000"},
+        ValueCase{"HudEdges", "sstats_hud_pos", "0 1", "0.000000 1.000000"},
+        ValueCase{"HudBeyondTheScreen", "sstats_hud_pos", "1.5 0", nullptr},
+        ValueCase{"HudNegativeOtherThanMinusOne", "sstats_hud_pos", "-0.5 0", nullptr},
+        ValueCase{"HudOneNumber", "sstats_hud_pos", "0.5", nullptr},
+        ValueCase{"HudEmpty", "sstats_hud_pos", "", nullptr},
+        // Letters: trimmed, lower-cased, letters only.
+        ValueCase{"LettersTrimmedAndLowered", "sstats_display", " AbC ", "abc"},
+        ValueCase{"LettersEmpty", "sstats_display", "", ""},
+        ValueCase{"LettersWithADigit", "sstats_display", "A1", nullptr, "a1"},
+        ValueCase{"LettersWithABlankBetween", "sstats_display", " A B ", nullptr, "a b"},
+        // Update rates: the tools' own ranges.
+        ValueCase{"BeamRateRounded", "whdh_beam_update_rate", "0.25", "0.3"},
+        ValueCase{"BeamRateWhole", "whdh_beam_update_rate", "1", "1.0"},
+        ValueCase{"BeamRateLowest", "whdh_beam_update_rate", "0.1", "0.1"},
+        ValueCase{"BeamRateTooLow", "whdh_beam_update_rate", "0.04", nullptr},
+        ValueCase{"BeamRateTooHigh", "whdh_beam_update_rate", "1.5", nullptr},
+        ValueCase{"BeamRateEmpty", "whdh_beam_update_rate", "", nullptr},
+        ValueCase{"StatsRateHighest", "sstats_update_rate", "10", "10"},
+        ValueCase{"StatsRateLowest", "sstats_update_rate", "0.1", "0.1"},
+        ValueCase{"StatsRateTooLow", "sstats_update_rate", "0.05", nullptr},
+        ValueCase{"StatsRateTooHigh", "sstats_update_rate", "11", nullptr},
+        ValueCase{"StatsRateBlank", "sstats_update_rate", "  ", nullptr},
+        // Switches and cached access letters are stored trimmed.
+        ValueCase{"SwitchTrimmed", "ispec_enable", " 1 ", "1"},
+        ValueCase{"SwitchTabsTrimmed", "afl_enable", "\t0\n", "0"},
+        ValueCase{"CachedAccessTrimmed", "whdh_access", " ab ", "ab"},
+        ValueCase{"StatsAccessTrimmed", "sstats_access", " l ", "l"},
+        ValueCase{"TeamAccessBlankBecomesEmpty", "uct_access", "   ", ""},
+        // Variables read at each use are stored as given.
+        ValueCase{"PlainTextUntouched", "ispec_command", " /spec ", " /spec "},
+        ValueCase{"LiveAccessUntouched", "afl_access", " d ", " d "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleVariables, RejectionFromTheConsoleKeepsTheLastAcceptedValue) {
+    ModuleScene scene;
+    scene.server.console("whdh_box_color \"1 2 3\"");
+    scene.server.console("whdh_box_color red");
+    scene.server.console("whdh_box_color red");
+    EXPECT_EQ(cvar_text(scene.server, "whdh_box_color"), "1 2 3");
+    // No comparison with the current value: each set is checked (and rejected) again.
+    EXPECT_EQ(log_texts(scene.server),
+              (std::vector<std::string>{rejection_line("whdh_box_color", "red"), rejection_line("whdh_box_color", "red")}));
+}
+
+// On/off as the switches read it; afl and uct show it by their hooks in the game's chains.
+struct SwitchCase {
+    const char* value;
+    bool on;
+};
+
+class SwitchSpellings : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(SwitchSpellings, TurnTheToolOnOrOff) {
+    const SwitchCase& c = GetParam();
+    for (const auto& [variable, registry] : {std::pair{"afl_enable", "GetForceCamera"}, std::pair{"uct_enable", "ShowVGUIMenu"}}) {
+        ModuleScene scene;
+        set_cvar(scene.server, variable, c.on ? "0" : "1");
+        set_cvar(scene.server, variable, c.value);
+        EXPECT_EQ(support::module_hooked(scene.server, registry), c.on) << variable << " = \"" << c.value << "\"";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleVariables, SwitchSpellings,
+                         ::testing::Values(SwitchCase{"1", true}, SwitchCase{" 1 ", true}, SwitchCase{"-1", true},
+                                           SwitchCase{"yes", true}, SwitchCase{"2", true}, SwitchCase{"", false},
+                                           SwitchCase{"0", false}, SwitchCase{"00", false},
+                                           SwitchCase{"0.5", false}, SwitchCase{"0x1", false},
+                                           SwitchCase{"  ", false}));
+
+TEST(ConsoleVariables, SettingASwitchToItsValueAgainChangesNothing) {
+    ModuleScene scene;
+    set_cvar(scene.server, "afl_enable", "1");
+    const auto hooks = scene.server.module_hooks("GetForceCamera");
+    set_cvar(scene.server, "afl_enable", "1");
+    set_cvar(scene.server, "afl_enable", "yes");
+    ASSERT_EQ(hooks.size(), 1u);
+    EXPECT_EQ(scene.server.module_hooks("GetForceCamera")[0].function, hooks[0].function);
+    set_cvar(scene.server, "afl_enable", "0");
+    set_cvar(scene.server, "afl_enable", "0");
+    EXPECT_FALSE(support::module_hooked(scene.server, "GetForceCamera"));
+}
+
+// A hostile text is data everywhere: stored or rejected, never formatted.
+TEST(ConsoleVariables, FormatDirectivesInAValueNeverReachAFormat) {
+    const std::string hostile = "%s%s%n%x%p";
+    ModuleScene scene;
+    for (const Default& d : kDefaults) {
+        const std::string previous = cvar_text(scene.server, d.name);
+        const std::size_t logged = scene.server.log().size();
+        set_cvar(scene.server, d.name, hostile);
+        const std::string now = cvar_text(scene.server, d.name);
+        if (now == previous && hostile != previous) {
+            ASSERT_EQ(scene.server.log().size(), logged + 1) << d.name;
+            EXPECT_EQ(scene.server.log().back().text, rejection_line(d.name, hostile)) << d.name;
+        } else {
+            EXPECT_EQ(now, hostile) << d.name;
+        }
+    }
+    // The variables at that value survive a map start (the configuration file reads them again).
+    scene.server.write_config("vantorel.cfg", "sstats_hud_pos \"%n%n %s\"\nvantorel_lang %s%n\n");
+    scene.server.change_map("de_aztec");
+    scene.server.run_frames(2);
+    EXPECT_EQ(scene.server.log().back().text, rejection_line("sstats_hud_pos", "%n%n %s"));
+    EXPECT_EQ(cvar_text(scene.server, "vantorel_lang"), "%s%n");
+}
+
+}  // namespace
