@@ -58,12 +58,13 @@ void GameInit() {
 int Spawn(edict_t* entity) {
     if (!entity) return -1;
     const char* class_name = engine().string(entity->v.classname);
-    if (std::strcmp(class_name, "worldspawn") == 0) game().world_spawn();
-    else if (!entity->pvPrivateData) {
+    // Every spawned entity has its object, the world (the game's CWorld) included.
+    if (!entity->pvPrivateData) {
         void* object = game().eng().pfnPvAllocEntPrivateData(entity, static_cast<int32>(CBaseEntity::kSize));
         *reinterpret_cast<void**>(object) = entity_vtable().slots;
         sdk::field<CBaseEntity::pev>(static_cast<CBaseEntity*>(object)) = &entity->v;
     }
+    if (std::strcmp(class_name, "worldspawn") == 0) game().world_spawn();
     return 0;
 }
 qboolean ClientConnect(edict_t*, const char*, const char*, char*) { return 1; }
