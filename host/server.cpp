@@ -149,6 +149,11 @@ UnloadReport Server::unload_module() {
     return loader_.unload();
 }
 
+void Server::in_server(const std::function<void()>& action) {
+    Scope scope(*this);
+    action();
+}
+
 void* Server::module_table(TableKind kind) const {
     MetaPlugin* plugin = loader_.plugin();
     return plugin ? plugin->table(kind) : nullptr;

@@ -9,6 +9,7 @@
 //   server.join_team(ann, host::Team::CT);
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -110,6 +111,11 @@ public:
     const LoadReport& load_report() const { return loader_.report(); }
     const std::string& module_output() const { return capture_.text(); }
     bool is_module_function(const void* address) const { return loader_.is_module_address(address); }
+    // Calls an export of the loaded module as a host would (null when not loaded or not exported).
+    template <typename Fn>
+    Fn module_export(const char* name) const { return reinterpret_cast<Fn>(loader_.symbol(name)); }
+    // Runs such a call the way the server's own calls run: this server current, output captured.
+    void in_server(const std::function<void()>& action);
     // The module's six tables as Metamod holds them (null: not handed over).
     void* module_table(TableKind kind) const;
     const enginefuncs_t* module_engine_table(bool post) const;

@@ -99,11 +99,16 @@ UnloadReport ModuleLoader::unload() {
     UnloadReport result;
     if (!library_) return result;
     Server& s = server_;
-    if (auto detach = reinterpret_cast<AMXX_DETACH_FN>(os::find_symbol(library_, "AMXX_Detach")))
+    if (auto detach = reinterpret_cast<AMXX_DETACH_FN>(os::find_symbol(library_, "AMXX_Detach"))) {
+        result.calls.push_back("AMXX_Detach");
         result.amxx_detach = detach();
+    }
     if (plugin_) {
         auto meta_detach = reinterpret_cast<META_DETACH_FN>(os::find_symbol(library_, "Meta_Detach"));
-        if (meta_detach && plugin_->attached) result.meta_detach = meta_detach(PT_ANYTIME, PNL_PLUGIN);
+        if (meta_detach && plugin_->attached) {
+            result.calls.push_back("Meta_Detach");
+            result.meta_detach = meta_detach(PT_ANYTIME, PNL_PLUGIN);
+        }
         for (int k = 0; k < kTableKinds; ++k) {
             auto kind = static_cast<TableKind>(k);
             auto* entries = static_cast<void* const*>(plugin_->table(kind));
@@ -120,6 +125,7 @@ UnloadReport ModuleLoader::unload() {
     for (RegistryBase* registry : s.registries())
         for (const auto& entry : registry->entries())
             if (range_.contains(entry.function)) result.leftover_hooks.push_back(registry->name());
+    result.calls.push_back("dlclose");
     result.close_result = os::close_library(library_);
     library_ = nullptr;
     return result;

@@ -39,6 +39,7 @@ struct LoadReport {
 };
 
 struct UnloadReport {
+    std::vector<std::string> calls;  // "AMXX_Detach", "Meta_Detach", "dlclose", in the order made
     std::optional<int> amxx_detach;
     std::optional<int> meta_detach;
     int close_result = 0;
@@ -59,6 +60,8 @@ public:
     MetaPlugin* plugin() const { return plugin_; }
     const std::string& path() const { return path_; }
     bool is_module_address(const void* address) const { return range_.contains(address); }
+    // An export of the loaded module, for tests that call an entry point the way a host would.
+    void* symbol(const char* name) const { return library_ ? os::find_symbol(library_, name) : nullptr; }
 
 private:
     Server& server_;
