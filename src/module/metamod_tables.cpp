@@ -39,12 +39,21 @@ void LogTableMessage(const char* message, int requested = 0, int ours = 0) {
     }
 }
 
+// A refused first request drops the table; a refused repeat keeps the one Metamod already
+// holds, because Metamod still calls through it and detach must clear it.
+template <typename Table>
+void Refuse(TableSlot<Table>& slot, Table*& pointer) {
+    if (slot.owned) {
+        Drop(slot, pointer);
+    }
+}
+
 template <typename Table>
 int HandOver(TableSlot<Table>& slot, Table*& pointer, Table* metamod_table, int* version, int our_version,
              const char* null_message, const char* mismatch_message) {
     if (metamod_table == nullptr) {
         LogTableMessage(null_message);
-        Drop(slot, pointer);
+        Refuse(slot, pointer);
         return 0;
     }
     if (version == nullptr || *version != our_version) {
@@ -52,7 +61,7 @@ int HandOver(TableSlot<Table>& slot, Table*& pointer, Table* metamod_table, int*
         if (version != nullptr) {
             *version = our_version;
         }
-        Drop(slot, pointer);
+        Refuse(slot, pointer);
         return 0;
     }
     if (slot.table == nullptr) {
