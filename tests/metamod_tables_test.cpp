@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,10 @@ std::vector<DeclineCase> decline_cases() {
         }
     }
     return cases;
+}
+
+void PrintTo(const DeclineCase& c, std::ostream* os) {
+    *os << case_name(c);
 }
 
 class DeclinedTable : public ::testing::TestWithParam<DeclineCase> {};
