@@ -365,6 +365,11 @@ void Server::spectate(Player observer, Player target, int mode) {
     game_->spectate(require(*this, observer), target.index, mode);
 }
 
+int Server::choose_team(Player player, int slot) {
+    Scope scope(*this);
+    return regamedll_->handle_menu_choose_team().call(require(*this, player), slot);
+}
+
 void Server::client_command(Player player, const std::string& line) {
     Scope scope(*this);
     engine_->set_command_args(line);
@@ -391,6 +396,21 @@ Team Server::team(Player player) const {
 bool Server::alive(Player player) const {
     CBasePlayer* object = player_object(player);
     return object && game_->alive(object);
+}
+
+int Server::observer_mode(Player player) const {
+    CBasePlayer* object = player_object(player);
+    return object ? sdk::field<CBaseEntity::pev>(object)->iuser1 : OBS_NONE;
+}
+
+int Server::observer_target(Player player) const {
+    CBasePlayer* object = player_object(player);
+    return object ? sdk::field<CBaseEntity::pev>(object)->iuser2 : 0;
+}
+
+bool Server::team_changed(Player player) const {
+    CBasePlayer* object = player_object(player);
+    return object && sdk::field<CBasePlayer::m_bTeamChanged>(object);
 }
 
 int Server::flags(Player player) {

@@ -144,6 +144,8 @@ public:
     void spawn(Player player);
     void kill(Player player, std::optional<Player> attacker = std::nullopt, int gib = GIB_NEVER);
     void spectate(Player observer, Player target, int mode);
+    // A team-menu choice as the game takes it, through HandleMenu_ChooseTeam; its result.
+    int choose_team(Player player, int slot);
     void client_command(Player player, const std::string& line);
     void update_user_info(Player player);
     std::vector<Player> players() const;
@@ -151,6 +153,9 @@ public:
     edict_t* edict(Player player);
     Team team(Player player) const;
     bool alive(Player player) const;
+    int observer_mode(Player player) const;    // OBS_*, OBS_NONE for the living
+    int observer_target(Player player) const;  // entity index of the watched player, 0 for none
+    bool team_changed(Player player) const;    // the game's once-per-round record
     int flags(Player player);
 
     // What clients received.

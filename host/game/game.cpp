@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/engine/engine.h"
+#include "host/game/cs_rules.h"
 #include "host/metamod/metamod.h"
 #include "host/regamedll/regamedll.h"
 #include "host/server.h"
@@ -186,21 +187,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     re.handle_menu_choose_team().set_original(
         [this](CBasePlayer* player, int slot) { return handle_menu_choose_team_original(player, slot); });
 
-    add_client_command("chooseteam", [this](CBasePlayer* player, const std::vector<std::string>&) {
-        bool assigned = team(player) == Team::T || team(player) == Team::CT;
-        f<CBasePlayer::m_iMenu>(player) = assigned ? 2 : 1;  // Menu_IGChooseTeam / Menu_ChooseTeam
-        char menu[] = "#IG_Team_Select";
-        regamedll().show_vgui_menu().call(player, VGUI_Menu_Team, MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_0, menu);
-        return true;
-    });
-    auto choose = [this](CBasePlayer* player, const std::vector<std::string>& argv) {
-        int menu = f<CBasePlayer::m_iMenu>(player);
-        if (argv.size() < 2 || (menu != 1 && menu != 2)) return true;
-        f<CBasePlayer::m_iMenu>(player) = 0;
-        regamedll().handle_menu_choose_team().call(player, std::atoi(argv[1].c_str()));
-        return true;
-    };
-    add_client_command("menuselect", choose);
+    cs::add_client_commands(*this);
 }
 
 Game::~Game() = default;
@@ -266,6 +253,7 @@ void Game::link_user_messages() {
     e.pfnRegUserMsg("Spectator", 2);
     msg_vgui_menu = e.pfnRegUserMsg("VGUIMenu", -1);
     e.pfnRegUserMsg("HLTV", 2);
+    msg_force_cam = e.pfnRegUserMsg("ForceCam", 3);
 }
 
 void Game::world_spawn() {
@@ -284,9 +272,7 @@ CGameRules* Game::install_game_rules_original() {
     return created;
 }
 
-void Game::think() {
-    if (HostGameRules* rules = host_rules()) rules->refresh_camera_values();
-}
+void Game::think() { cs::think(*this); }
 
 void Game::put_in_server(edict_t* entity) {
     int index = server_.engine().index_of(entity);
@@ -349,8 +335,12 @@ void Game::set_team(CBasePlayer* player, Team new_team) {
 void Game::join_team(CBasePlayer* player, Team new_team) {
     if (alive(player) && new_team != team(player)) kill(player, nullptr, GIB_NEVER);
     set_team(player, new_team);
-    if (new_team == Team::Spectator) start_observer(player);
-    else if (new_team != Team::Unassigned) spawn(player);
+    if (new_team == Team::Spectator) {
+        f<CBasePlayer::m_iJoiningState>(player) = cs::JOINED;
+        start_observer(player);
+    } else if (new_team != Team::Unassigned) {
+        spawn(player);
+    }
 }
 
 void Game::start_observer(CBasePlayer* player) {
@@ -363,24 +353,7 @@ void Game::start_observer(CBasePlayer* player) {
     pev->iuser2 = 0;
 }
 
-void Game::spectate(CBasePlayer* observer, int target, int mode) {
-    int index = index_of(observer);
-    PlayerView& seen = view(index);
-    seen.requested_mode = mode;
-    int restriction = server_.regamedll().get_force_camera().call(observer);
-    seen.camera_restrictions.push_back(restriction);
-    // A restricted observer gets no free camera.
-    bool free_mode = mode == OBS_ROAMING || mode == OBS_MAP_FREE || mode == OBS_CHASE_FREE;
-    if (restriction == CAMERA_MODE_SPEC_ONLY_FIRST_PERSON || (restriction != CAMERA_MODE_SPEC_ANYONE && free_mode))
-        mode = OBS_IN_EYE;
-    entvars_t* pev = sdk::field<CBaseEntity::pev>(observer);
-    pev->iuser1 = mode;
-    pev->iuser2 = target;
-    edict_t* target_edict = server_.engine().edict(target);
-    f<CBasePlayer::m_hObserverTarget>(observer) = target_edict;
-    f<CBasePlayer::m_hObserverTargetSerial>(observer) = target_edict ? target_edict->serialnumber : 0;
-    f<CBasePlayer::m_iObserverLastMode>(observer) = mode;
-}
+void Game::spectate(CBasePlayer* observer, int target, int mode) { cs::observer_set_mode(*this, observer, target, mode); }
 
 void Game::new_round() {
     for (int i = 1; i <= server_.engine().max_clients(); ++i) {
@@ -401,14 +374,7 @@ void Game::client_command(edict_t* entity) {
     if (handler != client_commands_.end()) handler->second(p, argv);
 }
 
-int Game::get_force_camera_original(CBasePlayer*) {
-    if (fadetoblack.value == 0.0f) {
-        int mode = static_cast<int>(forcechasecam.value);
-        if (mode == CAMERA_MODE_SPEC_ANYONE) mode = static_cast<int>(forcecamera.value);
-        return mode;
-    }
-    return CAMERA_MODE_SPEC_ONLY_FIRST_PERSON;
-}
+int Game::get_force_camera_original(CBasePlayer* observer) { return cs::get_force_camera(*this, observer); }
 
 void Game::show_menu(CBasePlayer* player, int keys, int time, int more, const char* text) {
     auto& e = eng();
@@ -421,24 +387,7 @@ void Game::show_menu(CBasePlayer* player, int keys, int time, int more, const ch
 }
 
 void Game::show_vgui_menu_original(CBasePlayer* player, int type, int keys, char* old_menu) {
-    bool& force = sdk::field<CCSPlayer::m_bForceShowMenu>(cs_player(player), layout_);
-    if (force) {
-        force = false;
-        show_menu(player, keys, -1, 0, old_menu);
-        return;
-    }
-    if (view(index_of(player)).vgui_menus) {
-        auto& e = eng();
-        e.pfnMessageBegin(MSG_ONE, msg_vgui_menu, nullptr, edict_of(player));
-        e.pfnWriteByte(type);
-        e.pfnWriteShort(keys);
-        e.pfnWriteChar(-1);
-        e.pfnWriteByte(0);
-        e.pfnWriteString(" ");
-        e.pfnMessageEnd();
-    } else {
-        show_menu(player, keys, -1, 0, old_menu);
-    }
+    cs::show_vgui_menu(*this, player, type, keys, old_menu);
 }
 
 void Game::text_message(CBasePlayer* player, const char* text) {
@@ -450,57 +399,11 @@ void Game::text_message(CBasePlayer* player, const char* text) {
 }
 
 BOOL Game::handle_menu_choose_team_original(CBasePlayer* player, int slot) {
-    Team wanted;
-    switch (slot) {
-        case 1: wanted = Team::T; break;
-        case 2: wanted = Team::CT; break;
-        case 5: {
-            int t = 0, ct = 0;
-            for (int i = 1; i <= server_.engine().max_clients(); ++i) {
-                CBasePlayer* other = this->player(i);
-                if (!other || other == player) continue;
-                if (team(other) == Team::T) ++t;
-                if (team(other) == Team::CT) ++ct;
-            }
-            wanted = t <= ct ? Team::T : Team::CT;
-            break;
-        }
-        case 6: wanted = Team::Spectator; break;
-        default: return 0;
-    }
-    Team current = team(player);
-    bool assigned = current == Team::T || current == Team::CT;
-    if (f<CBasePlayer::m_bTeamChanged>(player) && assigned) {
-        text_message(player, "#Only_1_Team_Change");
-        return 0;
-    }
-    if (wanted == Team::Spectator) {
-        if (alive(player)) {
-            text_message(player, "#Cannot_Be_Spectator");
-            return 0;
-        }
-        set_team(player, Team::Spectator);
-        start_observer(player);
-        return 1;
-    }
-    if (wanted == current) return 0;
-    if (alive(player)) kill(player, nullptr, GIB_NEVER);
-    if (assigned) f<CBasePlayer::m_bTeamChanged>(player) = true;
-    set_team(player, wanted);
-    if (!assigned) spawn(player);
-    return 1;
+    return cs::handle_menu_choose_team(*this, player, slot);
 }
 
 void Game::basic_change_player_team(CBasePlayer* player, const char* name, BOOL kill_player, BOOL gib) {
-    if (!player || !name) return;
-    Team wanted = Team::Unassigned;
-    if (std::strcmp(name, "TERRORIST") == 0) wanted = Team::T;
-    else if (std::strcmp(name, "CT") == 0) wanted = Team::CT;
-    else if (std::strcmp(name, "SPECTATOR") == 0) wanted = Team::Spectator;
-    if (wanted == Team::Unassigned || wanted == team(player)) return;
-    if (kill_player && alive(player)) kill(player, nullptr, gib ? GIB_ALWAYS : GIB_NEVER);
-    set_team(player, wanted);
-    if (wanted == Team::Spectator) start_observer(player);
+    cs::change_player_team(*this, player, name, kill_player, gib);
 }
 
 Game& game() { return current_server().game(); }
