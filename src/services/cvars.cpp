@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "hooks/server_hooks.h"
@@ -104,6 +105,20 @@ bool ValidateOrKeep(cvar_t* variable, const char* current, Text& proposed, Norma
     LogToServer(message.c_str());
     proposed.assign(current != nullptr ? current : "");
     return false;
+}
+
+bool LeadingNumberInRange(const Text& proposed, double low, double high, double* value) {
+    if (proposed.empty() || IsBlank(proposed)) {
+        return false;
+    }
+    const double number = std::strtod(proposed.c_str(), nullptr);
+    if (!(number >= low && number <= high)) {
+        return false;
+    }
+    if (value != nullptr) {
+        *value = number;
+    }
+    return true;
 }
 
 bool NormalizeColor(Text& proposed) {

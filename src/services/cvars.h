@@ -19,6 +19,9 @@ using Normalizer = bool (*)(Text& proposed);
 // Accepts the normalised value, or logs the rejection and puts the current value back.
 bool ValidateOrKeep(cvar_t* variable, const char* current, Text& proposed, Normalizer normalizer);
 
+// The leading number of a text that is neither empty nor blank, when it lies in low..high.
+bool LeadingNumberInRange(const Text& proposed, double low, double high, double* value);
+
 bool NormalizeColor(Text& proposed);
 bool NormalizeLetters(Text& proposed);
 bool NormalizeHudPosition(Text& proposed);

@@ -1,8 +1,6 @@
 #include "tools/sstats/sstats.h"
 
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 
@@ -30,16 +28,9 @@ class StatisticsHud {};
 
 std::unique_ptr<StatisticsHud> Feature;
 
+// Seconds between two updates; the text is kept as given.
 bool NormalizeUpdateRate(Text& proposed) {
-    bool blank = true;
-    for (std::size_t i = 0; i < proposed.size(); ++i) {
-        blank = blank && std::isspace(static_cast<unsigned char>(proposed[i]));
-    }
-    if (proposed.empty() || blank) {
-        return false;
-    }
-    const double rate = std::strtod(proposed.c_str(), nullptr);
-    return rate >= 0.1 && rate <= 10.0;
+    return LeadingNumberInRange(proposed, 0.1, 10.0, nullptr);
 }
 
 void OnSstatsEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {

@@ -1,8 +1,6 @@
 #include "tools/whdh/whdh.h"
 
-#include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 #include <memory>
 
@@ -38,16 +36,10 @@ class EspRenderer {};
 
 std::unique_ptr<EspRenderer> Feature;
 
+// Seconds between two beam updates, kept to one decimal.
 bool NormalizeBeamUpdateRate(Text& proposed) {
-    bool blank = true;
-    for (std::size_t i = 0; i < proposed.size(); ++i) {
-        blank = blank && std::isspace(static_cast<unsigned char>(proposed[i]));
-    }
-    if (proposed.empty() || blank) {
-        return false;
-    }
-    const double rate = std::strtod(proposed.c_str(), nullptr);
-    if (!(rate >= 0.1 && rate <= 1.0)) {
+    double rate = 0;
+    if (!LeadingNumberInRange(proposed, 0.1, 1.0, &rate)) {
         return false;
     }
     double rounded = std::floor(rate * 10.0 + 0.5) / 10.0;
