@@ -1,50 +1,95 @@
-// vantorel-sim: runs a scenario on the substitute server with the built module and prints a
-// transcript of what happened.
-#include <cstring>
+// vantorel-sim: plays a scenario on the substitute server with the built module and prints a
+// transcript of what each player saw and what the module changed.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "host/fatal.h"
 #include "host/platform/os.h"
 #include "scenario.h"
 
 namespace {
-void usage() {
-    std::cout << "usage: vantorel-sim [--module PATH] [--map NAME] [--config FILE]\n"
-                 "  --module PATH  the module to load (default: the one built with the simulator)\n"
-                 "  --map NAME     the map to start (default: de_dust2)\n"
-                 "  --config FILE  a vantorel.cfg to install before the map starts\n";
+
+void usage(std::ostream& out) {
+    out << "usage: vantorel-sim [--module PATH] [--config FILE] [--check] [SCENARIO]\n"
+           "  SCENARIO       a scenario file (default: the built-in one, sim/scenarios/default.scn)\n"
+           "  --module PATH  the module to load (default: the one built with the simulator)\n"
+           "  --config FILE  a vantorel.cfg written before the module loads; the scenario's cfg\n"
+           "                 lines are appended to it\n"
+           "  --check        check the scenario and stop\n"
+           "\n"
+        << sim::scenario_format_help()
+        << "\nExit status: 0 when the module started and every step was played, 1 when the module did\n"
+           "not start or a step could not be played, 2 for a bad command line or scenario.\n";
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     host::ServerOptions options;
-    std::string map = "de_dust2";
     std::string config_text;
+    std::string scenario_path;
+    bool check_only = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool has_value = i + 1 < argc;
-        if (arg == "--module" && has_value) options.module_path = host::os::real_path(argv[++i]);
-        else if (arg == "--map" && has_value) map = argv[++i];
-        else if (arg == "--config" && has_value) {
+        if (arg == "--help" || arg == "-h") {
+            usage(std::cout);
+            return 0;
+        } else if (arg == "--module" && has_value) {
+            options.module_path = host::os::real_path(argv[++i]);
+        } else if (arg == "--config" && has_value) {
             if (!host::os::read_file(argv[++i], config_text)) {
-                std::cerr << "vantorel-sim: cannot read " << argv[i] << "\n";
+                std::cerr << "vantorel-sim: cannot read the configuration file " << argv[i] << "\n";
                 return 2;
             }
+        } else if (arg == "--check") {
+            check_only = true;
+        } else if (!arg.empty() && arg[0] != '-' && scenario_path.empty()) {
+            scenario_path = arg;
         } else {
-            usage();
-            return arg == "--help" || arg == "-h" ? 0 : 2;
+            std::cerr << "vantorel-sim: unexpected argument \"" << arg << "\"\n";
+            usage(std::cerr);
+            return 2;
         }
     }
     if (options.module_path.empty()) {
         std::cerr << "vantorel-sim: no module path; pass --module PATH\n";
         return 2;
     }
-    sim::Scenario scenario = sim::startup_scenario(map);
-    scenario.config = config_text;
-    sim::Transcript transcript;
-    bool started = sim::run(scenario, options, transcript);
+
+    std::string text = sim::default_scenario_text();
+    std::string name = "default (built in)";
+    if (!scenario_path.empty()) {
+        if (!host::os::read_file(scenario_path, text)) {
+            std::cerr << "vantorel-sim: cannot read the scenario " << scenario_path << "\n";
+            return 2;
+        }
+        name = scenario_path;
+    }
+    sim::Parsed parsed = sim::parse_scenario(text, name);
+    for (const auto& e : parsed.errors) std::cerr << name << ":" << e.line << ": " << e.message << "\n";
+    if (!parsed.errors.empty()) {
+        std::cerr << "vantorel-sim: the scenario has " << parsed.errors.size()
+                  << (parsed.errors.size() == 1 ? " bad line" : " bad lines") << "; nothing was run\n";
+        return 2;
+    }
+    if (check_only) {
+        std::cout << name << ": " << parsed.scenario.steps.size() << " steps, no errors\n";
+        return 0;
+    }
+
     std::cout << "Vantorel simulator: module " << options.module_path << "\n\n";
-    transcript.print(std::cout);
-    std::cout << (started ? "The module started.\n" : "The module did not start.\n");
-    return started ? 0 : 1;
+    sim::Transcript transcript;
+    transcript.echo_to(&std::cout);
+    // A fault the real server would not survive ends the run; the transcript so far is out already.
+    host::set_fatal_handler([](const std::string&) {
+        std::cerr << "vantorel-sim: the substitute server stopped during the last step shown\n";
+        std::_Exit(3);
+    });
+    sim::RunResult result = sim::run_scenario(parsed.scenario, options, config_text, transcript);
+    std::cout << "\n" << (result.started ? "The module started." : "The module did not start.");
+    if (result.step_errors) std::cout << " " << result.step_errors << " step(s) could not be played.";
+    std::cout << "\n";
+    return result.started && result.step_errors == 0 ? 0 : 1;
 }

@@ -1,124 +1,319 @@
 #include "scenario.h"
 
-#include <cstdio>
-#include <string>
+#include <cctype>
+#include <charconv>
+#include <set>
 
 namespace sim {
 
 namespace {
 
-std::string result_text(const std::optional<int>& value) {
-    return value ? std::to_string(*value) : std::string("not called");
-}
+struct Word {
+    std::string text;
+    std::size_t start = 0;  // offset in the line
+};
 
-std::string address_owner(host::Server& server, const void* function) {
-    if (server.is_module_function(function)) return "module";
-    std::string owner = host::os::owner_of(function);
-    return owner.empty() ? "unknown" : owner.substr(owner.find_last_of('/') + 1);
-}
-
-void report_load(host::Server& server, Transcript& t) {
-    const host::LoadReport& r = server.load_report();
-    t.section("Entry points");
-    if (!r.opened) {
-        t.line("the module could not be opened: " + r.open_error);
-        return;
+// A '#' at the start or after a blank, outside double quotes, begins a comment.
+std::string without_comment(const std::string& line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == '"') quoted = !quoted;
+        if (c == '#' && !quoted && (i == 0 || std::isspace(static_cast<unsigned char>(line[i - 1]))))
+            return line.substr(0, i);
     }
-    std::string order;
-    for (const auto& call : r.calls) order += (order.empty() ? "" : ", ") + call;
-    t.line("call order: " + order);
-    t.line("AMXX_Query      -> " + result_text(r.amxx_query) + " (interface version now " +
-           std::to_string(r.amxx_version_out) + ")");
-    t.line("AMXX_CheckGame  -> " + result_text(r.amxx_check_game));
-    t.line("Meta_Query      -> " + result_text(r.meta_query));
-    t.line("Meta_Attach     -> " + result_text(r.meta_attach));
-    for (int k = 0; k < host::kTableKinds; ++k) {
-        const host::TableResult& table = r.tables[static_cast<std::size_t>(k)];
-        if (!table.called) continue;
-        t.line(std::string("getter ") + host::table_kind_name(static_cast<host::TableKind>(k)) + " -> " +
-               std::to_string(table.result) + " (version " + std::to_string(table.version_before) + " -> " +
-               std::to_string(table.version_after) + ")");
-    }
-    t.line("AMXX_Attach     -> " + result_text(r.amxx_attach) + " after " + std::to_string(r.requested.size()) +
-           " function requests");
-    if (const plugin_info_t* info = server.plugin_info())
-        t.line(std::string("plug-in: ") + (info->name ? info->name : "?") + " " + (info->version ? info->version : "?") +
-               " by " + (info->author ? info->author : "?") + ", log tag " + (info->logtag ? info->logtag : "?"));
-    const amxx_module_info_s& m = server.module_info();
-    if (m.name)
-        t.line(std::string("module: ") + m.name + " " + (m.version ? m.version : "?") + ", library " +
-               (m.library ? m.library : "?"));
+    return line;
 }
 
-void report_registrations(host::Server& server, Transcript& t) {
-    t.section("Metamod table entries of the module");
-    bool any = false;
-    for (int k = 0; k < host::kTableKinds; ++k) {
-        auto kind = static_cast<host::TableKind>(k);
-        auto* entries = static_cast<void* const*>(server.module_table(kind));
-        if (!entries) {
-            t.line(std::string(host::table_kind_name(kind)) + ": not handed over");
-            continue;
+std::string trimmed(const std::string& text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::vector<Word> words_of(const std::string& line) {
+    std::vector<Word> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size()) break;
+        std::size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        words.push_back({line.substr(start, i - start), start});
+    }
+    return words;
+}
+
+bool parse_int(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc{} && ptr == end;
+}
+
+bool parse_team(const std::string& text, host::Team& team) {
+    if (text == "t" || text == "terrorist") team = host::Team::T;
+    else if (text == "ct") team = host::Team::CT;
+    else if (text == "spec" || text == "spectator") team = host::Team::Spectator;
+    else if (text == "unassigned") team = host::Team::Unassigned;
+    else return false;
+    return true;
+}
+
+struct ModeName {
+    const char* name;
+    int mode;
+};
+constexpr ModeName kModes[] = {{"chase-locked", OBS_CHASE_LOCKED}, {"chase-free", OBS_CHASE_FREE},
+                               {"roaming", OBS_ROAMING},           {"in-eye", OBS_IN_EYE},
+                               {"map-free", OBS_MAP_FREE},         {"map-chase", OBS_MAP_CHASE}};
+
+bool parse_mode(const std::string& text, int& mode) {
+    for (const auto& m : kModes)
+        if (text == m.name) {
+            mode = m.mode;
+            return true;
         }
-        for (std::size_t i = 0; i < host::table_size(kind) / sizeof(void*); ++i) {
-            if (!entries[i]) continue;
-            t.line(std::string(host::table_kind_name(kind)) + ": " + host::table_entry_name(kind, i));
-            any = true;
+    return parse_int(text, mode) && mode >= OBS_CHASE_LOCKED && mode <= OBS_MAP_CHASE;
+}
+
+struct VerbName {
+    const char* name;
+    Verb verb;
+};
+constexpr VerbName kVerbs[] = {
+    {"map", Verb::Map},         {"connect", Verb::Connect},   {"bot", Verb::Connect},
+    {"disconnect", Verb::Disconnect}, {"team", Verb::Team},   {"spawn", Verb::Spawn},
+    {"kill", Verb::Kill},       {"spectate", Verb::Spectate}, {"cmd", Verb::Command},
+    {"chooseteam", Verb::Command}, {"menuselect", Verb::Command}, {"console", Verb::Console},
+    {"frames", Verb::Frames},   {"round", Verb::Round},       {"load", Verb::Load},
+    {"unload", Verb::Unload},   {"show", Verb::Show},         {"note", Verb::Note},
+};
+
+// Parses one line's words into a step; returns the problem, empty when the line is good.
+class LineParser {
+public:
+    LineParser(std::set<std::string>& players, Step& step, const std::string& line, const std::vector<Word>& words)
+        : players_(players), step_(step), line_(line), words_(words) {}
+
+    std::string parse() {
+        const std::string& verb = words_[0].text;
+        for (const auto& v : kVerbs)
+            if (verb == v.name) {
+                step_.verb = v.verb;
+                return parse_verb(verb);
+            }
+        return "unknown step \"" + verb + "\" (see vantorel-sim --help for the steps)";
+    }
+
+private:
+    std::string usage(const char* form) { return std::string("expected: ") + form; }
+    std::string rest_after(std::size_t count) const {
+        return count < words_.size() ? trimmed(line_.substr(words_[count].start)) : std::string();
+    }
+    // The player named by word i, who must be connected at this point of the scenario.
+    std::string player(std::size_t i, std::string& out) {
+        out = words_[i].text;
+        if (!players_.count(out)) return "no player \"" + out + "\" is connected at this point (connect them first)";
+        return {};
+    }
+
+    std::string parse_verb(const std::string& verb) {
+        std::size_t n = words_.size();
+        switch (step_.verb) {
+            case Verb::Map:
+                if (n != 2) return usage("map NAME");
+                step_.name = words_[1].text;
+                return {};
+            case Verb::Connect: return parse_connect(verb == "bot");
+            case Verb::Disconnect: {
+                if (n != 2) return usage("disconnect NAME");
+                std::string problem = player(1, step_.name);
+                if (problem.empty()) players_.erase(step_.name);
+                return problem;
+            }
+            case Verb::Team:
+                if (n != 3) return usage("team NAME t|ct|spec|unassigned");
+                if (!parse_team(words_[2].text, step_.team))
+                    return "unknown team \"" + words_[2].text + "\" (t, ct, spec or unassigned)";
+                return player(1, step_.name);
+            case Verb::Spawn:
+                if (n != 2) return usage("spawn NAME");
+                return player(1, step_.name);
+            case Verb::Kill: return parse_kill();
+            case Verb::Spectate:
+                if (n != 3 && n != 4) return usage("spectate NAME TARGET [MODE]");
+                step_.number = OBS_ROAMING;
+                if (n == 4 && !parse_mode(words_[3].text, step_.number))
+                    return "unknown spectator mode \"" + words_[3].text +
+                           "\" (chase-locked, chase-free, roaming, in-eye, map-free, map-chase or 1 to 6)";
+                if (std::string problem = player(1, step_.name); !problem.empty()) return problem;
+                return player(2, step_.other);
+            case Verb::Command:
+                if (verb == "chooseteam") {
+                    if (n != 2) return usage("chooseteam NAME");
+                    step_.text = "chooseteam";
+                } else if (verb == "menuselect") {
+                    int slot = 0;
+                    if (n != 3) return usage("menuselect NAME N");
+                    if (!parse_int(words_[2].text, slot) || slot < 0 || slot > 9)
+                        return "menu slot \"" + words_[2].text + "\" is not a number from 0 to 9";
+                    step_.text = "menuselect " + words_[2].text;
+                } else {
+                    if (n < 3) return usage("cmd NAME COMMAND...");
+                    step_.text = rest_after(2);
+                }
+                return player(1, step_.name);
+            case Verb::Console:
+                if (n < 2) return usage("console LINE...");
+                step_.text = rest_after(1);
+                return {};
+            case Verb::Note:
+                step_.text = rest_after(1);
+                return {};
+            case Verb::Frames:
+                if (n != 2) return usage("frames N");
+                if (!parse_int(words_[1].text, step_.number) || step_.number < 1 || step_.number > 100000)
+                    return "frame count \"" + words_[1].text + "\" is not a number from 1 to 100000";
+                return {};
+            case Verb::Round:
+            case Verb::Load:
+            case Verb::Unload:
+            case Verb::Show:
+                if (n != 1) return std::string("\"") + verb + "\" takes nothing after it";
+                return {};
         }
-    }
-    if (!any) t.line("(no entry set)");
-
-    t.section("Hook-chain registries");
-    for (host::RegistryBase* registry : server.registries()) {
-        auto entries = registry->entries();
-        if (entries.empty()) continue;
-        std::string text = registry->name() + ":";
-        for (const auto& e : entries)
-            text += " [" + std::to_string(e.priority) + " " + address_owner(server, e.function) + "]";
-        t.line(text);
+        return "unhandled step";
     }
 
-    t.section("Console variables of the module");
-    for (const auto& copy : server.metamod().plugin_cvars())
-        t.line(copy.name + " = \"" + (copy.record.string ? copy.record.string : "") + "\"");
+    std::string parse_connect(bool bot) {
+        if (words_.size() < 2) return usage(bot ? "bot NAME [flags=LETTERS]" : "connect NAME [OPTIONS...]");
+        step_.name = words_[1].text;
+        step_.connect.bot = bot;
+        for (std::size_t i = 2; i < words_.size(); ++i) {
+            const std::string& option = words_[i].text;
+            if (option.rfind("flags=", 0) == 0) {
+                step_.connect.flags = option.substr(6);
+                for (char c : step_.connect.flags)
+                    if (!std::isalpha(static_cast<unsigned char>(c)))
+                        return "flags=" + step_.connect.flags + ": admin flags are letters a to z";
+            } else if (option.rfind("lang=", 0) == 0) {
+                step_.connect.lang = option.substr(5);
+            } else if (option == "bot") {
+                step_.connect.bot = true;
+            } else if (option == "hltv") {
+                step_.connect.hltv = true;
+            } else if (option == "noauth") {
+                step_.connect.authorize = false;
+            } else if (option == "novgui") {
+                step_.connect.vgui_menus = false;
+            } else {
+                return "unknown connect option \"" + option + "\" (flags=LETTERS, bot, hltv, noauth, novgui, lang=CODE)";
+            }
+        }
+        if (!players_.insert(step_.name).second) return "a player \"" + step_.name + "\" is already connected";
+        return {};
+    }
+
+    std::string parse_kill() {
+        std::size_t n = words_.size();
+        if (n < 2) return usage("kill NAME [by OTHER] [gib]");
+        std::size_t i = 2;
+        if (i < n && words_[i].text == "by") {
+            if (i + 1 >= n) return usage("kill NAME by OTHER");
+            if (std::string problem = player(i + 1, step_.other); !problem.empty()) return problem;
+            i += 2;
+        }
+        if (i < n && words_[i].text == "gib") {
+            step_.gib = true;
+            ++i;
+        }
+        if (i < n) return "unexpected \"" + words_[i].text + "\" (expected: kill NAME [by OTHER] [gib])";
+        return player(1, step_.name);
+    }
+
+    std::set<std::string>& players_;
+    Step& step_;
+    const std::string& line_;
+    const std::vector<Word>& words_;
+};
+
+// A diagnostic quotes the user's words; keep it one readable line whatever the file holds.
+std::string printable(std::string message) {
+    for (char& c : message)
+        if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
+    if (message.size() > 200) message = message.substr(0, 200) + "...";
+    return message;
 }
 
 }  // namespace
 
-Scenario startup_scenario(const std::string& map) {
-    Scenario s;
-    s.name = "start-up";
-    s.steps.push_back({"load the module", [](host::Server& server, Transcript& t) {
-                           server.load_module();
-                           report_load(server, t);
-                       }});
-    s.steps.push_back({"start map " + map, [map](host::Server& server, Transcript& t) {
-                           server.start_map(map);
-                           t.section("Map");
-                           t.line("started " + map + "; game rules " +
-                                  (server.game().rules() ? std::string("installed") : std::string("missing")));
-                           report_registrations(server, t);
-                       }});
-    return s;
+Parsed parse_scenario(const std::string& text, const std::string& name) {
+    Parsed parsed;
+    parsed.scenario.name = name;
+    std::set<std::string> players;
+    int number = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string raw = text.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        if (raw.find('\0') != std::string::npos) {
+            parsed.errors.push_back({number, "the line holds a NUL byte (is this a text file?)"});
+            continue;
+        }
+        std::string line = trimmed(without_comment(raw));
+        if (line.empty()) continue;
+        std::vector<Word> words = words_of(line);
+        // cfg lines become the scenario's vantorel.cfg, whatever their place.
+        if (words[0].text == "cfg") {
+            if (words.size() < 2) parsed.errors.push_back({number, "expected: cfg LINE..."});
+            else parsed.scenario.config += trimmed(line.substr(words[1].start)) + "\n";
+            continue;
+        }
+        Step step;
+        step.line = number;
+        step.source = line;
+        std::string problem = LineParser(players, step, line, words).parse();
+        if (!problem.empty()) parsed.errors.push_back({number, printable(problem)});
+        else parsed.scenario.steps.push_back(std::move(step));
+    }
+    return parsed;
 }
 
-bool run(const Scenario& scenario, host::ServerOptions options, Transcript& t) {
-    host::Server server(std::move(options));
-    if (!scenario.config.empty()) server.write_config("vantorel.cfg", scenario.config);
-    for (const Step& step : scenario.steps) step.run(server, t);
-
-    t.section("Module output (standard output)");
-    t.lines(server.module_output());
-    t.section("Server log");
-    for (const auto& line : server.log()) {
-        std::string text = line.text;
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        t.line("[" + std::to_string(line.level) + "] " + text);
-    }
-    t.section("Server console");
-    for (const auto& line : server.console_output()) t.lines(line);
-    const host::LoadReport& r = server.load_report();
-    return r.opened && r.amxx_attach && *r.amxx_attach == 0;
+const char* scenario_format_help() {
+    return "A scenario has one step per line; blank lines and text from a '#' (at the start or after a\n"
+           "blank) are ignored. Names are single words. The module is loaded before the first step.\n"
+           "\n"
+           "  cfg LINE...           a line of the scenario's vantorel.cfg (collected from the whole file,\n"
+           "                        written before the module loads; the module runs it at every map start)\n"
+           "  map NAME              start a map, or change to it\n"
+           "  connect NAME [OPTS]   a client joins; OPTS: flags=LETTERS (admin flags), bot, hltv, noauth,\n"
+           "                        novgui (no VGUI menus), lang=CODE\n"
+           "  bot NAME [OPTS]       the same as connect NAME bot\n"
+           "  disconnect NAME       the client leaves\n"
+           "  team NAME TEAM        the player joins t, ct, spec or unassigned (the game's own join)\n"
+           "  spawn NAME            the player spawns\n"
+           "  kill NAME [by OTHER] [gib]\n"
+           "                        the player dies\n"
+           "  spectate NAME TARGET [MODE]\n"
+           "                        an observer watches TARGET; MODE: chase-locked, chase-free, roaming\n"
+           "                        (default), in-eye, map-free, map-chase; the game asks which camera\n"
+           "                        restriction applies\n"
+           "  cmd NAME LINE...      the client sends a console command (e.g. cmd ann say hello)\n"
+           "  chooseteam NAME       the same as cmd NAME chooseteam (opens the team menu)\n"
+           "  menuselect NAME N     the same as cmd NAME menuselect N (chooses menu item N)\n"
+           "  console LINE...       a server console line (e.g. console afl_enable 1)\n"
+           "  frames N              N server frames pass (every player thinks)\n"
+           "  round                 a new round starts\n"
+           "  unload, load          unload the module, load it again\n"
+           "  show                  the module's registrations and console variables now\n"
+           "  note TEXT...          a heading in the transcript\n"
+           "\n"
+           "Every step is checked before anything runs; a bad line is reported with its number.\n";
 }
 
 }  // namespace sim

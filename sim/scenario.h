@@ -1,9 +1,11 @@
-// A scenario is a list of steps run against one server; each step leaves notes in the
-// transcript. The built-in one loads the module and starts a map; scenario files (players
-// joining, spectating, choosing teams, frames) will add steps of their own.
+// A scenario is a short text, one step per line, that the simulator plays on one substitute
+// server with the module loaded. Parsing checks every line before anything runs, so a bad
+// scenario is reported whole (line numbers and what is wrong) and never half played.
+//
+//   sim::Parsed parsed = sim::parse_scenario(text, "mine.scn");
+//   if (parsed.errors.empty()) sim::run_scenario(parsed.scenario, options, transcript);
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,19 +14,69 @@
 
 namespace sim {
 
+enum class Verb {
+    Map,         // map NAME
+    Connect,     // connect NAME [flags=LETTERS] [bot] [hltv] [noauth] [novgui] [lang=CODE]
+    Disconnect,  // disconnect NAME
+    Team,        // team NAME t|ct|spec|unassigned
+    Spawn,       // spawn NAME
+    Kill,        // kill NAME [by OTHER] [gib]
+    Spectate,    // spectate NAME TARGET [MODE]
+    Command,     // cmd NAME LINE..., chooseteam NAME, menuselect NAME N
+    Console,     // console LINE...
+    Frames,      // frames N
+    Round,       // round
+    Load,        // load
+    Unload,      // unload
+    Show,        // show
+    Note,        // note TEXT...
+};
+
 struct Step {
-    std::string title;
-    std::function<void(host::Server&, Transcript&)> run;
+    int line = 0;
+    Verb verb = Verb::Show;
+    std::string source;  // the line as written, comment removed
+    std::string name;    // the player the step is about, or the map
+    std::string other;   // the target of spectate, the killer of kill
+    std::string text;    // a console or client command line
+    host::ConnectOptions connect{};
+    host::Team team = host::Team::Unassigned;
+    int number = 0;  // frames; spectator mode (-1: keep the game's default)
+    bool gib = false;
 };
 
 struct Scenario {
     std::string name;
-    std::string config;  // written as vantorel.cfg before the module loads; empty: none
+    std::string config;  // the scenario's cfg lines, the module's vantorel.cfg
     std::vector<Step> steps;
 };
 
-Scenario startup_scenario(const std::string& map);
-// Runs every step; returns false when the module could not be started.
-bool run(const Scenario& scenario, host::ServerOptions options, Transcript& transcript);
+struct Diagnostic {
+    int line = 0;
+    std::string message;
+};
+
+struct Parsed {
+    Scenario scenario;
+    std::vector<Diagnostic> errors;
+};
+
+Parsed parse_scenario(const std::string& text, const std::string& name);
+
+// The scenario the simulator plays when given none (sim/scenarios/default.scn, compiled in).
+const std::string& default_scenario_text();
+
+// The format, as `vantorel-sim --help` prints it.
+const char* scenario_format_help();
+
+struct RunResult {
+    bool started = false;  // the module attached at the first load
+    int step_errors = 0;   // steps that could not be played (a player not in the game, ...)
+};
+
+// Loads the module (config: the vantorel.cfg written before it, the scenario's lines appended),
+// plays every step and writes the transcript.
+RunResult run_scenario(const Scenario& scenario, host::ServerOptions options, const std::string& config,
+                       Transcript& transcript);
 
 }  // namespace sim

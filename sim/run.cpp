@@ -1,0 +1,490 @@
+// Plays a parsed scenario. Around every step the runner takes a picture of what players have
+// received and what the module holds, and writes the difference: that is what the step did.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "scenario.h"
+
+namespace sim {
+
+namespace {
+
+std::string result_text(const std::optional<int>& value) {
+    return value ? std::to_string(*value) : std::string("not called");
+}
+
+std::string address_owner(host::Server& server, const void* function) {
+    if (server.is_module_function(function)) return "module";
+    std::string owner = host::os::owner_of(function);
+    return owner.empty() ? "unknown" : owner.substr(owner.find_last_of('/') + 1);
+}
+
+std::string one_line(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& c : text)
+        if (c == '\n') c = '|';
+    return text;
+}
+
+void report_load(host::Server& server, Transcript& t) {
+    const host::LoadReport& r = server.load_report();
+    t.section("Entry points");
+    if (!r.opened) {
+        t.line("the module could not be opened: " + r.open_error);
+        return;
+    }
+    std::string order;
+    for (const auto& call : r.calls) order += (order.empty() ? "" : ", ") + call;
+    t.line("call order: " + order);
+    t.line("AMXX_Query      -> " + result_text(r.amxx_query) + " (interface version now " +
+           std::to_string(r.amxx_version_out) + ")");
+    t.line("AMXX_CheckGame  -> " + result_text(r.amxx_check_game));
+    t.line("Meta_Query      -> " + result_text(r.meta_query));
+    t.line("Meta_Attach     -> " + result_text(r.meta_attach));
+    for (int k = 0; k < host::kTableKinds; ++k) {
+        const host::TableResult& table = r.tables[static_cast<std::size_t>(k)];
+        if (!table.called) continue;
+        t.line(std::string("getter ") + host::table_kind_name(static_cast<host::TableKind>(k)) + " -> " +
+               std::to_string(table.result) + " (version " + std::to_string(table.version_before) + " -> " +
+               std::to_string(table.version_after) + ")");
+    }
+    t.line("AMXX_Attach     -> " + result_text(r.amxx_attach) + " after " + std::to_string(r.requested.size()) +
+           " function requests");
+    if (const plugin_info_t* info = server.plugin_info())
+        t.line(std::string("plug-in: ") + (info->name ? info->name : "?") + " " + (info->version ? info->version : "?") +
+               " by " + (info->author ? info->author : "?") + ", log tag " + (info->logtag ? info->logtag : "?"));
+    const amxx_module_info_s& m = server.module_info();
+    if (m.name)
+        t.line(std::string("module: ") + m.name + " " + (m.version ? m.version : "?") + ", library " +
+               (m.library ? m.library : "?"));
+}
+
+// The module's cvars by name with their current values, in registration order.
+std::vector<std::pair<std::string, std::string>> module_cvars(host::Server& server) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const auto& copy : server.metamod().plugin_cvars()) {
+        const cvar_t* live = server.cvar(copy.name);
+        const char* value = live ? live->string : copy.record.string;
+        list.emplace_back(copy.name, value ? value : "");
+    }
+    return list;
+}
+
+void report_registrations(host::Server& server, Transcript& t, const std::string& when) {
+    t.section("Metamod table entries of the module " + when);
+    bool any = false;
+    for (int k = 0; k < host::kTableKinds; ++k) {
+        auto kind = static_cast<host::TableKind>(k);
+        auto* entries = static_cast<void* const*>(server.module_table(kind));
+        if (!entries) {
+            t.line(std::string(host::table_kind_name(kind)) + ": not handed over");
+            continue;
+        }
+        for (std::size_t i = 0; i < host::table_size(kind) / sizeof(void*); ++i) {
+            if (!entries[i]) continue;
+            t.line(std::string(host::table_kind_name(kind)) + ": " + host::table_entry_name(kind, i));
+            any = true;
+        }
+    }
+    if (!any) t.line("(no entry set)");
+
+    t.section("Hook-chain registries " + when);
+    for (host::RegistryBase* registry : server.registries()) {
+        auto entries = registry->entries();
+        if (entries.empty()) continue;
+        std::string text = registry->name() + ":";
+        for (const auto& e : entries)
+            text += " [" + std::to_string(e.priority) + " " + address_owner(server, e.function) + "]";
+        t.line(text);
+    }
+
+    t.section("Console variables of the module " + when);
+    for (const auto& [name, value] : module_cvars(server)) t.line(name + " = \"" + value + "\"");
+}
+
+// Keys of a menu key mask as the player reads them: bits 0 to 8 are keys 1 to 9, bit 9 is key 0.
+std::string key_list(int keys) {
+    std::string list;
+    for (int bit = 0; bit < 10; ++bit)
+        if (keys & (1 << bit)) list += (list.empty() ? "" : " ") + std::to_string(bit == 9 ? 0 : bit + 1);
+    return (list.empty() ? std::string("none") : list) + " (" + std::to_string(keys) + ")";
+}
+
+const char* restriction_text(int restriction) {
+    switch (restriction) {
+        case host::CAMERA_MODE_SPEC_ANYONE: return "no restriction";
+        case host::CAMERA_MODE_SPEC_ONLY_TEAM: return "own team only";
+        case host::CAMERA_MODE_SPEC_ONLY_FIRST_PERSON: return "first person only";
+        default: return "unknown";
+    }
+}
+
+const char* mode_text(int mode) {
+    switch (mode) {
+        case OBS_CHASE_LOCKED: return "chase-locked";
+        case OBS_CHASE_FREE: return "chase-free";
+        case OBS_ROAMING: return "roaming";
+        case OBS_IN_EYE: return "in-eye";
+        case OBS_MAP_FREE: return "map-free";
+        case OBS_MAP_CHASE: return "map-chase";
+        default: return "none";
+    }
+}
+
+const char* text_destination(int dest) {
+    switch (dest) {
+        case HUD_PRINTNOTIFY: return "notify text";
+        case HUD_PRINTCONSOLE: return "console text";
+        case HUD_PRINTTALK: return "chat text";
+        case HUD_PRINTCENTER: return "center text";
+        default: return "text";
+    }
+}
+
+std::string args_text(const std::vector<host::MessageArg>& args) {
+    std::string text;
+    for (const auto& a : args) {
+        text += text.empty() ? "" : ", ";
+        switch (a.kind) {
+            case host::MessageArg::Kind::String: text += "\"" + one_line(a.s) + "\""; break;
+            case host::MessageArg::Kind::Angle:
+            case host::MessageArg::Kind::Coord: text += std::to_string(a.f); break;
+            default: text += std::to_string(a.i);
+        }
+    }
+    return text;
+}
+
+// One received message as the player saw it; empty for the ones other lines already tell
+// (team and death notices go to everyone and show up as team changes and deaths).
+std::string message_text(const host::ReceivedMessage& m) {
+    const auto& a = m.args;
+    if (m.name == "TeamInfo" || m.name == "DeathMsg" || m.name == "ScoreInfo" || m.name == "ScoreAttrib") return {};
+    if (m.name == "ShowMenu" && a.size() >= 4)
+        return "menu \"" + one_line(a[3].s) + "\" (text menu), keys " + key_list(a[0].i);
+    if (m.name == "VGUIMenu" && a.size() >= 2)
+        return "VGUI menu " + std::to_string(a[0].i) + (a[0].i == host::VGUI_Menu_Team ? " (team select)" : "") +
+               ", keys " + key_list(a[1].i);
+    if (m.name == "TextMsg" && a.size() >= 2) {
+        std::string text = std::string(text_destination(a[0].i)) + " \"" + one_line(a[1].s) + "\"";
+        for (std::size_t i = 2; i < a.size(); ++i) text += " \"" + one_line(a[i].s) + "\"";
+        return text;
+    }
+    if (m.name == "SayText" && a.size() >= 2) return "chat \"" + one_line(a[1].s) + "\"";
+    return "message " + m.name + "(" + args_text(a) + ")";
+}
+
+struct PlayerPicture {
+    bool connected = false;
+    bool in_game = false;
+    host::Team team = host::Team::Unassigned;
+    bool alive = false;
+    int observer_mode = 0;
+    int observer_target = 0;
+    std::size_t received = 0;
+    std::size_t cameras = 0;
+    std::size_t printed = 0;
+    int flags = 0;
+};
+
+struct Picture {
+    std::map<std::string, PlayerPicture> players;
+    std::size_t log = 0;
+    std::size_t console = 0;
+    std::size_t output = 0;
+    std::vector<std::string> hooks;
+    std::vector<std::pair<std::string, std::string>> cvars;
+};
+
+class Runner {
+public:
+    Runner(const Scenario& scenario, host::ServerOptions options, Transcript& t)
+        : scenario_(scenario), server_(std::move(options)), t_(t) {}
+
+    RunResult run(const std::string& config) {
+        std::string text = config;
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        text += scenario_.config;
+        if (!text.empty()) server_.write_config("vantorel.cfg", text);
+
+        t_.section("Scenario " + scenario_.name);
+        if (!text.empty()) {
+            t_.line("vantorel.cfg:");
+            t_.lines(text);
+        }
+        Picture before = picture();
+        server_.load_module();
+        const host::LoadReport& r = server_.load_report();
+        result_.started = r.opened && r.amxx_attach && *r.amxx_attach == 0;
+        report_load(server_, t_);
+        t_.section("Steps");
+        t_.line("[start] load the module: " + std::string(result_.started ? "attached" : "did not attach"));
+        report_changes(before);
+
+        for (const Step& step : scenario_.steps) {
+            if (step.verb == Verb::Note) {
+                t_.line("-- " + step.text);
+                continue;
+            }
+            t_.line("[" + std::to_string(step.line) + "] " + step.source);
+            before = picture();
+            play(step);
+            report_changes(before);
+        }
+        report_registrations(server_, t_, "at the end");
+        return result_;
+    }
+
+private:
+    void note(const std::string& text) { t_.line("    " + text); }
+    void error(const Step& step, const std::string& text) {
+        t_.line("    ERROR (line " + std::to_string(step.line) + "): " + text);
+        ++result_.step_errors;
+    }
+
+    // The player a step names, when the game has an object for them; reports why not otherwise.
+    std::optional<host::Player> in_game(const Step& step, const std::string& name) {
+        auto found = players_.find(name);
+        if (found == players_.end()) {
+            error(step, name + " is not connected (the connection did not succeed)");
+            return std::nullopt;
+        }
+        if (!server_.player_object(found->second)) {
+            error(step, name + " is not in the game yet (start a map first)");
+            return std::nullopt;
+        }
+        return found->second;
+    }
+
+    void play(const Step& step) {
+        switch (step.verb) {
+            case Verb::Map: {
+                server_.start_map(step.name);
+                note("map " + step.name + " running; game rules " +
+                     (server_.game().rules() ? std::string("installed") : std::string("missing")));
+                return;
+            }
+            case Verb::Connect: {
+                host::Player p = server_.connect(step.name, step.connect);
+                if (!p) {
+                    error(step, "no free client slot for " + step.name);
+                    return;
+                }
+                players_[step.name] = p;
+                if (std::find(order_.begin(), order_.end(), step.name) == order_.end()) order_.push_back(step.name);
+                std::string kind = step.connect.bot ? "bot" : step.connect.hltv ? "HLTV proxy" : "client";
+                note(step.name + " connected as " + kind + " #" + std::to_string(p.index) +
+                     (server_.map_running() ? "" : " (enters the game at the map start)"));
+                return;
+            }
+            case Verb::Disconnect: {
+                auto found = players_.find(step.name);
+                if (found == players_.end()) return error(step, step.name + " is not connected");
+                server_.disconnect(found->second);
+                players_.erase(found);
+                note(step.name + " left");
+                return;
+            }
+            case Verb::Team:
+                if (auto p = in_game(step, step.name)) server_.join_team(*p, step.team);
+                return;
+            case Verb::Spawn:
+                if (auto p = in_game(step, step.name)) server_.spawn(*p);
+                return;
+            case Verb::Kill: {
+                auto p = in_game(step, step.name);
+                if (!p) return;
+                std::optional<host::Player> killer;
+                if (!step.other.empty() && !(killer = in_game(step, step.other))) return;
+                server_.kill(*p, killer, step.gib ? host::GIB_ALWAYS : host::GIB_NEVER);
+                return;
+            }
+            case Verb::Spectate: {
+                auto p = in_game(step, step.name);
+                auto target = p ? in_game(step, step.other) : std::nullopt;
+                if (!p || !target) return;
+                note(step.name + " asks to watch " + step.other + " in " + mode_text(step.number));
+                server_.spectate(*p, *target, step.number);
+                return;
+            }
+            case Verb::Command:
+                if (auto p = in_game(step, step.name)) server_.client_command(*p, step.text);
+                return;
+            case Verb::Console:
+                server_.console(step.text);
+                return;
+            case Verb::Frames:
+                server_.run_frames(step.number);
+                note(std::to_string(step.number) + (step.number == 1 ? " frame" : " frames") + " passed");
+                return;
+            case Verb::Round:
+                server_.new_round();
+                note("a new round started");
+                return;
+            case Verb::Load: {
+                if (server_.module_loaded()) return error(step, "the module is already loaded");
+                const host::LoadReport& r = server_.load_module();
+                bool attached = r.opened && r.amxx_attach && *r.amxx_attach == 0;
+                note(std::string("module loaded: ") + (attached ? "attached" : "did not attach"));
+                return;
+            }
+            case Verb::Unload: {
+                if (!server_.module_loaded()) return error(step, "the module is not loaded");
+                host::UnloadReport r = server_.unload_module();
+                std::string calls;
+                for (const auto& c : r.calls) calls += (calls.empty() ? "" : ", ") + c;
+                note("module unloaded (" + calls + ")");
+                for (const auto& h : r.leftover_hooks) note("left registered after unload: " + h);
+                for (const auto& e : r.leftover_table_entries) note("left in a Metamod table after unload: " + e);
+                return;
+            }
+            case Verb::Note:
+                return;
+            case Verb::Show:
+                report_registrations(server_, t_, "at line " + std::to_string(step.line));
+                t_.section("Steps (continued)");
+                return;
+        }
+    }
+
+    static std::string flag_letters(int bits) {
+        std::string letters;
+        for (int i = 0; i < 26; ++i)
+            if (bits & (1 << i)) letters += static_cast<char>('a' + i);
+        return letters;
+    }
+
+    Picture picture() {
+        Picture p;
+        for (const auto& [name, player] : players_) {
+            PlayerPicture& seen = p.players[name];
+            const host::Client* c = server_.engine().client(player.index);
+            seen.connected = c && c->connected;
+            CBasePlayer* object = server_.player_object(player);
+            seen.in_game = object != nullptr;
+            seen.team = server_.team(player);
+            seen.alive = server_.alive(player);
+            if (edict_t* e = server_.edict(player)) {
+                seen.observer_mode = e->v.iuser1;
+                seen.observer_target = e->v.iuser2;
+            }
+            seen.received = c ? c->received.size() : 0;
+            seen.printed = c ? c->printed.size() : 0;
+            seen.cameras = server_.camera_restrictions(player).size();
+            seen.flags = server_.flags(player);
+        }
+        p.log = server_.log().size();
+        p.console = server_.console_output().size();
+        p.output = server_.module_output().size();
+        auto add_hooks = [&](const char* api, const std::vector<host::RegistryBase*>& registries) {
+            for (host::RegistryBase* registry : registries)
+                for (const auto& entry : server_.module_hooks(registry->name()))
+                    p.hooks.push_back(std::string(api) + " " + registry->name() + " at " + std::to_string(entry.priority));
+        };
+        add_hooks("ReHLDS", server_.rehlds().registries());
+        add_hooks("ReGameDLL", server_.regamedll().registries());
+        for (int k = 0; k < host::kTableKinds; ++k) {
+            auto kind = static_cast<host::TableKind>(k);
+            auto* entries = static_cast<void* const*>(server_.module_table(kind));
+            if (!entries) continue;
+            for (std::size_t i = 0; i < host::table_size(kind) / sizeof(void*); ++i)
+                if (entries[i])
+                    p.hooks.push_back(std::string("Metamod ") + host::table_kind_name(kind) + " " +
+                                      host::table_entry_name(kind, i));
+        }
+        p.cvars = module_cvars(server_);
+        return p;
+    }
+
+    std::string name_of(int index) const {
+        for (const auto& [name, player] : players_)
+            if (player.index == index) return name;
+        return "#" + std::to_string(index);
+    }
+
+    void report_player(const std::string& name, const PlayerPicture& was, const PlayerPicture& now) {
+        host::Player player = players_.at(name);
+        auto say = [&](const std::string& text) { note(name + ": " + text); };
+        if (now.flags != was.flags) say("admin flags \"" + flag_letters(now.flags) + "\"");
+        if (now.team != was.team)
+            say(std::string("team ") + host::team_name(was.team) + " -> " + host::team_name(now.team));
+        if (was.in_game && now.in_game && was.alive != now.alive) say(now.alive ? "spawned" : "died");
+        const auto& cameras = server_.camera_restrictions(player);
+        for (std::size_t i = now.cameras < was.cameras ? 0 : was.cameras; i < cameras.size(); ++i)
+            say("camera restriction received: " + std::to_string(cameras[i]) + " (" + restriction_text(cameras[i]) + ")");
+        if (now.observer_mode != OBS_NONE &&
+            (now.observer_mode != was.observer_mode || now.observer_target != was.observer_target))
+            say("observing " + (now.observer_target ? name_of(now.observer_target) : std::string("no one")) + " in " +
+                mode_text(now.observer_mode));
+        if (const host::Client* c = server_.engine().client(player.index)) {
+            for (std::size_t i = now.received < was.received ? 0 : was.received; i < c->received.size(); ++i) {
+                std::string text = message_text(c->received[i]);
+                if (!text.empty()) say(text);
+            }
+            for (std::size_t i = now.printed < was.printed ? 0 : was.printed; i < c->printed.size(); ++i)
+                say("console print \"" + one_line(c->printed[i]) + "\"");
+        }
+    }
+
+    void report_changes(const Picture& was) {
+        Picture now = picture();
+        for (const std::string& name : order_) {
+            auto n = now.players.find(name);
+            if (n == now.players.end()) continue;
+            auto w = was.players.find(name);
+            report_player(name, w == was.players.end() ? PlayerPicture{} : w->second, n->second);
+        }
+        for (const auto& hook : now.hooks)
+            if (std::find(was.hooks.begin(), was.hooks.end(), hook) == was.hooks.end()) note("module hooked: " + hook);
+        for (const auto& hook : was.hooks)
+            if (std::find(now.hooks.begin(), now.hooks.end(), hook) == now.hooks.end()) note("module unhooked: " + hook);
+        report_cvars(was.cvars, now.cvars);
+        const auto& log = server_.log();
+        for (std::size_t i = std::min(was.log, log.size()); i < log.size(); ++i)
+            note("log [" + std::to_string(log[i].level) + "]: " + one_line(log[i].text));
+        const auto& console = server_.console_output();
+        for (std::size_t i = std::min(was.console, console.size()); i < console.size(); ++i)
+            note("server console: " + one_line(console[i]));
+        const std::string& output = server_.module_output();
+        if (output.size() > was.output) {
+            std::string fresh = output.substr(was.output);
+            std::size_t start = 0;
+            while (start < fresh.size()) {
+                std::size_t end = fresh.find('\n', start);
+                if (end == std::string::npos) end = fresh.size();
+                note("module output: " + fresh.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+    }
+
+    void report_cvars(const std::vector<std::pair<std::string, std::string>>& was,
+                      const std::vector<std::pair<std::string, std::string>>& now) {
+        std::size_t added = 0;
+        for (const auto& [name, value] : now) {
+            auto old = std::find_if(was.begin(), was.end(), [&](const auto& e) { return e.first == name; });
+            if (old == was.end()) ++added;
+            else if (old->second != value) note(name + ": \"" + old->second + "\" -> \"" + value + "\"");
+        }
+        if (added) note(std::to_string(added) + " console variables of the module registered");
+    }
+
+    const Scenario& scenario_;
+    host::Server server_;
+    Transcript& t_;
+    RunResult result_;
+    std::map<std::string, host::Player> players_;
+    std::vector<std::string> order_;  // connect order, for the report
+};
+
+}  // namespace
+
+RunResult run_scenario(const Scenario& scenario, host::ServerOptions options, const std::string& config,
+                       Transcript& transcript) {
+    Runner runner(scenario, std::move(options), transcript);
+    return runner.run(config);
+}
+
+}  // namespace sim

@@ -1,0 +1,252 @@
+// The simulator's scenario engine: the line format and its diagnostics, and transcripts of small
+// scenarios played on the substitute server with the real module (what each player saw, what the
+// module changed).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace {
+
+using sim::Parsed;
+using sim::RunResult;
+using sim::Transcript;
+
+struct Played {
+    RunResult result;
+    Transcript transcript;
+
+    // The lines a step wrote, found by the scenario line number that holds it.
+    std::vector<std::string> step(int line) const {
+        std::vector<std::string> lines, all = transcript.all_lines();
+        std::string header = "[" + std::to_string(line) + "] ";
+        auto it = std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.rfind(header, 0) == 0; });
+        if (it == all.end()) return lines;
+        for (++it; it != all.end() && it->rfind("    ", 0) == 0; ++it) lines.push_back(it->substr(4));
+        return lines;
+    }
+    bool step_says(int line, const std::string& text) const {
+        auto lines = step(line);
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    }
+    // Whether any of the steps on lines first to last wrote a line holding part.
+    bool steps_mention(int first, int last, const std::string& part) const {
+        for (int line = first; line <= last; ++line)
+            if (step_mentions(line, part)) return true;
+        return false;
+    }
+    bool step_mentions(int line, const std::string& part) const {
+        for (const auto& l : step(line))
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+};
+
+// Plays a scenario; config is the vantorel.cfg given beside it (the simulator's --config).
+Played play(const std::string& text, const std::string& config = "") {
+    Parsed parsed = sim::parse_scenario(text, "test");
+    EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front().line << ": " << parsed.errors.front().message;
+    Played played;
+    played.result = sim::run_scenario(parsed.scenario, host::ServerOptions{}, config, played.transcript);
+    EXPECT_TRUE(played.result.started);
+    return played;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    return text;
+}
+
+// ---- the format ----
+
+struct BadLine {
+    const char* name;
+    std::string text;
+    int line;
+    const char* message_part;
+};
+
+class ScenarioDiagnostics : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ScenarioDiagnostics, NameTheLineAndWhatIsWrong) {
+    const BadLine& c = GetParam();
+    Parsed parsed = sim::parse_scenario(c.text, "bad");
+    ASSERT_EQ(parsed.errors.size(), 1u);
+    EXPECT_EQ(parsed.errors[0].line, c.line);
+    EXPECT_NE(parsed.errors[0].message.find(c.message_part), std::string::npos) << parsed.errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimScenario, ScenarioDiagnostics,
+    ::testing::Values(
+        BadLine{"UnknownStep", "map de_dust2\njump ann\n", 2, "unknown step \"jump\""},
+        BadLine{"MissingMapName", "map\n", 1, "expected: map NAME"},
+        BadLine{"UnknownTeam", "connect ann\nteam ann blue\n", 2, "unknown team \"blue\""},
+        BadLine{"PlayerNeverConnected", "map de_dust2\n\nkill bob\n", 3, "no player \"bob\""},
+        BadLine{"PlayerGoneAfterDisconnect", "connect ann\ndisconnect ann\nspawn ann\n", 3, "no player \"ann\""},
+        BadLine{"SameNameTwice", "connect ann\nbot ann\n", 2, "already connected"},
+        BadLine{"UnknownConnectOption", "connect ann admin\n", 1, "unknown connect option \"admin\""},
+        BadLine{"FlagsThatAreNoLetters", "connect ann flags=d1\n", 1, "letters"},
+        BadLine{"UnknownSpectatorMode", "connect a\nconnect b\nspectate a b sideways\n", 3, "unknown spectator mode"},
+        BadLine{"SpectatorModeOutOfRange", "connect a\nconnect b\nspectate a b 7\n", 3, "unknown spectator mode"},
+        BadLine{"FramesNotANumber", "frames ten\n", 1, "frame count \"ten\""},
+        BadLine{"NoFrames", "frames 0\n", 1, "frame count \"0\""},
+        BadLine{"MenuSlotOutOfRange", "connect ann\nmenuselect ann 12\n", 2, "menu slot \"12\""},
+        BadLine{"KillByNoOne", "connect ann\nkill ann by\n", 2, "kill NAME by OTHER"},
+        BadLine{"KillTrailingWord", "connect ann\nkill ann slowly\n", 2, "unexpected \"slowly\""},
+        BadLine{"EmptyCfg", "cfg\n", 1, "cfg LINE"},
+        BadLine{"WordsAfterRound", "round now\n", 1, "takes nothing after it"},
+        BadLine{"EmptyConsoleLine", "console   # nothing\n", 1, "console LINE"},
+        BadLine{"BinaryText", std::string("map a\nmap \0b\n", 13), 2, "NUL"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimScenario, ReportsEveryBadLineAndKeepsNoneOfThem) {
+    Parsed parsed = sim::parse_scenario("map de_dust2\nfly\nconnect ann\nteam ann red\nframes -1\n", "bad");
+    ASSERT_EQ(parsed.errors.size(), 3u);
+    EXPECT_EQ(parsed.errors[0].line, 2);
+    EXPECT_EQ(parsed.errors[1].line, 4);
+    EXPECT_EQ(parsed.errors[2].line, 5);
+    EXPECT_EQ(parsed.scenario.steps.size(), 2u);
+}
+
+TEST(SimScenario, CommentsBlankLinesAndCfgLinesAreNoSteps) {
+    Parsed parsed = sim::parse_scenario(
+        "# a story\n\ncfg afl_enable 1   # on\nconnect ann flags=d\n  \ncmd ann say \"#1 fan\" # chat\r\n"
+        "cfg mp_forcecamera 1\n",
+        "ok");
+    ASSERT_TRUE(parsed.errors.empty());
+    EXPECT_EQ(parsed.scenario.config, "afl_enable 1\nmp_forcecamera 1\n");
+    ASSERT_EQ(parsed.scenario.steps.size(), 2u);
+    EXPECT_EQ(parsed.scenario.steps[0].line, 4);
+    EXPECT_EQ(parsed.scenario.steps[0].connect.flags, "d");
+    EXPECT_EQ(parsed.scenario.steps[1].text, "say \"#1 fan\"");
+}
+
+TEST(SimScenario, TheDefaultScenarioIsWellFormed) {
+    Parsed parsed = sim::parse_scenario(sim::default_scenario_text(), "default");
+    EXPECT_TRUE(parsed.errors.empty()) << parsed.errors.front().line << ": " << parsed.errors.front().message;
+    EXPECT_FALSE(parsed.scenario.steps.empty());
+}
+
+// ---- transcripts ----
+
+// The first lines of the scenarios below: an admin, a player and a bot in teams, the camera forced.
+constexpr const char* kForcedCameraScene =
+    "connect admin flags=d\n"    // 1
+    "connect player flags=abc\n" // 2
+    "bot target\n"               // 3
+    "map de_dust2\n"             // 4
+    "team admin ct\n"            // 5
+    "team player t\n"            // 6
+    "team target t\n"            // 7
+    "console mp_forcecamera 1\n" // 8
+    "frames 1\n";                // 9
+
+TEST(SimTranscript, AflSpectatorsSeeTheirCameraRestriction) {
+    Played p = play(std::string(kForcedCameraScene) +
+                    "kill admin\n"                      // 10
+                    "kill player\n"                     // 11
+                    "spectate admin target roaming\n"   // 12
+                    "spectate player target roaming\n"  // 13
+                    "console afl_enable 0\n"            // 14
+                    "spectate admin target roaming\n",
+                    "afl_enable 1\n"); // 15
+    EXPECT_TRUE(p.step_says(10, "admin: died")) << joined(p.step(10));
+    EXPECT_TRUE(p.step_says(12, "admin: camera restriction received: 0 (no restriction)")) << joined(p.step(12));
+    EXPECT_TRUE(p.step_says(13, "player: camera restriction received: 1 (own team only)")) << joined(p.step(13));
+    EXPECT_TRUE(p.step_mentions(14, "module unhooked: ReGameDLL GetForceCamera")) << joined(p.step(14));
+    EXPECT_TRUE(p.step_says(14, "afl_enable: \"1\" -> \"0\"")) << joined(p.step(14));
+    EXPECT_TRUE(p.step_says(15, "admin: camera restriction received: 1 (own team only)")) << joined(p.step(15));
+    EXPECT_EQ(p.result.step_errors, 0);
+}
+
+TEST(SimTranscript, UctAdminGetsTheSpectatorMenuAndLeavesAlive) {
+    Played p = play(std::string(kForcedCameraScene) +
+                    "chooseteam admin\n"       // 10
+                    "menuselect admin 6\n"     // 11
+                    "chooseteam player\n"      // 12
+                    "menuselect player 6\n",
+                    "uct_enable 1\n");  // 13
+    EXPECT_TRUE(p.step_says(10, "admin: menu \"#IG_Team_Select_Spect\" (text menu), keys 1 2 5 6 0 (563)"))
+        << joined(p.step(10));
+    EXPECT_TRUE(p.step_says(11, "admin: team CT -> SPECTATOR")) << joined(p.step(11));
+    EXPECT_TRUE(p.step_says(11, "admin: died")) << joined(p.step(11));
+    EXPECT_TRUE(p.step_mentions(12, "player: VGUI menu 2 (team select)")) << joined(p.step(12));
+    EXPECT_FALSE(p.step_mentions(12, "#IG_Team_Select_Spect")) << joined(p.step(12));
+    EXPECT_FALSE(p.step_mentions(13, "player: team")) << joined(p.step(13));
+}
+
+TEST(SimTranscript, UctAdminChangesTeamTwiceInARoundWhileAPlayerIsRefused) {
+    Played p = play(std::string(kForcedCameraScene) +
+                    "chooseteam admin\nmenuselect admin 1\n"   // 10, 11
+                    "chooseteam player\nmenuselect player 2\n" // 12, 13
+                    "frames 1\n"                               // 14
+                    "chooseteam admin\nmenuselect admin 2\n"   // 15, 16
+                    "chooseteam player\nmenuselect player 1\n",
+                    "uct_enable 1\n");  // 17, 18
+    EXPECT_TRUE(p.step_says(11, "admin: team CT -> TERRORIST")) << joined(p.step(11));
+    EXPECT_TRUE(p.step_says(13, "player: team TERRORIST -> CT")) << joined(p.step(13));
+    EXPECT_TRUE(p.step_says(16, "admin: team TERRORIST -> CT")) << joined(p.step(16));
+    // The game may refuse at the menu or at the choice; either way the player stays.
+    EXPECT_TRUE(p.steps_mention(17, 18, "player: center text \"#Only_1_Team_Change\"")) << joined(p.step(17));
+    EXPECT_FALSE(p.steps_mention(17, 18, "player: team")) << joined(p.step(18));
+}
+
+TEST(SimTranscript, SwitchingAToolOnShowsTheHooksAndTheValue) {
+    Played p = play("map de_dust2\nconsole uct_enable \" 1 \"\nshow\nunload\n");
+    EXPECT_TRUE(p.step_says(2, "uct_enable: \"0\" -> \"1\"")) << joined(p.step(2));
+    for (const char* hook : {"ShowVGUIMenu", "HandleMenu_ChooseTeam", "CBasePlayer_PostThink"})
+        EXPECT_TRUE(p.step_mentions(2, std::string("module hooked: ReGameDLL ") + hook)) << joined(p.step(2));
+    EXPECT_TRUE(p.step_mentions(4, "module unhooked: ReGameDLL ShowVGUIMenu")) << joined(p.step(4));
+    EXPECT_FALSE(p.step_mentions(4, "left")) << joined(p.step(4));
+    auto all = p.transcript.all_lines();
+    EXPECT_NE(std::find(all.begin(), all.end(), "uct_enable = \"1\""), all.end());
+}
+
+struct RuntimeFault {
+    const char* name;
+    const char* text;
+    int line;
+    const char* message_part;
+};
+
+class ScenarioRuntimeFaults : public ::testing::TestWithParam<RuntimeFault> {};
+
+TEST_P(ScenarioRuntimeFaults, AreReportedAndTheRestIsPlayed) {
+    const RuntimeFault& c = GetParam();
+    Played p = play(std::string(c.text) + "map de_dust2\n");
+    EXPECT_EQ(p.result.step_errors, 1);
+    EXPECT_TRUE(p.step_mentions(c.line, std::string("ERROR (line ") + std::to_string(c.line) + "): ")) << joined(p.step(c.line));
+    EXPECT_TRUE(p.step_mentions(c.line, c.message_part)) << joined(p.step(c.line));
+    auto all = p.transcript.all_lines();
+    EXPECT_NE(std::find(all.begin(), all.end(), "    map de_dust2 running; game rules installed"), all.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimTranscript, ScenarioRuntimeFaults,
+    ::testing::Values(RuntimeFault{"PlayerBeforeAnyMap", "connect ann\nteam ann ct\n", 2, "not in the game yet"},
+                      RuntimeFault{"SpectateBeforeAnyMap", "connect a\nconnect b\nspectate a b\n", 3, "not in the game yet"},
+                      RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
+                      RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimTranscript, TheDefaultScenarioShowsBothTools) {
+    Parsed parsed = sim::parse_scenario(sim::default_scenario_text(), "default");
+    ASSERT_TRUE(parsed.errors.empty());
+    Transcript t;
+    RunResult result = sim::run_scenario(parsed.scenario, host::ServerOptions{}, "", t);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.step_errors, 0);
+    std::string text = joined(t.all_lines());
+    for (const char* expected :
+         {"admin: camera restriction received: 0 (no restriction)", "player: camera restriction received: 1",
+          "admin: menu \"#IG_Team_Select_Spect\" (text menu), keys 1 2 5 6 0 (563)", "admin: team CT -> SPECTATOR",
+          "player: VGUI menu 2 (team select)", "player: center text \"#Only_1_Team_Change\""})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+}  // namespace
