@@ -52,7 +52,8 @@ struct Spectators {
     }
 
     // Camera settings as an operator sets them, seen by the game rules at the next frame.
-    void set_cameras(const char* force_camera, const char* force_chase_cam, const char* fade_to_black) {
+    void set_cameras(const char* force_camera, const char* force_chase_cam,
+                     const char* fade_to_black) {
         server().console(std::string("mp_forcecamera ") + force_camera);
         server().console(std::string("mp_forcechasecam ") + force_chase_cam);
         server().console(std::string("mp_fadetoblack ") + fade_to_black);
@@ -81,24 +82,28 @@ TEST_P(FreeLookCameras, LiftTheForcedCameraForAdminsUnlessTheScreenFadesToBlack)
     EXPECT_EQ(scene.answer(scene.admin), c.admin);
     EXPECT_EQ(scene.answer(scene.player), c.player);
     // Only an unrestricted spectator gets the free camera he asked for.
-    EXPECT_EQ(scene.server().observer_mode(scene.admin), c.admin == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
-    EXPECT_EQ(scene.server().observer_mode(scene.player), c.player == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
+    EXPECT_EQ(scene.server().observer_mode(scene.admin),
+              c.admin == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
+    EXPECT_EQ(scene.server().observer_mode(scene.player),
+              c.player == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Afl, FreeLookCameras,
     ::testing::Combine(
-        ::testing::Values(CameraCase{"ForcedCamera", "1", "0", "0", kAnyone, kOwnTeam},
-                          CameraCase{"ForcedChaseCamera", "0", "1", "0", kAnyone, kOwnTeam},
-                          CameraCase{"FirstPersonOnlyCamera", "2", "0", "0", kAnyone, kFirstPerson},
-                          CameraCase{"ChaseCameraSettingWinsOverCamera", "1", "2", "0", kAnyone, kFirstPerson},
-                          CameraCase{"ForcedCameraFadingToBlack", "1", "0", "1", kFirstPerson, kFirstPerson},
-                          CameraCase{"ChaseCameraFadingToBlack", "0", "1", "1", kFirstPerson, kFirstPerson},
-                          CameraCase{"FadeToBlackAlone", "0", "0", "1", kFirstPerson, kFirstPerson},
-                          CameraCase{"NothingForced", "0", "0", "0", kAnyone, kAnyone}),
+        ::testing::Values(
+            CameraCase{"ForcedCamera", "1", "0", "0", kAnyone, kOwnTeam},
+            CameraCase{"ForcedChaseCamera", "0", "1", "0", kAnyone, kOwnTeam},
+            CameraCase{"FirstPersonOnlyCamera", "2", "0", "0", kAnyone, kFirstPerson},
+            CameraCase{"ChaseCameraSettingWinsOverCamera", "1", "2", "0", kAnyone, kFirstPerson},
+            CameraCase{"ForcedCameraFadingToBlack", "1", "0", "1", kFirstPerson, kFirstPerson},
+            CameraCase{"ChaseCameraFadingToBlack", "0", "1", "1", kFirstPerson, kFirstPerson},
+            CameraCase{"FadeToBlackAlone", "0", "0", "1", kFirstPerson, kFirstPerson},
+            CameraCase{"NothingForced", "0", "0", "0", kAnyone, kAnyone}),
         ::testing::Values(21, 28)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" +
+               std::to_string(std::get<1>(info.param));
     });
 
 TEST(Afl, ReadsTheCameraValuesTheGameRulesLastSaw) {
@@ -192,6 +197,7 @@ TEST(Afl, SwitchedOnForTheFirstTimeMidMapWorksWithoutAMapChange) {
 // The switch.
 
 struct SwitchCase {
+    const char* name;
     const char* value;
     const char* stored;
     bool on;
@@ -216,11 +222,17 @@ TEST_P(FreeLookSwitch, TrimsTheValueAndTurnsTheToolOnOrOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Afl, FreeLookSwitch,
-                         ::testing::Values(SwitchCase{"1", "1", true}, SwitchCase{" 1 ", "1", true},
-                                           SwitchCase{"\t2\n", "2", true}, SwitchCase{"abc", "abc", true},
-                                           SwitchCase{"-1", "-1", true}, SwitchCase{"0", "0", false},
-                                           SwitchCase{"01", "01", false}, SwitchCase{" 0 ", "0", false},
-                                           SwitchCase{"", "", false}, SwitchCase{"   ", "", false}));
+                         ::testing::Values(SwitchCase{"One", "1", "1", true},
+                                           SwitchCase{"OneWithBlanks", " 1 ", "1", true},
+                                           SwitchCase{"TwoWithWhiteSpace", "\t2\n", "2", true},
+                                           SwitchCase{"Letters", "abc", "abc", true},
+                                           SwitchCase{"MinusOne", "-1", "-1", true},
+                                           SwitchCase{"Zero", "0", "0", false},
+                                           SwitchCase{"LeadingZero", "01", "01", false},
+                                           SwitchCase{"ZeroWithBlanks", " 0 ", "0", false},
+                                           SwitchCase{"Empty", "", "", false},
+                                           SwitchCase{"Blanks", "   ", "", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Afl, SwitchingOnTwiceInstallsTheHandlersOnce) {
     Spectators scene("mp_forcecamera 1\n");
@@ -231,7 +243,8 @@ TEST(Afl, SwitchingOnTwiceInstallsTheHandlersOnce) {
     const std::vector<host::HookEntryInfo> now = scene.server().module_hooks("GetForceCamera");
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0].function, first[0].function);
-    EXPECT_EQ(support::module_levels(scene.server(), "InstallGameRules"), (std::vector<int>{192, 128}));
+    EXPECT_EQ(support::module_levels(scene.server(), "InstallGameRules"),
+              (std::vector<int>{192, 128}));
     EXPECT_EQ(scene.answer(scene.admin), kAnyone);
 }
 
