@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -33,6 +32,24 @@ void expect_module_info(const amxx_module_info_s& info) {
     EXPECT_STREQ(info.libclass, "vantorel");
 }
 
+// "Mmm d yyyy": a month's three letters, the day without a leading blank or zero, the year.
+bool is_build_date(const std::string& date) {
+    static const std::string kMonths = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+    const std::size_t first = date.find(' ');
+    const std::size_t second = date.find(' ', first + 1);
+    const std::size_t month = kMonths.find(date.substr(0, 3));
+    if (first != 3 || second == std::string::npos || month == std::string::npos || month % 4 != 0) {
+        return false;
+    }
+    const std::string day = date.substr(first + 1, second - first - 1);
+    const std::string year = date.substr(second + 1);
+    auto digits = [](const std::string& text) {
+        return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return digits(day) && day.size() <= 2 && day[0] != '0' && std::stoi(day) <= 31 && digits(year) &&
+           year.size() == 4;
+}
+
 // ---- AMXX_Query ----------------------------------------------------------------------------
 
 TEST(AmxxQuery, FillsTheSevenModuleInfoFieldsForInterfaceFour) {
@@ -54,18 +71,23 @@ TEST(AmxxQuery, RejectsANullArgumentWithoutTouchingTheOther) {
 
 class AmxxQueryVersion : public ::testing::TestWithParam<int> {};
 
-TEST_P(AmxxQueryVersion, AnswersWithFourAndAcceptsFourWhenAskedAgain) {
+TEST_P(AmxxQueryVersion, AnswersWithFourAndAmxxGivesUp) {
     Server server(with_loader([](host::LoaderOptions& o) { o.amxx_interface_version = GetParam(); }));
     const host::LoadReport& report = server.load_module();
     EXPECT_EQ(report.amxx_query, AMXX_IFVERS);
     EXPECT_EQ(report.amxx_version_out, AMXX_INTERFACE_VERSION);
     EXPECT_EQ(report.module_info.name, nullptr);
-    // AMX Mod X gives up on the module: nothing else is called.
     EXPECT_EQ(report.calls, (std::vector<std::string>{"AMXX_Query"}));
+}
 
-    int version = AMXX_INTERFACE_VERSION;
+TEST_P(AmxxQueryVersion, AnswersWithFourThenAcceptsFourWhenAskedAgain) {
+    ModuleScene scene({}, {}, false);
+    int version = GetParam();
     amxx_module_info_s info{};
-    EXPECT_EQ(call_export<AMXX_QUERY_FN>(server, "AMXX_Query", &version, &info), AMXX_OK);
+    EXPECT_EQ(call_export<AMXX_QUERY_FN>(scene.server, "AMXX_Query", &version, &info), AMXX_IFVERS);
+    EXPECT_EQ(version, AMXX_INTERFACE_VERSION);
+    EXPECT_EQ(info.name, nullptr);
+    EXPECT_EQ(call_export<AMXX_QUERY_FN>(scene.server, "AMXX_Query", &version, &info), AMXX_OK);
     EXPECT_EQ(version, AMXX_INTERFACE_VERSION);
     expect_module_info(info);
 }
@@ -193,9 +215,7 @@ TEST(MetaQuery, PluginInfoCarriesTheModulesIdentity) {
     EXPECT_STREQ(info->name, "Vantorel");
     EXPECT_STREQ(info->version, "2.0.0");
     ASSERT_NE(info->date, nullptr);
-    EXPECT_TRUE(std::regex_match(info->date, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                                                         "([1-9]|[12][0-9]|3[01]) [0-9]{4}")))
-        << info->date;
+    EXPECT_TRUE(is_build_date(info->date)) << info->date;
     EXPECT_STREQ(info->author, "oakrune");
     ASSERT_NE(info->url, nullptr);
     EXPECT_STRNE(info->url, "");

@@ -93,6 +93,7 @@ VANTOREL_EXPORT int Meta_Detach(PLUG_LOADTIME, PL_UNLOAD_REASON) {
     // A module unloaded while the server runs on must leave nothing registered: the tools'
     // own handles are claimed, so switch them off before the unowned ones go.
     ShutdownTools();
+    ReleaseStartupHandlers();
     DeleteUnownedHandles();
     ClearMetamodTables();
     return 1;

@@ -20,12 +20,7 @@ cvar_t* vantorel_lang = nullptr;
 
 // Runs the whole start-up nested inside itself, and removes every start-up handler on the way
 // out, whatever the result.
-int32_t CoreStartup(void*, ModuleChain* chain) {
-    int32_t result = -1;
-    if (BindReHlds() && BindReGameDll()) {
-        InitPlayerAccess();
-        result = call_next(chain);
-    }
+void DestroyStartupHandles() {
     if (StartupHandles != nullptr) {
         std::vector<HookHandle*>* handles = StartupHandles;
         StartupHandles = nullptr;
@@ -34,6 +29,15 @@ int32_t CoreStartup(void*, ModuleChain* chain) {
         }
         delete handles;
     }
+}
+
+int32_t CoreStartup(void*, ModuleChain* chain) {
+    int32_t result = -1;
+    if (BindReHlds() && BindReGameDll()) {
+        InitPlayerAccess();
+        result = call_next(chain);
+    }
+    DestroyStartupHandles();
     return result;
 }
 
@@ -73,6 +77,10 @@ void RegisterStartupHandlers() {
     for (const StartupHandler& entry : kStartupHandlers) {
         StartupHandles->push_back(hook_module_start(entry.handler, nullptr, entry.priority, true));
     }
+}
+
+void ReleaseStartupHandlers() {
+    DestroyStartupHandles();
 }
 
 void ShutdownTools() {
