@@ -34,39 +34,53 @@ void ReportMinorMismatch(const char* library, int expected, int real) {
                     real);
 }
 
-CreateInterfaceFn FindFactory(void* library) {
-    return reinterpret_cast<CreateInterfaceFn>(platform::FindSymbol(library, "CreateInterface"));
+// Opens a server module and asks its factory for one interface; null after reporting why not.
+// module_kind names the module in the messages ("engine", "game").
+void* RetrieveInterface(const char* path, const char* module_kind, const char* interface_name) {
+    void* library = platform::OpenLibrary(path);
+    if (library == nullptr) {
+        LogError("Failed to locate %s module.\n", module_kind);
+        return nullptr;
+    }
+    auto factory = reinterpret_cast<CreateInterfaceFn>(platform::FindSymbol(library, "CreateInterface"));
+    if (factory == nullptr) {
+        LogError("Failed to locate interface factory in %s module.\n", module_kind);
+        return nullptr;
+    }
+    int code = IFACE_FAILED;
+    void* api = factory(interface_name, &code);
+    if (code != IFACE_OK || api == nullptr) {
+        LogError("Failed to retrieve \"%s\" interface from %s module; return code %d.\n", interface_name,
+                 module_kind, code);
+        return nullptr;
+    }
+    return api;
+}
+
+bool CheckVersion(const char* library, int major, int minor, int required_major, int required_minor) {
+    if (major != required_major) {
+        ReportMajorMismatch(library, required_major, major);
+        return false;
+    }
+    if (minor < required_minor) {
+        ReportMinorMismatch(library, required_minor, minor);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool BindReHlds() {
-    void* library = platform::OpenLibrary(platform::EngineModuleName());
-    if (library == nullptr) {
-        LogError("Failed to locate engine module.\n");
-        return false;
-    }
-    CreateInterfaceFn factory = FindFactory(library);
-    if (factory == nullptr) {
-        LogError("Failed to locate interface factory in engine module.\n");
-        return false;
-    }
-    int code = IFACE_FAILED;
-    auto* api = static_cast<IRehldsApi*>(factory(VREHLDS_HLDS_API_VERSION, &code));
-    if (code != IFACE_OK || api == nullptr) {
-        LogError("Failed to retrieve \"%s\" interface from engine module; return code %d.\n",
-                 VREHLDS_HLDS_API_VERSION, code);
+    auto* api = static_cast<IRehldsApi*>(
+        RetrieveInterface(platform::EngineModuleName(), "engine", VREHLDS_HLDS_API_VERSION));
+    if (api == nullptr) {
         return false;
     }
     ServerApis.rehlds = api;
     const int major = api->GetMajorVersion();
     const int minor = api->GetMinorVersion();
-    if (major != kReHldsMajor) {
-        ReportMajorMismatch("ReHLDS", kReHldsMajor, major);
-        return false;
-    }
-    if (minor < kReHldsMinor) {
-        ReportMinorMismatch("ReHLDS", kReHldsMinor, minor);
+    if (!CheckVersion("ReHLDS", major, minor, kReHldsMajor, kReHldsMinor)) {
         return false;
     }
     ServerApis.rehlds_funcs = api->GetFuncs();
@@ -77,32 +91,18 @@ bool BindReHlds() {
 
 bool BindReGameDll() {
     const char* path = Amxx.BuildPathname != nullptr ? Amxx.BuildPathname("%s", platform::GameModulePath()) : nullptr;
-    void* library = platform::OpenLibrary(path);
-    if (library == nullptr) {
+    if (path == nullptr) {
         LogError("Failed to locate game module.\n");
         return false;
     }
-    CreateInterfaceFn factory = FindFactory(library);
-    if (factory == nullptr) {
-        LogError("Failed to locate interface factory in game module.\n");
-        return false;
-    }
-    int code = IFACE_FAILED;
-    auto* api = static_cast<IReGameApi*>(factory(VRE_GAMEDLL_API_VERSION, &code));
-    if (code != IFACE_OK || api == nullptr) {
-        LogError("Failed to retrieve \"%s\" interface from game module; return code %d.\n", VRE_GAMEDLL_API_VERSION,
-                 code);
+    auto* api = static_cast<IReGameApi*>(RetrieveInterface(path, "game", VRE_GAMEDLL_API_VERSION));
+    if (api == nullptr) {
         return false;
     }
     ServerApis.regamedll = api;
     const int major = api->GetMajorVersion();
     const int minor = api->GetMinorVersion();
-    if (major != kReGameMajor) {
-        ReportMajorMismatch("ReGameDll", kReGameMajor, major);
-        return false;
-    }
-    if (minor < kReGameMinor) {
-        ReportMinorMismatch("ReGameDll", kReGameMinor, minor);
+    if (!CheckVersion("ReGameDll", major, minor, kReGameMajor, kReGameMinor)) {
         return false;
     }
     // Games from API 5.22 on offer only the 003 entity interface, whose CCSPlayer is laid out
