@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "module_frame_support.h"
 #include "support.h"
 
 namespace {
@@ -20,43 +21,21 @@ struct Default {
     const char* value;
 };
 
-const Default kDefaults[] = {
-    {"vantorel_lang", "server"},
-    {"afl_enable", "0"},
-    {"afl_access", "d"},
-    {"ispec_enable", "0"},
-    {"ispec_access", "d"},
-    {"ispec_command", "/is"},
-    {"ispec_auto", "1"},
-    {"ispec_lock_say", "1"},
-    {"ispec_hide_from_admins", "1"},
-    {"sstats_enable", "0"},
-    {"sstats_access", "l"},
-    {"sstats_command", "/sstats"},
-    {"sstats_display", "ab"},
-    {"sstats_update_rate", "1.0"},
-    {"sstats_hud_pos", "0.011 0.91"},
-    {"sstats_hud_color", "48 213 200"},
-    {"uct_enable", "0"},
-    {"uct_access", "d"},
-    {"whdh_enable", "0"},
-    {"whdh_access", "d"},
-    {"whdh_spec_only", "0"},
-    {"whdh_beam_sprite", "sprites/laserbeam.spr"},
-    {"whdh_marker_sprite", "sprites/whdh.spr"},
-    {"whdh_beam_update_rate", "0.2"},
-    {"whdh_box_color", "0 255 0"},
-    {"whdh_box_color_t", "105 60 60"},
-    {"whdh_box_color_ct", "60 60 105"},
-    {"whdh_box_color_hit", "0 0 0"},
-    {"whdh_line_color_t", "150 0 0"},
-    {"whdh_line_color_ct", "0 0 150"},
-    {"whdh_line_color_hit", "255 0 255"},
-};
+// The catalogue of the module's variables, kept once for all tests.
+const std::vector<Default>& Defaults() {
+    static const std::vector<Default> defaults = [] {
+        std::vector<Default> list;
+        for (const auto& [name, value] : frame::module_cvars()) {
+            list.push_back({name.c_str(), value.c_str()});
+        }
+        return list;
+    }();
+    return defaults;
+}
 
 TEST(ConsoleVariables, AllExistWithTheirDefaultsAfterStartUp) {
     ModuleScene scene({}, {}, false);
-    for (const Default& d : kDefaults) {
+    for (const Default& d : Defaults()) {
         const cvar_t* variable = scene.server.cvar(d.name);
         ASSERT_NE(variable, nullptr) << d.name;
         EXPECT_STREQ(variable->string, d.value) << d.name;
@@ -67,15 +46,15 @@ TEST(ConsoleVariables, AllExistWithTheirDefaultsAfterStartUp) {
 
 TEST(ConsoleVariables, VariablesThatAlreadyExistAreResetToTheirDefaults) {
     // Another plug-in (or a previous load) left every variable at a value of its own.
-    std::vector<cvar_t> records(std::size(kDefaults));  // outlives the engine that links them
+    std::vector<cvar_t> records(Defaults().size());  // outlives the engine that links them
     host::Server server;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        records[i].name = const_cast<char*>(kDefaults[i].name);
+        records[i].name = const_cast<char*>(Defaults()[i].name);
         records[i].string = const_cast<char*>("1");
         server.engine().register_cvar(&records[i]);
     }
     ASSERT_EQ(server.load_module().amxx_attach, 0) << server.module_output();
-    for (const Default& d : kDefaults) {
+    for (const Default& d : Defaults()) {
         EXPECT_EQ(cvar_text(server, d.name), d.value) << d.name;
     }
     // A switch forced back to "0" leaves its tool off until someone sets it again.
@@ -88,12 +67,12 @@ TEST(ConsoleVariables, VariablesThatAlreadyExistAreResetToTheirDefaults) {
 
 TEST(ConsoleVariables, EveryStartUpResetsTheValuesOfTheLastLoad) {
     ModuleScene scene;
-    for (const Default& d : kDefaults) {
+    for (const Default& d : Defaults()) {
         set_cvar(scene.server, d.name, "1");
     }
     scene.server.unload_module();
     ASSERT_EQ(scene.server.load_module().amxx_attach, 0) << scene.server.module_output();
-    for (const Default& d : kDefaults) {
+    for (const Default& d : Defaults()) {
         EXPECT_EQ(cvar_text(scene.server, d.name), d.value) << d.name;
     }
 }
@@ -226,7 +205,7 @@ TEST(ConsoleVariables, SettingASwitchToItsValueAgainChangesNothing) {
 TEST(ConsoleVariables, FormatDirectivesInAValueNeverReachAFormat) {
     const std::string hostile = "%s%s%n%x%p";
     ModuleScene scene;
-    for (const Default& d : kDefaults) {
+    for (const Default& d : Defaults()) {
         const std::string previous = cvar_text(scene.server, d.name);
         const std::size_t logged = scene.server.log().size();
         set_cvar(scene.server, d.name, hostile);
