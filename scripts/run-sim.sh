@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds the reference preset and runs the simulator, which boots
-# the substitute server with the built module and tells what happened.
-# Arguments are passed to the simulator.
+# The main job: builds the reference preset and runs the simulator, which plays a
+# scenario (the built-in default one without arguments) on the substitute server
+# with the built module and prints what each player saw and what the module did.
+# Arguments are passed to the simulator (see vantorel-sim --help).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -12,7 +13,7 @@ cmake --build --preset default -j "$(nproc)" >&2
 
 sim=build/default/sim/vantorel-sim
 if [ ! -x "$sim" ]; then
-  echo "run-sim: $sim was not built (the simulator is not part of this tree yet)" >&2
+  echo "run-sim: $sim was not built; see the build output above" >&2
   exit 1
 fi
 exec "$sim" "$@"
