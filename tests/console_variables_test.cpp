@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Colours: three numbers in any integer form, clamped.
         ValueCase{"ColorClampedAndTrailingTextIgnored", "whdh_box_color", "300 -5 12abc", "255 0 12"},
         ValueCase{"ColorHexAndOctal", "whdh_box_color", "0x10 010 5", "16 8 5"},
+        ValueCase{"ColorNumbersBeyondAnInt", "whdh_line_color_t", "99999999999 -99999999999 0x1ff", "255 0 255"},
+        ValueCase{"ColorSignsAndNoBlanks", "whdh_line_color_ct", "+7-2+300", "7 0 255"},
         ValueCase{"ColorLeadingBlanks", "whdh_line_color_ct", "  1   2 3", "1 2 3"},
         ValueCase{"ColorOfTheHud", "sstats_hud_color", "256 256 256", "255 255 255"},
         ValueCase{"ColorName", "whdh_box_color", "red", nullptr},
@@ -123,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"HudBeyondTheScreen", "sstats_hud_pos", "1.5 0", nullptr},
         ValueCase{"HudNegativeOtherThanMinusOne", "sstats_hud_pos", "-0.5 0", nullptr},
         ValueCase{"HudOneNumber", "sstats_hud_pos", "0.5", nullptr},
+        ValueCase{"HudNumberBeyondADouble", "sstats_hud_pos", "1e999 0.5", nullptr},
+        ValueCase{"HudNotANumber", "sstats_hud_pos", "nan 0.5", nullptr},
         ValueCase{"HudEmpty", "sstats_hud_pos", "", nullptr},
         // Letters: trimmed, lower-cased, letters only.
         ValueCase{"LettersTrimmedAndLowered", "sstats_display", " AbC ", "abc"},

@@ -1,7 +1,6 @@
 #include "hooks/cvar_hooks.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "hooks/server_hooks.h"
@@ -15,7 +14,8 @@ struct CvarWatch {
     void* user_data;
 };
 
-std::unique_ptr<std::vector<CvarWatch>> g_watches;
+// Plain pointers: nothing of ours runs at library unload.
+std::vector<CvarWatch>* g_watches = nullptr;
 HookHandle* g_directset_handle = nullptr;
 int g_walks = 0;  // walks of the watch list in progress
 
@@ -44,7 +44,8 @@ void Sweep() {
     }
     watches.resize(kept);
     if (watches.empty()) {
-        g_watches.reset();
+        delete g_watches;
+        g_watches = nullptr;
         HookHandle* handle = g_directset_handle;
         g_directset_handle = nullptr;
         delete handle;
@@ -104,7 +105,7 @@ HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void
         g_directset_handle->claim();
     }
     if (!g_watches) {
-        g_watches = std::make_unique<std::vector<CvarWatch>>();
+        g_watches = new std::vector<CvarWatch>();
     }
     g_watches->push_back(CvarWatch{handle, variable, callback, user_data});
     handle->add_listener(&OnWatchState, nullptr);

@@ -36,7 +36,9 @@ public:
             slot = new ChainType(post ? &on_empty<true> : &on_empty<false>);
         }
         slot->add(handle, reinterpret_cast<void*>(handler), user_data);
-        handle->add_listener(&installer, nullptr);
+        // One listener per side: by the time the handle's destructor reports Disabled it is only a
+        // HookHandle, so the listener must not read the derived part.
+        handle->add_listener(post ? &installer<true> : &installer<false>, nullptr);
         if (enabled) {
             handle->enable();
         } else {
@@ -73,15 +75,15 @@ private:
         chains_[Post ? 1 : 0] = nullptr;
     }
 
-    static void installer(void*, HookHandle* handle, HookEvent event) {
-        const bool post = static_cast<MetaHookHandle*>(handle)->post;
+    template <bool Post>
+    static void installer(void*, HookHandle*, HookEvent event) {
         switch (event) {
         case HookEvent::Enabled:
-            write(post ? &dispatcher<true> : &dispatcher<false>, post);
+            write(&dispatcher<Post>, Post);
             break;
         case HookEvent::Disabled:
-            if (chains_[post ? 1 : 0]->active.empty()) {
-                write(nullptr, post);
+            if (chains_[Post ? 1 : 0]->active.empty()) {
+                write(nullptr, Post);
             }
             break;
         case HookEvent::Destroyed:

@@ -27,8 +27,24 @@ bool IsBlank(const Text& text) {
     return true;
 }
 
-int Clamp(int value, int low, int high) {
+long Clamp(long value, long low, long high) {
     return value < low ? low : (value > high ? high : value);
+}
+
+// Reads up to count integers the way "%i %i ..." does (blanks skipped; decimal, 0x-hexadecimal
+// and 0-octal), but saturating instead of overflowing on numbers too large for an int.
+int ReadIntegers(const char* text, long* values, int count) {
+    int read = 0;
+    while (read < count) {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 0);
+        if (end == text) {
+            break;
+        }
+        values[read++] = value;
+        text = end;
+    }
+    return read;
 }
 
 using InstallGameRulesChain = regamedllInstallGameRulesPoint::ChainType;
@@ -125,13 +141,12 @@ bool NormalizeColor(Text& proposed) {
     if (proposed.empty() || IsBlank(proposed)) {
         return false;
     }
-    int red = 0;
-    int green = 0;
-    int blue = 0;
-    if (std::sscanf(proposed.c_str(), "%i %i %i", &red, &green, &blue) != 3) {
+    long rgb[3] = {0, 0, 0};
+    if (ReadIntegers(proposed.c_str(), rgb, 3) != 3) {
         return false;
     }
-    proposed.format("%i %i %i", Clamp(red, 0, 255), Clamp(green, 0, 255), Clamp(blue, 0, 255));
+    proposed.format("%i %i %i", static_cast<int>(Clamp(rgb[0], 0, 255)), static_cast<int>(Clamp(rgb[1], 0, 255)),
+                    static_cast<int>(Clamp(rgb[2], 0, 255)));
     return true;
 }
 
@@ -152,9 +167,16 @@ bool NormalizeHudPosition(Text& proposed) {
     if (proposed.empty() || IsBlank(proposed)) {
         return false;
     }
-    double x = 0;
-    double y = 0;
-    if (std::sscanf(proposed.c_str(), "%lf %lf", &x, &y) != 2) {
+    // As "%lf %lf" reads them, without its undefined result for numbers out of range.
+    const char* text = proposed.c_str();
+    char* end = nullptr;
+    const double x = std::strtod(text, &end);
+    if (end == text) {
+        return false;
+    }
+    text = end;
+    const double y = std::strtod(text, &end);
+    if (end == text) {
         return false;
     }
     // -1 centres the text; any other value must be a fraction of the screen.
@@ -172,9 +194,9 @@ bool NormalizeHudPosition(Text& proposed) {
 }
 
 ColorBytes ParseColor(const char* text) {
-    int values[3] = {0, 0, 0};
+    long values[3] = {0, 0, 0};
     if (text != nullptr) {
-        std::sscanf(text, "%i %i %i", &values[0], &values[1], &values[2]);
+        ReadIntegers(text, values, 3);
     }
     return ColorBytes{static_cast<unsigned char>(Clamp(values[0], 0, 255)),
                       static_cast<unsigned char>(Clamp(values[1], 0, 255)),

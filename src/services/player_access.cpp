@@ -113,6 +113,13 @@ int32_t OnDetachAccess(void*, ModuleChain* chain) {
     return call_next(chain);
 }
 
+// Meta_Detach deletes the handle; a later attach must set the tracking up again.
+void OnSpawnTrackingState(void*, HookHandle* handle, HookEvent event) {
+    if (event == HookEvent::Destroyed && PlayerAccess.spawn_tracking == handle) {
+        PlayerAccess.spawn_tracking = nullptr;
+    }
+}
+
 }  // namespace
 
 void EnsureEdictTracking() {
@@ -122,6 +129,7 @@ void EnsureEdictTracking() {
     RefreshEdictBase();
     hook_dll_ServerDeactivate(&OnServerDeactivatePost, nullptr, true, 255, true);
     PlayerAccess.spawn_tracking = hook_dll_Spawn(&OnSpawnPost, nullptr, true, 255, true);
+    PlayerAccess.spawn_tracking->add_listener(&OnSpawnTrackingState, nullptr);
 }
 
 void InitPlayerAccess() {

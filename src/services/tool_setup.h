@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "hlsdk/globals.h"
 #include "hooks/cvar_hooks.h"
@@ -35,14 +34,40 @@ struct ToolStartupSpec {
 
 int32_t RunToolStartup(ModuleChain* chain, const ToolStartupSpec& spec);
 
+// Owns a tool's feature object. It has no destructor on purpose: no code of ours may run at
+// library unload against a server that may be gone already; Meta_Detach switches tools off.
+template <typename Feature>
+class FeatureSlot {
+public:
+    constexpr FeatureSlot() = default;
+    FeatureSlot(const FeatureSlot&) = delete;
+    FeatureSlot& operator=(const FeatureSlot&) = delete;
+
+    explicit operator bool() const { return feature_ != nullptr; }
+
+    void create() {
+        if (feature_ == nullptr) {
+            feature_ = new Feature();
+        }
+    }
+
+    // The slot is empty before the object goes, so its teardown never sees itself.
+    void reset() {
+        Feature* feature = feature_;
+        feature_ = nullptr;
+        delete feature;
+    }
+
+private:
+    Feature* feature_ = nullptr;
+};
+
 // The tool's feature object exists exactly while its switch is on.
 template <typename Feature>
-void ToolSwitchHandler(Text& proposed, std::unique_ptr<Feature>& feature) {
+void ToolSwitchHandler(Text& proposed, FeatureSlot<Feature>& feature) {
     TrimWhitespace(proposed);
     if (IsSwitchedOn(proposed.c_str())) {
-        if (!feature) {
-            feature = std::make_unique<Feature>();
-        }
+        feature.create();
     } else {
         feature.reset();
     }

@@ -1,6 +1,5 @@
 #include "tools/afl/afl.h"
 
-#include <memory>
 
 #include "hooks/server_hooks.h"
 #include "module/server_apis.h"
@@ -62,7 +61,7 @@ private:
     HookSet hooks_;
 };
 
-std::unique_ptr<AdminFreeLook> AflHooks;
+FeatureSlot<AdminFreeLook> AflHooks;
 
 void OnAflEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
     ToolSwitchHandler(proposed, AflHooks);

@@ -1,7 +1,6 @@
 #include "tools/ispec/ispec.h"
 
 #include <iterator>
-#include <memory>
 
 #include "services/tool_setup.h"
 
@@ -16,7 +15,7 @@ cvar_t* ispec_hide_from_admins = nullptr;
 
 class InvisibleSpectator {};
 
-std::unique_ptr<InvisibleSpectator> Feature;
+FeatureSlot<InvisibleSpectator> Feature;
 
 void OnIspecEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
     ToolSwitchHandler(proposed, Feature);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <iterator>
-#include <memory>
 
 #include "services/player_access.h"
 #include "services/tool_setup.h"
@@ -26,7 +25,7 @@ ColorBytes HudColor{48, 213, 200};
 
 class StatisticsHud {};
 
-std::unique_ptr<StatisticsHud> Feature;
+FeatureSlot<StatisticsHud> Feature;
 
 // Seconds between two updates; the text is kept as given.
 bool NormalizeUpdateRate(Text& proposed) {

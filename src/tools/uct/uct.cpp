@@ -1,6 +1,5 @@
 #include "tools/uct/uct.h"
 
-#include <memory>
 
 #include "hooks/server_hooks.h"
 #include "module/server_apis.h"
@@ -79,7 +78,7 @@ private:
     HookSet hooks_;
 };
 
-std::unique_ptr<UnrestrictedTeamChange> UctHooks;
+FeatureSlot<UnrestrictedTeamChange> UctHooks;
 
 void OnUctEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
     ToolSwitchHandler(proposed, UctHooks);

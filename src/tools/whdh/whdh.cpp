@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <iterator>
-#include <memory>
 
 #include "services/player_access.h"
 #include "services/tool_setup.h"
@@ -34,7 +33,7 @@ ColorBytes EspColors[kColorCount] = {
 
 class EspRenderer {};
 
-std::unique_ptr<EspRenderer> Feature;
+FeatureSlot<EspRenderer> Feature;
 
 // Seconds between two beam updates, kept to one decimal.
 bool NormalizeBeamUpdateRate(Text& proposed) {
