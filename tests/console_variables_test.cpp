@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"StatsAccessTrimmed", "sstats_access", " l ", "l"},
         ValueCase{"TeamAccessBlankBecomesEmpty", "uct_access", "   ", ""},
         // Variables read at each use are stored as given.
-        ValueCase{"PlainTextUntouched", "ispec_command", " /spec ", " /spec "},
+        ValueCase{"PlainTextUntouched", "ispec_command", " /hide ", " /hide "},
         ValueCase{"LiveAccessUntouched", "afl_access", " d ", " d "}),
     [](const auto& info) { return std::string(info.param.name); });
 

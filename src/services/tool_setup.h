@@ -20,7 +20,7 @@ struct ToolValueHandler {
     CvarChangeCallback callback;
 };
 
-struct ToolStartupSpec {
+struct ToolStartupPlan {
     const ToolVariable* variables;
     std::size_t variable_count;
     // Installed once per load, right after the variables were obtained.
@@ -32,7 +32,7 @@ struct ToolStartupSpec {
     CvarChangeCallback enable_handler;
 };
 
-int32_t RunToolStartup(ModuleChain* chain, const ToolStartupSpec& spec);
+int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan);
 
 // Owns a tool's feature object. It has no destructor on purpose: no code of ours may run at
 // library unload against a server that may be gone already; Meta_Detach switches tools off.

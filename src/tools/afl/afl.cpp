@@ -77,9 +77,9 @@ const ToolVariable kVariables[] = {
 }  // namespace
 
 int32_t AflStartup(void*, ModuleChain* chain) {
-    static const ToolStartupSpec spec{kVariables, 2, nullptr, 0, &value_handlers_installed, &afl_enable,
+    static const ToolStartupPlan plan{kVariables, 2, nullptr, 0, &value_handlers_installed, &afl_enable,
                                       &OnAflEnableChanged};
-    return RunToolStartup(chain, spec);
+    return RunToolStartup(chain, plan);
 }
 
 void AflShutdown() {

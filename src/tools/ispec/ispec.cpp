@@ -35,9 +35,9 @@ const ToolVariable kVariables[] = {
 }  // namespace
 
 int32_t IspecStartup(void*, ModuleChain* chain) {
-    static const ToolStartupSpec spec{kVariables, std::size(kVariables), nullptr, 0, &value_handlers_installed,
+    static const ToolStartupPlan plan{kVariables, std::size(kVariables), nullptr, 0, &value_handlers_installed,
                                       &ispec_enable, &OnIspecEnableChanged};
-    return RunToolStartup(chain, spec);
+    return RunToolStartup(chain, plan);
 }
 
 void IspecShutdown() {

@@ -81,10 +81,10 @@ const ToolValueHandler kValueHandlers[] = {
 }  // namespace
 
 int32_t SstatsStartup(void*, ModuleChain* chain) {
-    static const ToolStartupSpec spec{kVariables,     std::size(kVariables),     kValueHandlers,
+    static const ToolStartupPlan plan{kVariables,     std::size(kVariables),     kValueHandlers,
                                       std::size(kValueHandlers), &value_handlers_installed, &sstats_enable,
                                       &OnSstatsEnableChanged};
-    return RunToolStartup(chain, spec);
+    return RunToolStartup(chain, plan);
 }
 
 void SstatsShutdown() {

@@ -102,9 +102,9 @@ const ToolValueHandler kValueHandlers[] = {
 }  // namespace
 
 int32_t UctStartup(void*, ModuleChain* chain) {
-    static const ToolStartupSpec spec{kVariables, 2, kValueHandlers, 1, &access_hook_installed, &uct_enable,
+    static const ToolStartupPlan plan{kVariables, 2, kValueHandlers, 1, &access_hook_installed, &uct_enable,
                                       &OnUctEnableChanged};
-    return RunToolStartup(chain, spec);
+    return RunToolStartup(chain, plan);
 }
 
 void UctShutdown() {

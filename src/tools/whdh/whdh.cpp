@@ -98,10 +98,10 @@ const ToolValueHandler kValueHandlers[] = {
 }  // namespace
 
 int32_t WhdhStartup(void*, ModuleChain* chain) {
-    static const ToolStartupSpec spec{kVariables,     std::size(kVariables),     kValueHandlers,
+    static const ToolStartupPlan plan{kVariables,     std::size(kVariables),     kValueHandlers,
                                       std::size(kValueHandlers), &value_handlers_installed, &whdh_enable,
                                       &OnWhdhEnableChanged};
-    return RunToolStartup(chain, spec);
+    return RunToolStartup(chain, plan);
 }
 
 void WhdhShutdown() {
