@@ -1,6 +1,5 @@
 #include "hooks/cvar_hooks.h"
 
-#include <cstring>
 #include <vector>
 
 #include "hooks/server_hooks.h"

@@ -40,24 +40,18 @@ void HookChain::add(HookHandle* handle, void* function, void* user_data) {
 
 void HookChain::shift_cursors(uint32_t index, int delta) {
     // An entry inserted or removed before a running dispatch's cursor moves that cursor along.
-    if (delta > 0) {
-        if (index < cursor) {
-            ++cursor;
-        }
-        for (OuterDispatch* frame = outer_; frame != nullptr; frame = frame->next) {
-            if (index < frame->cursor) {
-                ++frame->cursor;
+    auto shift = [&](uint32_t& position) {
+        if (index < position) {
+            if (delta > 0) {
+                ++position;
+            } else if (!active.empty()) {
+                --position;
             }
         }
-    } else {
-        if (index < cursor && !active.empty()) {
-            --cursor;
-        }
-        for (OuterDispatch* frame = outer_; frame != nullptr; frame = frame->next) {
-            if (index < frame->cursor && !active.empty()) {
-                --frame->cursor;
-            }
-        }
+    };
+    shift(cursor);
+    for (OuterDispatch* frame = outer_; frame != nullptr; frame = frame->next) {
+        shift(frame->cursor);
     }
 }
 

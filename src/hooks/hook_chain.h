@@ -25,7 +25,9 @@ public:
     // Called by every registration right after constructing the handle.
     void add(HookHandle* handle, void* function, void* user_data);
 
-    bool dispatching() const { return depth_ != 0; }
+    // Counted from a dispatch's start: a chain whose handlers are exhausted is still running while
+    // its fall-through continues an outside chain.
+    bool dispatching() const { return outer_ != nullptr; }
 
     std::vector<HandlerEntry> active;    // enabled handles, highest priority first
     std::vector<HandlerEntry> disabled;  // in the order they were disabled or added
@@ -34,9 +36,8 @@ public:
     bool destroy_pending = false;
 
 protected:
-    // A dispatch that starts while another one of this chain is running keeps the outer
-    // cursor here, so the cursor rules apply to every running dispatch and the outer one
-    // continues where it was.
+    // Every running dispatch keeps the cursor it interrupted here (0 for the outermost one), so
+    // the cursor rules apply to all of them and an outer dispatch continues where it was.
     struct OuterDispatch {
         uint32_t cursor;
         OuterDispatch* next;
@@ -47,14 +48,13 @@ protected:
         frame.next = outer_;
         outer_ = &frame;
         cursor = 0;
-        ++depth_;
     }
 
     // May delete the chain: nothing of it may be touched afterwards.
     void end_dispatch(OuterDispatch& frame) {
         cursor = frame.cursor;
         outer_ = frame.next;
-        if (--depth_ == 0 && destroy_pending) {
+        if (outer_ == nullptr && destroy_pending) {
             on_empty();
         }
     }
@@ -65,10 +65,7 @@ private:
     void remove_active(HookHandle* handle);
     void shift_cursors(uint32_t index, int delta);
 
-    OuterDispatch* outer_ = nullptr;
-    // Running dispatches, counted from their start: a chain whose handlers are exhausted is
-    // still running while its fall-through continues an outside chain.
-    uint32_t depth_ = 0;
+    OuterDispatch* outer_ = nullptr;  // innermost running dispatch
 };
 
 // A chain of handlers with the signature (user data, chain, A...) -> R.

@@ -3,8 +3,10 @@
 // level has an enabled handler; inside a level the module's chain orders its handlers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "hooks/hook_chain.h"
 #include "module/server_apis.h"
@@ -118,10 +120,10 @@ public:
         if (level >= 0) {
             Level*& slot = levels_[level];
             if (slot == nullptr) {
-                slot = new Level(&outside_chain_slot<Outside>, kOnEmpty[level]);
+                slot = new Level(&outside_chain_slot<Outside>, kBindings[level].on_empty);
             }
             slot->add(handle, reinterpret_cast<void*>(handler), user_data);
-            handle->add_listener(kListeners[level], nullptr);
+            handle->add_listener(kBindings[level].listener, nullptr);
         }
         if (enabled) {
             handle->enable();
@@ -162,22 +164,17 @@ private:
         return chain->dispatch(args.get()...);
     }
 
-    using LevelFunction = R (*)(Outside*, A...);
-    static constexpr LevelFunction kLevelFunctions[5] = {&level_function<0>, &level_function<1>,
-                                                         &level_function<2>, &level_function<3>,
-                                                         &level_function<4>};
-
     template <int L>
     static void listener(void*, HookHandle*, HookEvent event) {
         switch (event) {
         case HookEvent::Enabled:
             if (levels_[L]->active.size() == 1) {
-                registry_->registerHook(kLevelFunctions[L], kLevels[L]);
+                registry_->registerHook(&level_function<L>, kLevels[L]);
             }
             break;
         case HookEvent::Disabled:
             if (levels_[L]->active.empty()) {
-                registry_->unregisterHook(kLevelFunctions[L]);
+                registry_->unregisterHook(&level_function<L>);
             }
             break;
         case HookEvent::Destroyed:
@@ -187,15 +184,23 @@ private:
 
     template <int L>
     static void on_empty() {
-        registry_->unregisterHook(kLevelFunctions[L]);
+        registry_->unregisterHook(&level_function<L>);
         delete levels_[L];
         levels_[L] = nullptr;
     }
 
-    static constexpr StateCallback kListeners[5] = {&listener<0>, &listener<1>, &listener<2>, &listener<3>,
-                                                    &listener<4>};
-    static constexpr HookChain::OnEmpty kOnEmpty[5] = {&on_empty<0>, &on_empty<1>, &on_empty<2>, &on_empty<3>,
-                                                       &on_empty<4>};
+    // What each level installs, generated for the five levels.
+    struct LevelBinding {
+        StateCallback listener;
+        HookChain::OnEmpty on_empty;
+    };
+
+    template <int... L>
+    static constexpr std::array<LevelBinding, sizeof...(L)> bind_levels(std::integer_sequence<int, L...>) {
+        return {{{&listener<L>, &on_empty<L>}...}};
+    }
+
+    static constexpr auto kBindings = bind_levels(std::make_integer_sequence<int, 5>());
 
     static inline Registry* registry_ = nullptr;
     static inline Level* levels_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};

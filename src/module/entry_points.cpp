@@ -41,8 +41,15 @@ const amxx_module_info_s ModuleInfo{kModuleName, "oakrune", kModuleVersion, 0, k
 }  // namespace
 
 plugin_info_t PluginInfo{
-    META_INTERFACE_VERSION, kModuleName, kModuleVersion, kBuildDate.text, "oakrune", "https://github.com/oakrune/vantorel",
-    kLogTag,                PT_ANYTIME,  PT_ANYTIME,
+    META_INTERFACE_VERSION,
+    kModuleName,
+    kModuleVersion,
+    kBuildDate.text,
+    "oakrune",
+    "https://github.com/oakrune/vantorel",
+    kLogTag,
+    PT_ANYTIME,
+    PT_ANYTIME,
 };
 
 extern "C" {

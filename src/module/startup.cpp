@@ -20,24 +20,13 @@ cvar_t* vantorel_lang = nullptr;
 
 // Runs the whole start-up nested inside itself, and removes every start-up handler on the way
 // out, whatever the result.
-void DestroyStartupHandles() {
-    if (StartupHandles != nullptr) {
-        std::vector<HookHandle*>* handles = StartupHandles;
-        StartupHandles = nullptr;
-        for (HookHandle* handle : *handles) {
-            delete handle;
-        }
-        delete handles;
-    }
-}
-
 int32_t CoreStartup(void*, ModuleChain* chain) {
     int32_t result = -1;
     if (BindReHlds() && BindReGameDll()) {
         InitPlayerAccess();
         result = call_next(chain);
     }
-    DestroyStartupHandles();
+    ReleaseStartupHandlers();
     return result;
 }
 
@@ -80,7 +69,15 @@ void RegisterStartupHandlers() {
 }
 
 void ReleaseStartupHandlers() {
-    DestroyStartupHandles();
+    if (StartupHandles == nullptr) {
+        return;
+    }
+    std::vector<HookHandle*>* handles = StartupHandles;
+    StartupHandles = nullptr;
+    for (HookHandle* handle : *handles) {
+        delete handle;
+    }
+    delete handles;
 }
 
 void ShutdownTools() {

@@ -4,7 +4,8 @@
 // Registers the seven start-up handlers on the StartupChain.
 void RegisterStartupHandlers();
 
-// Frees the start-up handlers of a start-up that never ran (an attach that found a function missing).
+// Deletes the start-up handlers: the start-up run does it on its way out, detach for a run that
+// never happened (an attach that found a function missing).
 void ReleaseStartupHandlers();
 
 // Switches every tool off, so a detached module leaves nothing of itself in the server's registries.

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +17,7 @@ namespace {
 // registration; the live variable is always looked up afterwards.
 cvar_t CvarTemplate{};
 
+// True also for the empty text.
 bool IsBlank(const Text& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!std::isspace(static_cast<unsigned char>(text[i]))) {
@@ -45,6 +45,11 @@ int ReadIntegers(const char* text, long* values, int count) {
         text = end;
     }
     return read;
+}
+
+ColorBytes ClampColor(const long* rgb) {
+    return ColorBytes{static_cast<unsigned char>(Clamp(rgb[0], 0, 255)), static_cast<unsigned char>(Clamp(rgb[1], 0, 255)),
+                      static_cast<unsigned char>(Clamp(rgb[2], 0, 255))};
 }
 
 using InstallGameRulesChain = regamedllInstallGameRulesPoint::ChainType;
@@ -124,7 +129,7 @@ bool ValidateOrKeep(cvar_t* variable, const char* current, Text& proposed, Norma
 }
 
 bool LeadingNumberInRange(const Text& proposed, double low, double high, double* value) {
-    if (proposed.empty() || IsBlank(proposed)) {
+    if (IsBlank(proposed)) {
         return false;
     }
     const double number = std::strtod(proposed.c_str(), nullptr);
@@ -138,15 +143,15 @@ bool LeadingNumberInRange(const Text& proposed, double low, double high, double*
 }
 
 bool NormalizeColor(Text& proposed) {
-    if (proposed.empty() || IsBlank(proposed)) {
+    if (IsBlank(proposed)) {
         return false;
     }
     long rgb[3] = {0, 0, 0};
     if (ReadIntegers(proposed.c_str(), rgb, 3) != 3) {
         return false;
     }
-    proposed.format("%i %i %i", static_cast<int>(Clamp(rgb[0], 0, 255)), static_cast<int>(Clamp(rgb[1], 0, 255)),
-                    static_cast<int>(Clamp(rgb[2], 0, 255)));
+    const ColorBytes color = ClampColor(rgb);
+    proposed.format("%i %i %i", color.red, color.green, color.blue);
     return true;
 }
 
@@ -164,7 +169,7 @@ bool NormalizeLetters(Text& proposed) {
 }
 
 bool NormalizeHudPosition(Text& proposed) {
-    if (proposed.empty() || IsBlank(proposed)) {
+    if (IsBlank(proposed)) {
         return false;
     }
     // As "%lf %lf" reads them, without its undefined result for numbers out of range.
@@ -198,9 +203,7 @@ ColorBytes ParseColor(const char* text) {
     if (text != nullptr) {
         ReadIntegers(text, values, 3);
     }
-    return ColorBytes{static_cast<unsigned char>(Clamp(values[0], 0, 255)),
-                      static_cast<unsigned char>(Clamp(values[1], 0, 255)),
-                      static_cast<unsigned char>(Clamp(values[2], 0, 255))};
+    return ClampColor(values);
 }
 
 HookHandle* InstallConfigFileHandler() {

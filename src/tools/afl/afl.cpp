@@ -1,5 +1,6 @@
 #include "tools/afl/afl.h"
 
+#include <iterator>
 
 #include "hooks/server_hooks.h"
 #include "module/server_apis.h"
@@ -77,7 +78,7 @@ const ToolVariable kVariables[] = {
 }  // namespace
 
 int32_t AflStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables, 2, nullptr, 0, &value_handlers_installed, &afl_enable,
+    static const ToolStartupPlan plan{kVariables, std::size(kVariables), nullptr, 0, &value_handlers_installed, &afl_enable,
                                       &OnAflEnableChanged};
     return RunToolStartup(chain, plan);
 }

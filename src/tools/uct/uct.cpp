@@ -1,5 +1,6 @@
 #include "tools/uct/uct.h"
 
+#include <iterator>
 
 #include "hooks/server_hooks.h"
 #include "module/server_apis.h"
@@ -48,8 +49,7 @@ void OnShowVGUIMenu(void*, ShowVGUIMenuChain* chain, CBasePlayer* player, int me
 
 int OnHandleMenuChooseTeam(void*, ChooseTeamChain* chain, CBasePlayer* player, int slot) {
     if (slot == kSpectatorSlot && IsAdmin(player)) {
-        entvars_t* vars = sdk::field<CBaseEntity::pev>(player);
-        if (vars->deadflag == DEAD_NO && vars->health > 0) {
+        if (IsAlive(sdk::field<CBaseEntity::pev>(player)->pContainingEntity)) {
             if (CGameRules* rules = ServerApis.regamedll->GetGameRules()) {
                 rules->ChangePlayerTeam(player, "SPECTATOR", 1, 0);
                 return 1;
@@ -102,7 +102,7 @@ const ToolValueHandler kValueHandlers[] = {
 }  // namespace
 
 int32_t UctStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables, 2, kValueHandlers, 1, &access_hook_installed, &uct_enable,
+    static const ToolStartupPlan plan{kVariables, std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &access_hook_installed, &uct_enable,
                                       &OnUctEnableChanged};
     return RunToolStartup(chain, plan);
 }
