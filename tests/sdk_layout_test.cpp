@@ -1,11 +1,10 @@
 // Our declarations of the platforms against the published binary interface: the vtable slot of
 // every virtual the module calls (Linux, decoded from pointer-to-member values), the game-class
-// member offsets on both systems and the constants the hosts compare.
+// member offsets on both systems and the constants the hosts compare (these two at compile time).
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "amxx/amxx.h"
 #include "hlsdk/engine.h"
@@ -156,100 +155,82 @@ TEST(SdkLayout, HookChainAndRegistrySlots) {
     EXPECT_EQ(sizeof(IGameClient), sizeof(void*));
 }
 
-// ---- game-class members --------------------------------------------------------------------
+// ---- game-class members and constants -------------------------------------------------------
 
-// Both offsets a field declares, whatever system we build for.
+// The published numbers (Linux, Windows) against what our declarations say; both systems are
+// checked whatever the build, so the Windows layout is held here too.
 template <typename T, std::size_t Linux, std::size_t Windows>
-constexpr std::size_t linux_offset(const sdk::FieldAt<T, Linux, Windows>*) {
-    return Linux;
+constexpr bool at(const sdk::FieldAt<T, Linux, Windows>*, std::size_t linux_offset, std::size_t windows_offset) {
+    return Linux == linux_offset && Windows == windows_offset;
 }
-template <typename T, std::size_t Linux, std::size_t Windows>
-constexpr std::size_t windows_offset(const sdk::FieldAt<T, Linux, Windows>*) {
-    return Windows;
-}
+
 template <typename Field>
-std::pair<std::size_t, std::size_t> offsets() {
-    return {linux_offset(static_cast<const Field*>(nullptr)), windows_offset(static_cast<const Field*>(nullptr))};
+constexpr bool declared_at(std::size_t linux_offset, std::size_t windows_offset) {
+    return at(static_cast<const Field*>(nullptr), linux_offset, windows_offset);
 }
 
-struct Member {
-    const char* name;
-    std::pair<std::size_t, std::size_t> declared;
-    std::pair<std::size_t, std::size_t> published;  // Linux, Windows
-};
+static_assert(declared_at<CBaseEntity::pev>(4, 4), "CBaseEntity::pev");
+static_assert(declared_at<CBaseEntity::m_pGoalEnt>(8, 8), "CBaseEntity::m_pGoalEnt");
+static_assert(declared_at<CBaseEntity::m_pLink>(12, 12), "CBaseEntity::m_pLink");
+static_assert(declared_at<CBaseEntity::m_pEntity>(48, 32), "CBaseEntity::m_pEntity");
+static_assert(declared_at<CBaseEntity::has_disconnected>(148, 132), "CBaseEntity::has_disconnected");
+static_assert(declared_at<CBasePlayer::random_seed>(404, 384), "CBasePlayer::random_seed");
+static_assert(declared_at<CBasePlayer::m_hObserverTarget>(412, 392), "CBasePlayer::m_hObserverTarget");
+static_assert(declared_at<CBasePlayer::m_hObserverTargetSerial>(416, 396), "CBasePlayer::m_hObserverTarget serial");
+static_assert(declared_at<CBasePlayer::m_flNextObserverInput>(420, 400), "CBasePlayer::m_flNextObserverInput");
+static_assert(declared_at<CBasePlayer::m_iObserverLastMode>(436, 416), "CBasePlayer::m_iObserverLastMode");
+static_assert(declared_at<CBasePlayer::m_iTeam>(476, 456), "CBasePlayer::m_iTeam");
+static_assert(declared_at<CBasePlayer::m_bJustConnected>(500, 480), "CBasePlayer::m_bJustConnected");
+static_assert(declared_at<CBasePlayer::m_iJoiningState>(504, 484), "CBasePlayer::m_iJoiningState");
+static_assert(declared_at<CBasePlayer::m_bTeamChanged>(521, 501), "CBasePlayer::m_bTeamChanged");
+static_assert(declared_at<CBasePlayer::m_iIgnoreGlobalChat>(532, 512), "CBasePlayer::m_iIgnoreGlobalChat");
+static_assert(declared_at<CBasePlayer::m_iMenu>(840, 820), "CBasePlayer::m_iMenu");
+static_assert(declared_at<CBasePlayer::m_afButtonLast>(1000, 980), "CBasePlayer::m_afButtonLast");
+static_assert(declared_at<CBasePlayer::m_afButtonPressed>(1004, 984), "CBasePlayer::m_afButtonPressed");
+static_assert(declared_at<CBasePlayer::m_afButtonReleased>(1008, 988), "CBasePlayer::m_afButtonReleased");
+static_assert(declared_at<CBasePlayer::m_afPhysicsFlags>(1048, 1028), "CBasePlayer::m_afPhysicsFlags");
+static_assert(declared_at<CCSEntity::m_pContainingEntity>(4, 4), "CCSEntity::m_pContainingEntity");
+static_assert(declared_at<CGameRules::m_bFreezePeriod>(4, 4), "CGameRules::m_bFreezePeriod");
+static_assert(declared_at<CHalfLifeMultiplay::m_iRoundTime>(60, 68), "CHalfLifeMultiplay::m_iRoundTime");
+static_assert(declared_at<CHalfLifeMultiplay::m_flForceCameraValue>(640, 648), "CHalfLifeMultiplay::m_flForceCameraValue");
+static_assert(declared_at<CHalfLifeMultiplay::m_flForceChaseCamValue>(644, 652), "CHalfLifeMultiplay::m_flForceChaseCamValue");
+static_assert(declared_at<CHalfLifeMultiplay::m_flFadeToBlackValue>(648, 656), "CHalfLifeMultiplay::m_flFadeToBlackValue");
 
-TEST(SdkLayout, GameClassMembersOnBothSystems) {
-    const Member members[] = {
-        {"CBaseEntity::pev", offsets<CBaseEntity::pev>(), {4, 4}},
-        {"CBaseEntity::m_pGoalEnt", offsets<CBaseEntity::m_pGoalEnt>(), {8, 8}},
-        {"CBaseEntity::m_pLink", offsets<CBaseEntity::m_pLink>(), {12, 12}},
-        {"CBaseEntity::m_pEntity", offsets<CBaseEntity::m_pEntity>(), {48, 32}},
-        {"CBaseEntity::has_disconnected", offsets<CBaseEntity::has_disconnected>(), {148, 132}},
-        {"CBasePlayer::random_seed", offsets<CBasePlayer::random_seed>(), {404, 384}},
-        {"CBasePlayer::m_hObserverTarget", offsets<CBasePlayer::m_hObserverTarget>(), {412, 392}},
-        {"CBasePlayer::m_hObserverTarget serial", offsets<CBasePlayer::m_hObserverTargetSerial>(), {416, 396}},
-        {"CBasePlayer::m_flNextObserverInput", offsets<CBasePlayer::m_flNextObserverInput>(), {420, 400}},
-        {"CBasePlayer::m_iObserverLastMode", offsets<CBasePlayer::m_iObserverLastMode>(), {436, 416}},
-        {"CBasePlayer::m_iTeam", offsets<CBasePlayer::m_iTeam>(), {476, 456}},
-        {"CBasePlayer::m_bJustConnected", offsets<CBasePlayer::m_bJustConnected>(), {500, 480}},
-        {"CBasePlayer::m_iJoiningState", offsets<CBasePlayer::m_iJoiningState>(), {504, 484}},
-        {"CBasePlayer::m_bTeamChanged", offsets<CBasePlayer::m_bTeamChanged>(), {521, 501}},
-        {"CBasePlayer::m_iIgnoreGlobalChat", offsets<CBasePlayer::m_iIgnoreGlobalChat>(), {532, 512}},
-        {"CBasePlayer::m_iMenu", offsets<CBasePlayer::m_iMenu>(), {840, 820}},
-        {"CBasePlayer::m_afButtonLast", offsets<CBasePlayer::m_afButtonLast>(), {1000, 980}},
-        {"CBasePlayer::m_afButtonPressed", offsets<CBasePlayer::m_afButtonPressed>(), {1004, 984}},
-        {"CBasePlayer::m_afButtonReleased", offsets<CBasePlayer::m_afButtonReleased>(), {1008, 988}},
-        {"CBasePlayer::m_afPhysicsFlags", offsets<CBasePlayer::m_afPhysicsFlags>(), {1048, 1028}},
-        {"CCSEntity::m_pContainingEntity", offsets<CCSEntity::m_pContainingEntity>(), {4, 4}},
-        {"CGameRules::m_bFreezePeriod", offsets<CGameRules::m_bFreezePeriod>(), {4, 4}},
-        {"CHalfLifeMultiplay::m_iRoundTime", offsets<CHalfLifeMultiplay::m_iRoundTime>(), {60, 68}},
-        {"CHalfLifeMultiplay::m_flForceCameraValue", offsets<CHalfLifeMultiplay::m_flForceCameraValue>(), {640, 648}},
-        {"CHalfLifeMultiplay::m_flForceChaseCamValue", offsets<CHalfLifeMultiplay::m_flForceChaseCamValue>(),
-         {644, 652}},
-        {"CHalfLifeMultiplay::m_flFadeToBlackValue", offsets<CHalfLifeMultiplay::m_flFadeToBlackValue>(), {648, 656}},
-    };
-    for (const Member& member : members) {
-        EXPECT_EQ(member.declared, member.published) << member.name;
-    }
-    EXPECT_EQ(CBaseEntity::kSize, 152u);
-    EXPECT_EQ(CBasePlayer::kSize, 2512u);
-    EXPECT_EQ(CGameRules::kSize, 20u);
-    EXPECT_EQ(CHalfLifeMultiplay::kSize, 732u);
-    EXPECT_EQ(CCSPlayer::kSize003, 21204u);
+static_assert(CBaseEntity::kSize == 152);
+static_assert(CBasePlayer::kSize == 2512);
+static_assert(CGameRules::kSize == 20);
+static_assert(CHalfLifeMultiplay::kSize == 732);
+static_assert(CCSPlayer::kSize003 == 21204);
+
+static_assert(CCSPlayer::m_szModel::offset(sdk::CsEntityVersion::V002) == 8);
+static_assert(CCSPlayer::m_szModel::offset(sdk::CsEntityVersion::V003) == 20488);
+static_assert(CCSPlayer::m_bForceShowMenu::offset(sdk::CsEntityVersion::V002) == 40);
+static_assert(CCSPlayer::m_bForceShowMenu::offset(sdk::CsEntityVersion::V003) == 20520);
+
+constexpr bool same_text(const char* a, const char* b) {
+    return *a == *b && (*a == '\0' || same_text(a + 1, b + 1));
 }
 
-TEST(SdkLayout, PlayerExtensionMembersFollowTheEntityInterface) {
-    using sdk::CsEntityVersion;
-    EXPECT_EQ(CCSPlayer::m_szModel::offset(CsEntityVersion::V002), 8u);
-    EXPECT_EQ(CCSPlayer::m_szModel::offset(CsEntityVersion::V003), 20488u);
-    EXPECT_EQ(CCSPlayer::m_bForceShowMenu::offset(CsEntityVersion::V002), 40u);
-    EXPECT_EQ(CCSPlayer::m_bForceShowMenu::offset(CsEntityVersion::V003), 20520u);
-}
-
-// ---- constants -----------------------------------------------------------------------------
-
-TEST(SdkLayout, VersionsAndCodesTheHostsCompare) {
-    EXPECT_STREQ(META_INTERFACE_VERSION, "5:13");
-    EXPECT_EQ(ENGINE_INTERFACE_VERSION, 138);
-    EXPECT_EQ(INTERFACE_VERSION, 140);
-    EXPECT_EQ(NEW_DLL_FUNCTIONS_VERSION, 1);
-    EXPECT_EQ(AMXX_INTERFACE_VERSION, 4);
-    EXPECT_EQ(AMXX_OK, 0);
-    EXPECT_EQ(AMXX_IFVERS, 1);
-    EXPECT_EQ(AMXX_PARAM, 2);
-    EXPECT_EQ(AMXX_FUNC_NOT_PRESENT, 3);
-    EXPECT_EQ(AMXX_GAME_OK, 0);
-    EXPECT_EQ(PT_ANYTIME, 3);
-    EXPECT_EQ(MRES_IGNORED, 1);
-    EXPECT_EQ(MRES_SUPERCEDE, 4);
-    EXPECT_EQ(at_logged, 5);
-    EXPECT_STREQ(VREHLDS_HLDS_API_VERSION, "VREHLDS_HLDS_API_VERSION001");
-    EXPECT_STREQ(VRE_GAMEDLL_API_VERSION, "VRE_GAMEDLL_API_VERSION001");
-    EXPECT_STREQ(CSENTITY_API_INTERFACE_VERSION002, "CSENTITY_API_INTERFACE_VERSION002");
-    EXPECT_STREQ(CSENTITY_API_INTERFACE_VERSION003, "CSENTITY_API_INTERFACE_VERSION003");
-    EXPECT_STREQ(GAMERULES_API_INTERFACE_VERSION, "GAMERULES_API_INTERFACE_VERSION001");
-    EXPECT_EQ(HC_PRIORITY_UNINTERRUPTABLE, 255);
-    EXPECT_EQ(HC_PRIORITY_DEFAULT, 128);
-}
+static_assert(same_text(META_INTERFACE_VERSION, "5:13"));
+static_assert(ENGINE_INTERFACE_VERSION == 138);
+static_assert(INTERFACE_VERSION == 140);
+static_assert(NEW_DLL_FUNCTIONS_VERSION == 1);
+static_assert(AMXX_INTERFACE_VERSION == 4);
+static_assert(AMXX_OK == 0);
+static_assert(AMXX_IFVERS == 1);
+static_assert(AMXX_PARAM == 2);
+static_assert(AMXX_FUNC_NOT_PRESENT == 3);
+static_assert(AMXX_GAME_OK == 0);
+static_assert(PT_ANYTIME == 3);
+static_assert(MRES_IGNORED == 1);
+static_assert(MRES_SUPERCEDE == 4);
+static_assert(at_logged == 5);
+static_assert(same_text(VREHLDS_HLDS_API_VERSION, "VREHLDS_HLDS_API_VERSION001"));
+static_assert(same_text(VRE_GAMEDLL_API_VERSION, "VRE_GAMEDLL_API_VERSION001"));
+static_assert(same_text(CSENTITY_API_INTERFACE_VERSION002, "CSENTITY_API_INTERFACE_VERSION002"));
+static_assert(same_text(CSENTITY_API_INTERFACE_VERSION003, "CSENTITY_API_INTERFACE_VERSION003"));
+static_assert(same_text(GAMERULES_API_INTERFACE_VERSION, "GAMERULES_API_INTERFACE_VERSION001"));
+static_assert(HC_PRIORITY_UNINTERRUPTABLE == 255);
+static_assert(HC_PRIORITY_DEFAULT == 128);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "host/fatal.h"
 #include "host/platform/os.h"
@@ -324,10 +326,11 @@ char* Engine::info_buffer(edict_t* e) {
     return c ? c->userinfo.data() : server_info_.data();
 }
 
-const char* Engine::info_value(const char* buffer, const char* key) {
-    static char value[kMaxInfoString];
-    value[0] = '\0';
-    if (!buffer || !key) return value;
+namespace {
+
+// Calls visit(key, value) for each "\\key\\value" pair of an info text, until visit returns false.
+template <typename Visit>
+void for_each_info_pair(const char* buffer, Visit visit) {
     const char* p = buffer;
     while (*p == '\\') {
         ++p;
@@ -336,32 +339,39 @@ const char* Engine::info_value(const char* buffer, const char* key) {
         const char* value_start = key_end + 1;
         const char* value_end = std::strchr(value_start, '\\');
         if (!value_end) value_end = value_start + std::strlen(value_start);
-        if (static_cast<std::size_t>(key_end - p) == std::strlen(key) && std::strncmp(p, key, key_end - p) == 0) {
-            std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(value_end - value_start), kMaxInfoString - 1);
-            std::memcpy(value, value_start, length);
-            value[length] = '\0';
-            return value;
-        }
+        if (!visit(std::string_view(p, key_end - p), std::string_view(value_start, value_end - value_start))) break;
         p = value_end;
     }
+}
+
+}  // namespace
+
+const char* Engine::info_value(const char* buffer, const char* key) {
+    static char value[kMaxInfoString];
+    value[0] = '\0';
+    if (!buffer || !key) return value;
+    for_each_info_pair(buffer, [&](std::string_view k, std::string_view v) {
+        if (k != key) return true;
+        const std::size_t length = std::min<std::size_t>(v.size(), kMaxInfoString - 1);
+        std::memcpy(value, v.data(), length);
+        value[length] = '\0';
+        return false;
+    });
     return value;
 }
 
 void Engine::info_remove(char* buffer, const char* key) {
     if (!buffer || !key) return;
     std::string rebuilt;
-    const char* p = buffer;
-    while (*p == '\\') {
-        ++p;
-        const char* key_end = std::strchr(p, '\\');
-        if (!key_end) break;
-        const char* value_start = key_end + 1;
-        const char* value_end = std::strchr(value_start, '\\');
-        if (!value_end) value_end = value_start + std::strlen(value_start);
-        std::string k(p, key_end), v(value_start, value_end);
-        if (k != key) rebuilt += "\\" + k + "\\" + v;
-        p = value_end;
-    }
+    for_each_info_pair(buffer, [&](std::string_view k, std::string_view v) {
+        if (k != key) {
+            rebuilt += '\\';
+            rebuilt += k;
+            rebuilt += '\\';
+            rebuilt += v;
+        }
+        return true;
+    });
     std::strncpy(buffer, rebuilt.c_str(), kMaxInfoString - 1);
     buffer[kMaxInfoString - 1] = '\0';
 }
