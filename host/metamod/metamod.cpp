@@ -84,29 +84,32 @@ std::string vformat(const char* format, va_list args) {
 }
 
 // The printf-style engine entries reach plug-ins already formatted, as Metamod passes them.
+template <auto Member, typename... Lead>
+void DispatchFormatted(const std::string& text, Lead... lead) {
+    metamod().dispatch<enginefuncs_t, void>([](const enginefuncs_t& t) { return t.*Member != nullptr; },
+                                            [&](const enginefuncs_t& t) { (t.*Member)(lead..., "%s", text.c_str()); });
+}
+
 void GameAlertMessage(ALERT_TYPE level, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    metamod().dispatch<enginefuncs_t, void>([](const enginefuncs_t& t) { return t.pfnAlertMessage != nullptr; },
-                                            [&](const enginefuncs_t& t) { t.pfnAlertMessage(level, "%s", text.c_str()); });
+    DispatchFormatted<&enginefuncs_t::pfnAlertMessage>(text, level);
 }
 void GameEngineFprintf(void* file, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    metamod().dispatch<enginefuncs_t, void>([](const enginefuncs_t& t) { return t.pfnEngineFprintf != nullptr; },
-                                            [&](const enginefuncs_t& t) { t.pfnEngineFprintf(file, "%s", text.c_str()); });
+    DispatchFormatted<&enginefuncs_t::pfnEngineFprintf>(text, file);
 }
 void GameClientCommand(edict_t* e, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    metamod().dispatch<enginefuncs_t, void>([](const enginefuncs_t& t) { return t.pfnClientCommand != nullptr; },
-                                            [&](const enginefuncs_t& t) { t.pfnClientCommand(e, "%s", text.c_str()); });
+    DispatchFormatted<&enginefuncs_t::pfnClientCommand>(text, e);
 }
 int GameRegUserMsg(const char* name, int size) {
     int id = Dispatcher<enginefuncs_t, decltype(enginefuncs_t::pfnRegUserMsg)>::call<&enginefuncs_t::pfnRegUserMsg>(name, size);
