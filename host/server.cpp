@@ -13,24 +13,24 @@ Server* g_current = nullptr;
 
 using Factory = void* (*)(const char*, int*);
 
-void* EngineFactory(const char* name, int* code) {
-    Server& s = current_server();
-    if (name && std::strcmp(name, VREHLDS_HLDS_API_VERSION) == 0) {
-        if (code) *code = s.options().engine_factory.return_code;
-        return s.options().engine_factory.object ? static_cast<void*>(s.rehlds().api()) : nullptr;
+// What a module's CreateInterface answers, as the test chose for that module.
+void* FactoryAnswer(const char* name, int* code, const char* known, const FactoryOptions& factory, void* api) {
+    if (name && std::strcmp(name, known) == 0) {
+        if (code) *code = factory.return_code;
+        return factory.object ? api : nullptr;
     }
     if (code) *code = IFACE_FAILED;
     return nullptr;
 }
 
+void* EngineFactory(const char* name, int* code) {
+    Server& s = current_server();
+    return FactoryAnswer(name, code, VREHLDS_HLDS_API_VERSION, s.options().engine_factory, s.rehlds().api());
+}
+
 void* GameFactory(const char* name, int* code) {
     Server& s = current_server();
-    if (name && std::strcmp(name, VRE_GAMEDLL_API_VERSION) == 0) {
-        if (code) *code = s.options().game_factory.return_code;
-        return s.options().game_factory.object ? static_cast<void*>(s.regamedll().api()) : nullptr;
-    }
-    if (code) *code = IFACE_FAILED;
-    return nullptr;
+    return FactoryAnswer(name, code, VRE_GAMEDLL_API_VERSION, s.options().game_factory, s.regamedll().api());
 }
 
 GameDirLayout layout_of(const ServerOptions& o) {
