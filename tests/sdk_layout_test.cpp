@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "amxx/amxx.h"
-#include "hlsdk/engine.h"
-#include "metamod/metamod.h"
-#include "regamedll/regamedll_api.h"
-#include "rehlds/rehlds_api.h"
+#include "sdk/amxx/amxx.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/metamod/metamod.h"
+#include "sdk/regamedll/regamedll_api.h"
+#include "sdk/rehlds/rehlds_api.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "amxx/amxx.h"
-#include "hlsdk/engine.h"
-#include "hlsdk/game.h"
+#include "sdk/amxx/amxx.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/game.h"
 
 namespace host {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "hlsdk/engine.h"
-#include "hlsdk/globals.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/globals.h"
 
 namespace host {
 

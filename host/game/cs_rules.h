@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "regamedll/game_classes.h"
-#include "regamedll/regamedll_api.h"
+#include "sdk/regamedll/game_classes.h"
+#include "sdk/regamedll/regamedll_api.h"
 
 namespace host {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "hookchains/hookchains.h"
+#include "sdk/hookchains/hookchains.h"
 #include "host/fatal.h"
 
 namespace host {

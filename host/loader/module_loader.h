@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "amxx/amxx.h"
+#include "sdk/amxx/amxx.h"
 #include "host/metamod/metamod.h"
 #include "host/platform/os.h"
 

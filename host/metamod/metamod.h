@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "metamod/metamod.h"
+#include "sdk/metamod/metamod.h"
 
 namespace host {
 

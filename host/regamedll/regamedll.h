@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/hookchain/registry.h"
-#include "regamedll/regamedll_api.h"
+#include "sdk/regamedll/regamedll_api.h"
 
 namespace host {
 

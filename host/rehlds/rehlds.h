@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/hookchain/registry.h"
-#include "rehlds/rehlds_api.h"
+#include "sdk/rehlds/rehlds_api.h"
 
 namespace host {
 

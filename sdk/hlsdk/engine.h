@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "hlsdk/entity.h"
-#include "hlsdk/globals.h"
-#include "hlsdk/types.h"
+#include "sdk/hlsdk/entity.h"
+#include "sdk/hlsdk/globals.h"
+#include "sdk/hlsdk/types.h"
 
 struct enginefuncs_t {
     int (*pfnPrecacheModel)(const char*);

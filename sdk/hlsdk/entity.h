@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "hlsdk/types.h"
+#include "sdk/hlsdk/types.h"
 
 struct entvars_t {
     string_t classname;

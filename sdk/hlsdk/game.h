@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "hlsdk/entity.h"
-#include "hlsdk/types.h"
+#include "sdk/hlsdk/entity.h"
+#include "sdk/hlsdk/types.h"
 
 // Version the engine passes to the game's entity-API getter.
 inline constexpr int INTERFACE_VERSION = 140;

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "hlsdk/types.h"
+#include "sdk/hlsdk/types.h"
 
 struct globalvars_t {
     float time;

@@ -2,7 +2,7 @@
 // A hook function receives the chain object of its hop; the object dies when the hook returns.
 #pragma once
 
-#include "abi.h"
+#include "sdk/abi.h"
 
 inline constexpr int HC_PRIORITY_UNINTERRUPTABLE = 255;
 inline constexpr int HC_PRIORITY_HIGH = 192;

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "abi.h"
-#include "hlsdk/entity.h"
+#include "sdk/abi.h"
+#include "sdk/hlsdk/entity.h"
 
 namespace sdk {
 

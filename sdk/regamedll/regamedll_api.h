@@ -3,11 +3,11 @@
 
 #include <cstddef>
 
-#include "abi.h"
-#include "hlsdk/engine.h"
-#include "hlsdk/game.h"
-#include "hookchains/hookchains.h"
-#include "regamedll/game_classes.h"
+#include "sdk/abi.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/game.h"
+#include "sdk/hookchains/hookchains.h"
+#include "sdk/regamedll/game_classes.h"
 
 inline constexpr const char* VRE_GAMEDLL_API_VERSION = "VRE_GAMEDLL_API_VERSION001";
 inline constexpr int REGAMEDLL_API_VERSION_MAJOR = 5;

@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-#include "abi.h"
-#include "hlsdk/engine.h"
-#include "hlsdk/game.h"
-#include "hookchains/hookchains.h"
+#include "sdk/abi.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/game.h"
+#include "sdk/hookchains/hookchains.h"
 
 inline constexpr const char* VREHLDS_HLDS_API_VERSION = "VREHLDS_HLDS_API_VERSION001";
 inline constexpr int REHLDS_API_VERSION_MAJOR = 3;

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "hlsdk/globals.h"
+#include "sdk/hlsdk/globals.h"
 #include "hooks/hook_handle.h"
-#include "services/text.h"
+#include "support/text.h"
 
 // old_value is the variable's current text; what new_value holds after the last callback is stored.
 using CvarChangeCallback = void (*)(void* user_data, cvar_t* variable, const char* old_value,

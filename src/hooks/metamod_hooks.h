@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "hlsdk/engine.h"
-#include "hlsdk/game.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/game.h"
 #include "hooks/hook_chain.h"
-#include "metamod/metamod.h"
-#include "module/metamod_tables.h"
-#include "module/module_state.h"
+#include "sdk/metamod/metamod.h"
+#include "server/metamod_tables.h"
+#include "server/server_state.h"
 
 class MetaHookHandle : public HookHandle {
 public:

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "hooks/hook_chain.h"
-#include "module/server_apis.h"
+#include "server/server_apis.h"
 
 namespace server_hooks {
 

@@ -1,13 +1,13 @@
 // The exports through which Metamod and AMX Mod X enter the module.
 #include <cstring>
 
-#include "amxx/amxx.h"
+#include "sdk/amxx/amxx.h"
 #include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
-#include "metamod/metamod.h"
-#include "module/amxx_services.h"
-#include "module/metamod_tables.h"
-#include "module/module_state.h"
+#include "sdk/metamod/metamod.h"
+#include "server/amxx_services.h"
+#include "server/metamod_tables.h"
+#include "server/server_state.h"
 #include "module/startup.h"
 #include "platform/export.h"
 

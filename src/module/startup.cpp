@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "hooks/hook_chain.h"
-#include "module/server_apis.h"
+#include "server/server_apis.h"
 #include "services/cvars.h"
 #include "services/player_access.h"
 #include "tools/afl/afl.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "hooks/server_hooks.h"
-#include "module/amxx_services.h"
-#include "module/module_state.h"
-#include "services/log.h"
+#include "server/amxx_services.h"
+#include "server/server_state.h"
+#include "server/log.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "hlsdk/globals.h"
+#include "sdk/hlsdk/globals.h"
 #include "hooks/hook_handle.h"
-#include "services/text.h"
+#include "support/text.h"
 
 // Registers the variable when the engine does not know it and resets it to its default.
 cvar_t* RegisterCvar(const char* name, const char* default_value);

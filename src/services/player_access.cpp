@@ -4,8 +4,8 @@
 
 #include "hooks/hook_chain.h"
 #include "hooks/metamod_hooks.h"
-#include "module/amxx_services.h"
-#include "module/module_state.h"
+#include "server/amxx_services.h"
+#include "server/server_state.h"
 
 PlayerAccessRecord PlayerAccess{};
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hlsdk/entity.h"
+#include "sdk/hlsdk/entity.h"
 #include "hooks/hook_handle.h"
 
 using AccessMask = uint32_t;

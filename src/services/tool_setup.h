@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "hlsdk/globals.h"
+#include "sdk/hlsdk/globals.h"
 #include "hooks/cvar_hooks.h"
 #include "hooks/hook_chain.h"
 #include "services/cvars.h"

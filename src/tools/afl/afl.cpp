@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "hooks/server_hooks.h"
-#include "module/server_apis.h"
+#include "server/server_apis.h"
 #include "services/player_access.h"
 #include "services/tool_setup.h"
 

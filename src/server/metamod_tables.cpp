@@ -1,8 +1,8 @@
-#include "module/metamod_tables.h"
+#include "server/metamod_tables.h"
 
 #include <cstring>
 
-#include "module/module_state.h"
+#include "server/server_state.h"
 
 namespace {
 

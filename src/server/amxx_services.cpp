@@ -1,4 +1,4 @@
-#include "module/amxx_services.h"
+#include "server/amxx_services.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // AMX Mod X's core functions, requested by name when the module is attached.
 #pragma once
 
-#include "amxx/amxx.h"
+#include "sdk/amxx/amxx.h"
 
 struct AmxxServiceSlots {
     PFN_BUILD_PATHNAME BuildPathname;

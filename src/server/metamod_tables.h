@@ -2,8 +2,8 @@
 // until Metamod asks for it, Metamod's table after the hand-over, or nothing once declined.
 #pragma once
 
-#include "hlsdk/engine.h"
-#include "hlsdk/game.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/game.h"
 
 extern enginefuncs_t* EngineHooks;
 extern enginefuncs_t* EngineHooksPost;

@@ -1,8 +1,8 @@
 // The ReHLDS and ReGameDLL interfaces, bound once at start-up.
 #pragma once
 
-#include "regamedll/regamedll_api.h"
-#include "rehlds/rehlds_api.h"
+#include "sdk/regamedll/regamedll_api.h"
+#include "sdk/rehlds/rehlds_api.h"
 
 struct ServerApiRecord {
     IRehldsApi* rehlds = nullptr;

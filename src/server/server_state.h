@@ -1,9 +1,9 @@
 // Module-wide records set by the entry points and kept for the life of the library.
 #pragma once
 
-#include "hlsdk/engine.h"
-#include "hlsdk/game.h"
-#include "metamod/metamod.h"
+#include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/game.h"
+#include "sdk/metamod/metamod.h"
 
 extern enginefuncs_t EngineFunctions;
 extern globalvars_t* ServerGlobals;

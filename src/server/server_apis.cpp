@@ -1,10 +1,10 @@
-#include "module/server_apis.h"
+#include "server/server_apis.h"
 
-#include "module/amxx_services.h"
-#include "module/module_state.h"
+#include "server/amxx_services.h"
+#include "server/server_state.h"
 #include "platform/library_loader.h"
-#include "services/log.h"
-#include "services/text.h"
+#include "server/log.h"
+#include "support/text.h"
 
 ServerApiRecord ServerApis;
 

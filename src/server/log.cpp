@@ -1,10 +1,10 @@
-#include "services/log.h"
+#include "server/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "module/module_state.h"
-#include "services/text.h"
+#include "server/server_state.h"
+#include "support/text.h"
 
 namespace {
 
