@@ -19,6 +19,8 @@ void fatal(const std::string& message) {
     std::abort();
 }
 
-void set_fatal_handler(FatalHandler handler_function) { handler() = std::move(handler_function); }
+void set_fatal_handler(FatalHandler handler_function) {
+    handler() = std::move(handler_function);
+}
 
 }  // namespace host

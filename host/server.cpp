@@ -41,9 +41,12 @@ std::string entity_interface_text(const ServerOptions& o) {
     EntityInterface offered =
         o.entity_interface.value_or(o.regamedll_minor <= 21 ? EntityInterface::V002 : EntityInterface::V003);
     switch (offered) {
-        case EntityInterface::V002: return CSENTITY_API_INTERFACE_VERSION002;
-        case EntityInterface::V003: return CSENTITY_API_INTERFACE_VERSION003;
-        default: return {};
+    case EntityInterface::V002:
+        return CSENTITY_API_INTERFACE_VERSION002;
+    case EntityInterface::V003:
+        return CSENTITY_API_INTERFACE_VERSION003;
+    default:
+        return {};
     }
 }
 
@@ -74,12 +77,16 @@ private:
 int access_bits(const std::string& letters) {
     int bits = 0;
     for (char c : letters)
-        if (std::isalpha(static_cast<unsigned char>(c))) bits |= 1 << (std::tolower(static_cast<unsigned char>(c)) - 'a');
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            bits |= 1 << (std::tolower(static_cast<unsigned char>(c)) - 'a');
     return bits;
 }
 
 Server::Server(ServerOptions options)
-    : options_(std::move(options)), dir_(layout_of(options_)), capture_(dir_.root() + "/module_stdout.txt"), loader_(*this) {
+    : options_(std::move(options)),
+      dir_(layout_of(options_)),
+      capture_(dir_.root() + "/module_stdout.txt"),
+      loader_(*this) {
     previous_ = g_current;
     g_current = this;
     plans_.resize(static_cast<std::size_t>(std::max(options_.max_clients, 0)) + 1);
@@ -91,8 +98,8 @@ Server::Server(ServerOptions options)
     metamod_ = std::make_unique<Metamod>(*this);
     amxx_ = std::make_unique<Amxx>(*this);
     amxx_->missing_functions() = options_.missing_amxx_functions;
-    auto layout = entity_interface == CSENTITY_API_INTERFACE_VERSION002 ? sdk::CsEntityVersion::V002
-                                                                        : sdk::CsEntityVersion::V003;
+    auto layout =
+        entity_interface == CSENTITY_API_INTERFACE_VERSION002 ? sdk::CsEntityVersion::V002 : sdk::CsEntityVersion::V003;
     game_ = std::make_unique<Game>(*this, layout);
     metamod_->set_game(game_->functions(), game_->new_functions());
     engine_->on_private_data_freed([this](edict_t* e) { metamod_->engine_new_dll()->pfnOnFreeEntPrivateData(e); });
@@ -114,7 +121,8 @@ Server::~Server() {
         rehlds_.reset();
         engine_.reset();
     }
-    for (void* shim : shims_) os::close_library(shim);
+    for (void* shim : shims_)
+        os::close_library(shim);
     g_current = previous_;
 }
 
@@ -200,7 +208,8 @@ void Server::start_map(const std::string& name) {
     DLL_FUNCTIONS& dll = *metamod_->engine_dll();
     if (map_running_) {
         dll.pfnServerDeactivate();
-        for (auto& c : engine_->clients()) c.spawned = false;
+        for (auto& c : engine_->clients())
+            c.spawned = false;
     }
     engine_->new_entity_array();
     globalvars_t& g = engine_->globals();
@@ -257,7 +266,9 @@ Player Server::connect(const std::string& name, ConnectOptions options) {
     c.name = name;
     c.address = options.bot ? "loopback" : options.address;
     c.user_id = next_user_id_++;
-    c.auth_id = options.auth.value_or(options.bot ? "BOT" : options.hltv ? "HLTV" : "STEAM_0:0:" + std::to_string(1000 + index));
+    c.auth_id = options.auth.value_or(options.bot    ? "BOT"
+                                      : options.hltv ? "HLTV"
+                                                     : "STEAM_0:0:" + std::to_string(1000 + index));
     Engine::info_set(c.userinfo.data(), "name", name.c_str());
     Engine::info_set(c.userinfo.data(), "model", "gsg9");
     Engine::info_set(c.userinfo.data(), "_vgui_menus", options.vgui_menus ? "1" : "0");
@@ -333,8 +344,12 @@ edict_t* Server::create_fake_client(const std::string& name) {
     return p ? engine_->edict(p.index) : nullptr;
 }
 
-CBasePlayer* Server::player_object(Player player) const { return game_->player(player.index); }
-edict_t* Server::edict(Player player) { return engine_->edict(player.index); }
+CBasePlayer* Server::player_object(Player player) const {
+    return game_->player(player.index);
+}
+edict_t* Server::edict(Player player) {
+    return engine_->edict(player.index);
+}
 
 namespace {
 CBasePlayer* require(const Server& s, Player player) {
@@ -429,8 +444,10 @@ std::vector<ReceivedMessage> Server::received(Player player, const std::string& 
 std::vector<MenuShown> Server::menus(Player player) {
     std::vector<MenuShown> list;
     for (const auto& m : received(player)) {
-        if (m.name == "ShowMenu" && m.args.size() >= 4) list.push_back({true, 0, m.args[0].i, m.args[3].s});
-        else if (m.name == "VGUIMenu" && m.args.size() >= 2) list.push_back({false, m.args[0].i, m.args[1].i, {}});
+        if (m.name == "ShowMenu" && m.args.size() >= 4)
+            list.push_back({true, 0, m.args[0].i, m.args[3].s});
+        else if (m.name == "VGUIMenu" && m.args.size() >= 2)
+            list.push_back({false, m.args[0].i, m.args[1].i, {}});
     }
     return list;
 }
@@ -450,6 +467,8 @@ void Server::console(const std::string& line) {
     engine_->execute_commands();
 }
 
-cvar_t* Server::cvar(const std::string& name) const { return engine_->find_cvar(name.c_str()); }
+cvar_t* Server::cvar(const std::string& name) const {
+    return engine_->find_cvar(name.c_str());
+}
 
 }  // namespace host

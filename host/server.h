@@ -39,10 +39,10 @@ inline std::string default_module_path() {
 enum class EntityInterface { V002, V003, None };
 
 struct FactoryOptions {
-    bool present = true;    // the module file exists
-    bool exported = true;   // it exports CreateInterface
-    int return_code = 0;    // what CreateInterface reports for the known name
-    bool object = true;     // whether it hands out the object with that code
+    bool present = true;   // the module file exists
+    bool exported = true;  // it exports CreateInterface
+    int return_code = 0;   // what CreateInterface reports for the known name
+    bool object = true;    // whether it hands out the object with that code
 };
 
 struct ServerOptions {
@@ -70,12 +70,12 @@ struct Player {
 };
 
 struct ConnectOptions {
-    std::string flags{};                    // AMX Mod X admin flag letters given at authorisation
+    std::string flags{};  // AMX Mod X admin flag letters given at authorisation
     bool bot = false;
     bool hltv = false;
-    std::optional<std::string> auth{};      // default: "STEAM_0:0:<n>", "BOT" or "HLTV"
+    std::optional<std::string> auth{};  // default: "STEAM_0:0:<n>", "BOT" or "HLTV"
     bool authorize = true;
-    std::string lang{};                   // the client's "lang" info key
+    std::string lang{};  // the client's "lang" info key
     bool vgui_menus = true;
     std::string address = "127.0.0.1:27005";
 };
@@ -101,7 +101,7 @@ public:
     const ServerOptions& options() const { return options_; }
     const std::string& root() const { return dir_.root(); }
     const GameDir& game_dir() const { return dir_; }
-    void write_config(const std::string& name, const std::string& text);  // configs directory
+    void write_config(const std::string& name, const std::string& text);         // configs directory
     void write_file(const std::string& relative_path, const std::string& text);  // from the root
 
     // The module.
@@ -113,7 +113,9 @@ public:
     bool is_module_function(const void* address) const { return loader_.is_module_address(address); }
     // Calls an export of the loaded module as a host would (null when not loaded or not exported).
     template <typename Fn>
-    Fn module_export(const char* name) const { return reinterpret_cast<Fn>(loader_.symbol(name)); }
+    Fn module_export(const char* name) const {
+        return reinterpret_cast<Fn>(loader_.symbol(name));
+    }
     // Runs such a call the way the server's own calls run: this server current, output captured.
     void in_server(const std::function<void()>& action);
     // The module's six tables as Metamod holds them (null: not handed over).

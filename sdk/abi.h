@@ -30,8 +30,8 @@ inline constexpr bool kWindows = kAbi == Abi::Msvc;
 #define SDK_THISCALL
 #define SDK_STDCALL
 // Itanium: complete-object destructor, then deleting destructor.
-#define SDK_DESTRUCTOR_SLOTS                                 \
-    virtual void sdk_destructor_complete_slot_() {}          \
+#define SDK_DESTRUCTOR_SLOTS                        \
+    virtual void sdk_destructor_complete_slot_() {} \
     virtual void sdk_destructor_deleting_slot_() {}
 #endif
 

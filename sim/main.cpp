@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         name = scenario_path;
     }
     sim::Parsed parsed = sim::parse_scenario(text, name);
-    for (const auto& e : parsed.errors) std::cerr << name << ":" << e.line << ": " << e.message << "\n";
+    for (const auto& e : parsed.errors)
+        std::cerr << name << ":" << e.line << ": " << e.message << "\n";
     if (!parsed.errors.empty()) {
         std::cerr << "vantorel-sim: the scenario has " << parsed.errors.size()
                   << (parsed.errors.size() == 1 ? " bad line" : " bad lines") << "; nothing was run\n";

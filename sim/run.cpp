@@ -22,7 +22,8 @@ std::string address_owner(host::Server& server, const void* function) {
 }
 
 std::string one_line(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     for (char& c : text)
         if (c == '\n') c = '|';
     return text;
@@ -36,7 +37,8 @@ void report_load(host::Server& server, Transcript& t) {
         return;
     }
     std::string order;
-    for (const auto& call : r.calls) order += (order.empty() ? "" : ", ") + call;
+    for (const auto& call : r.calls)
+        order += (order.empty() ? "" : ", ") + call;
     t.line("call order: " + order);
     t.line("AMXX_Query      -> " + result_text(r.amxx_query) + " (interface version now " +
            std::to_string(r.amxx_version_out) + ")");
@@ -53,8 +55,9 @@ void report_load(host::Server& server, Transcript& t) {
     t.line("AMXX_Attach     -> " + result_text(r.amxx_attach) + " after " + std::to_string(r.requested.size()) +
            " function requests");
     if (const plugin_info_t* info = server.plugin_info())
-        t.line(std::string("plug-in: ") + (info->name ? info->name : "?") + " " + (info->version ? info->version : "?") +
-               " by " + (info->author ? info->author : "?") + ", log tag " + (info->logtag ? info->logtag : "?"));
+        t.line(std::string("plug-in: ") + (info->name ? info->name : "?") + " " +
+               (info->version ? info->version : "?") + " by " + (info->author ? info->author : "?") + ", log tag " +
+               (info->logtag ? info->logtag : "?"));
     const amxx_module_info_s& m = server.module_info();
     if (m.name)
         t.line(std::string("module: ") + m.name + " " + (m.version ? m.version : "?") + ", library " +
@@ -101,7 +104,8 @@ void report_registrations(host::Server& server, Transcript& t, const std::string
     }
 
     t.section("Console variables of the module " + when);
-    for (const auto& [name, value] : module_cvars(server)) t.line(name + " = \"" + value + "\"");
+    for (const auto& [name, value] : module_cvars(server))
+        t.line(name + " = \"" + value + "\"");
 }
 
 // Keys of a menu key mask as the player reads them: bits 0 to 8 are keys 1 to 9, bit 9 is key 0.
@@ -114,32 +118,48 @@ std::string key_list(int keys) {
 
 const char* restriction_text(int restriction) {
     switch (restriction) {
-        case host::CAMERA_MODE_SPEC_ANYONE: return "no restriction";
-        case host::CAMERA_MODE_SPEC_ONLY_TEAM: return "own team only";
-        case host::CAMERA_MODE_SPEC_ONLY_FIRST_PERSON: return "first person only";
-        default: return "unknown";
+    case host::CAMERA_MODE_SPEC_ANYONE:
+        return "no restriction";
+    case host::CAMERA_MODE_SPEC_ONLY_TEAM:
+        return "own team only";
+    case host::CAMERA_MODE_SPEC_ONLY_FIRST_PERSON:
+        return "first person only";
+    default:
+        return "unknown";
     }
 }
 
 const char* mode_text(int mode) {
     switch (mode) {
-        case OBS_CHASE_LOCKED: return "chase-locked";
-        case OBS_CHASE_FREE: return "chase-free";
-        case OBS_ROAMING: return "roaming";
-        case OBS_IN_EYE: return "in-eye";
-        case OBS_MAP_FREE: return "map-free";
-        case OBS_MAP_CHASE: return "map-chase";
-        default: return "none";
+    case OBS_CHASE_LOCKED:
+        return "chase-locked";
+    case OBS_CHASE_FREE:
+        return "chase-free";
+    case OBS_ROAMING:
+        return "roaming";
+    case OBS_IN_EYE:
+        return "in-eye";
+    case OBS_MAP_FREE:
+        return "map-free";
+    case OBS_MAP_CHASE:
+        return "map-chase";
+    default:
+        return "none";
     }
 }
 
 const char* text_destination(int dest) {
     switch (dest) {
-        case HUD_PRINTNOTIFY: return "notify text";
-        case HUD_PRINTCONSOLE: return "console text";
-        case HUD_PRINTTALK: return "chat text";
-        case HUD_PRINTCENTER: return "center text";
-        default: return "text";
+    case HUD_PRINTNOTIFY:
+        return "notify text";
+    case HUD_PRINTCONSOLE:
+        return "console text";
+    case HUD_PRINTTALK:
+        return "chat text";
+    case HUD_PRINTCENTER:
+        return "center text";
+    default:
+        return "text";
     }
 }
 
@@ -148,10 +168,15 @@ std::string args_text(const std::vector<host::MessageArg>& args) {
     for (const auto& a : args) {
         text += text.empty() ? "" : ", ";
         switch (a.kind) {
-            case host::MessageArg::Kind::String: text += "\"" + one_line(a.s) + "\""; break;
-            case host::MessageArg::Kind::Angle:
-            case host::MessageArg::Kind::Coord: text += std::to_string(a.f); break;
-            default: text += std::to_string(a.i);
+        case host::MessageArg::Kind::String:
+            text += "\"" + one_line(a.s) + "\"";
+            break;
+        case host::MessageArg::Kind::Angle:
+        case host::MessageArg::Kind::Coord:
+            text += std::to_string(a.f);
+            break;
+        default:
+            text += std::to_string(a.i);
         }
     }
     return text;
@@ -169,7 +194,8 @@ std::string message_text(const host::ReceivedMessage& m) {
                ", keys " + key_list(a[1].i);
     if (m.name == "TextMsg" && a.size() >= 2) {
         std::string text = std::string(text_destination(a[0].i)) + " \"" + one_line(a[1].s) + "\"";
-        for (std::size_t i = 2; i < a.size(); ++i) text += " \"" + one_line(a[i].s) + "\"";
+        for (std::size_t i = 2; i < a.size(); ++i)
+            text += " \"" + one_line(a[i].s) + "\"";
         return text;
     }
     if (m.name == "SayText" && a.size() >= 2) return "chat \"" + one_line(a[1].s) + "\"";
@@ -260,92 +286,95 @@ private:
 
     void play(const Step& step) {
         switch (step.verb) {
-            case Verb::Map: {
-                server_.start_map(step.name);
-                note("map " + step.name + " running; game rules " +
-                     (server_.game().rules() ? std::string("installed") : std::string("missing")));
+        case Verb::Map: {
+            server_.start_map(step.name);
+            note("map " + step.name + " running; game rules " +
+                 (server_.game().rules() ? std::string("installed") : std::string("missing")));
+            return;
+        }
+        case Verb::Connect: {
+            host::Player p = server_.connect(step.name, step.connect);
+            if (!p) {
+                error(step, "no free client slot for " + step.name);
                 return;
             }
-            case Verb::Connect: {
-                host::Player p = server_.connect(step.name, step.connect);
-                if (!p) {
-                    error(step, "no free client slot for " + step.name);
-                    return;
-                }
-                players_[step.name] = p;
-                if (std::find(order_.begin(), order_.end(), step.name) == order_.end()) order_.push_back(step.name);
-                std::string kind = step.connect.bot ? "bot" : step.connect.hltv ? "HLTV proxy" : "client";
-                note(step.name + " connected as " + kind + " #" + std::to_string(p.index) +
-                     (server_.map_running() ? "" : " (enters the game at the map start)"));
-                return;
-            }
-            case Verb::Disconnect: {
-                auto found = players_.find(step.name);
-                if (found == players_.end()) return error(step, step.name + " is not connected");
-                server_.disconnect(found->second);
-                players_.erase(found);
-                note(step.name + " left");
-                return;
-            }
-            case Verb::Team:
-                if (auto p = in_game(step, step.name)) server_.join_team(*p, step.team);
-                return;
-            case Verb::Spawn:
-                if (auto p = in_game(step, step.name)) server_.spawn(*p);
-                return;
-            case Verb::Kill: {
-                auto p = in_game(step, step.name);
-                if (!p) return;
-                std::optional<host::Player> killer;
-                if (!step.other.empty() && !(killer = in_game(step, step.other))) return;
-                server_.kill(*p, killer, step.gib ? host::GIB_ALWAYS : host::GIB_NEVER);
-                return;
-            }
-            case Verb::Spectate: {
-                auto p = in_game(step, step.name);
-                auto target = p ? in_game(step, step.other) : std::nullopt;
-                if (!p || !target) return;
-                note(step.name + " asks to watch " + step.other + " in " + mode_text(step.number));
-                server_.spectate(*p, *target, step.number);
-                return;
-            }
-            case Verb::Command:
-                if (auto p = in_game(step, step.name)) server_.client_command(*p, step.text);
-                return;
-            case Verb::Console:
-                server_.console(step.text);
-                return;
-            case Verb::Frames:
-                server_.run_frames(step.number);
-                note(std::to_string(step.number) + (step.number == 1 ? " frame" : " frames") + " passed");
-                return;
-            case Verb::Round:
-                server_.new_round();
-                note("a new round started");
-                return;
-            case Verb::Load: {
-                if (server_.module_loaded()) return error(step, "the module is already loaded");
-                const host::LoadReport& r = server_.load_module();
-                bool attached = r.opened && r.amxx_attach && *r.amxx_attach == 0;
-                note(std::string("module loaded: ") + (attached ? "attached" : "did not attach"));
-                return;
-            }
-            case Verb::Unload: {
-                if (!server_.module_loaded()) return error(step, "the module is not loaded");
-                host::UnloadReport r = server_.unload_module();
-                std::string calls;
-                for (const auto& c : r.calls) calls += (calls.empty() ? "" : ", ") + c;
-                note("module unloaded (" + calls + ")");
-                for (const auto& h : r.leftover_hooks) note("left registered after unload: " + h);
-                for (const auto& e : r.leftover_table_entries) note("left in a Metamod table after unload: " + e);
-                return;
-            }
-            case Verb::Note:
-                return;
-            case Verb::Show:
-                report_registrations(server_, t_, "at line " + std::to_string(step.line));
-                t_.section("Steps (continued)");
-                return;
+            players_[step.name] = p;
+            if (std::find(order_.begin(), order_.end(), step.name) == order_.end()) order_.push_back(step.name);
+            std::string kind = step.connect.bot ? "bot" : step.connect.hltv ? "HLTV proxy" : "client";
+            note(step.name + " connected as " + kind + " #" + std::to_string(p.index) +
+                 (server_.map_running() ? "" : " (enters the game at the map start)"));
+            return;
+        }
+        case Verb::Disconnect: {
+            auto found = players_.find(step.name);
+            if (found == players_.end()) return error(step, step.name + " is not connected");
+            server_.disconnect(found->second);
+            players_.erase(found);
+            note(step.name + " left");
+            return;
+        }
+        case Verb::Team:
+            if (auto p = in_game(step, step.name)) server_.join_team(*p, step.team);
+            return;
+        case Verb::Spawn:
+            if (auto p = in_game(step, step.name)) server_.spawn(*p);
+            return;
+        case Verb::Kill: {
+            auto p = in_game(step, step.name);
+            if (!p) return;
+            std::optional<host::Player> killer;
+            if (!step.other.empty() && !(killer = in_game(step, step.other))) return;
+            server_.kill(*p, killer, step.gib ? host::GIB_ALWAYS : host::GIB_NEVER);
+            return;
+        }
+        case Verb::Spectate: {
+            auto p = in_game(step, step.name);
+            auto target = p ? in_game(step, step.other) : std::nullopt;
+            if (!p || !target) return;
+            note(step.name + " asks to watch " + step.other + " in " + mode_text(step.number));
+            server_.spectate(*p, *target, step.number);
+            return;
+        }
+        case Verb::Command:
+            if (auto p = in_game(step, step.name)) server_.client_command(*p, step.text);
+            return;
+        case Verb::Console:
+            server_.console(step.text);
+            return;
+        case Verb::Frames:
+            server_.run_frames(step.number);
+            note(std::to_string(step.number) + (step.number == 1 ? " frame" : " frames") + " passed");
+            return;
+        case Verb::Round:
+            server_.new_round();
+            note("a new round started");
+            return;
+        case Verb::Load: {
+            if (server_.module_loaded()) return error(step, "the module is already loaded");
+            const host::LoadReport& r = server_.load_module();
+            bool attached = r.opened && r.amxx_attach && *r.amxx_attach == 0;
+            note(std::string("module loaded: ") + (attached ? "attached" : "did not attach"));
+            return;
+        }
+        case Verb::Unload: {
+            if (!server_.module_loaded()) return error(step, "the module is not loaded");
+            host::UnloadReport r = server_.unload_module();
+            std::string calls;
+            for (const auto& c : r.calls)
+                calls += (calls.empty() ? "" : ", ") + c;
+            note("module unloaded (" + calls + ")");
+            for (const auto& h : r.leftover_hooks)
+                note("left registered after unload: " + h);
+            for (const auto& e : r.leftover_table_entries)
+                note("left in a Metamod table after unload: " + e);
+            return;
+        }
+        case Verb::Note:
+            return;
+        case Verb::Show:
+            report_registrations(server_, t_, "at line " + std::to_string(step.line));
+            t_.section("Steps (continued)");
+            return;
         }
     }
 
@@ -381,7 +410,8 @@ private:
         auto add_hooks = [&](const char* api, const std::vector<host::RegistryBase*>& registries) {
             for (host::RegistryBase* registry : registries)
                 for (const auto& entry : server_.module_hooks(registry->name()))
-                    p.hooks.push_back(std::string(api) + " " + registry->name() + " at " + std::to_string(entry.priority));
+                    p.hooks.push_back(std::string(api) + " " + registry->name() + " at " +
+                                      std::to_string(entry.priority));
         };
         add_hooks("ReHLDS", server_.rehlds().registries());
         add_hooks("ReGameDLL", server_.regamedll().registries());
@@ -413,7 +443,8 @@ private:
         if (was.in_game && now.in_game && was.alive != now.alive) say(now.alive ? "spawned" : "died");
         const auto& cameras = server_.camera_restrictions(player);
         for (std::size_t i = now.cameras < was.cameras ? 0 : was.cameras; i < cameras.size(); ++i)
-            say("camera restriction received: " + std::to_string(cameras[i]) + " (" + restriction_text(cameras[i]) + ")");
+            say("camera restriction received: " + std::to_string(cameras[i]) + " (" + restriction_text(cameras[i]) +
+                ")");
         if (now.observer_mode != OBS_NONE &&
             (now.observer_mode != was.observer_mode || now.observer_target != was.observer_target))
             say("observing " + (now.observer_target ? name_of(now.observer_target) : std::string("no one")) + " in " +
@@ -439,7 +470,8 @@ private:
         for (const auto& hook : now.hooks)
             if (std::find(was.hooks.begin(), was.hooks.end(), hook) == was.hooks.end()) note("module hooked: " + hook);
         for (const auto& hook : was.hooks)
-            if (std::find(now.hooks.begin(), now.hooks.end(), hook) == now.hooks.end()) note("module unhooked: " + hook);
+            if (std::find(now.hooks.begin(), now.hooks.end(), hook) == now.hooks.end())
+                note("module unhooked: " + hook);
         report_cvars(was.cvars, now.cvars);
         const auto& log = server_.log();
         for (std::size_t i = std::min(was.log, log.size()); i < log.size(); ++i)
@@ -465,8 +497,10 @@ private:
         std::size_t added = 0;
         for (const auto& [name, value] : now) {
             auto old = std::find_if(was.begin(), was.end(), [&](const auto& e) { return e.first == name; });
-            if (old == was.end()) ++added;
-            else if (old->second != value) note(name + ": \"" + old->second + "\" -> \"" + value + "\"");
+            if (old == was.end())
+                ++added;
+            else if (old->second != value)
+                note(name + ": \"" + old->second + "\" -> \"" + value + "\"");
         }
         if (added) note(std::to_string(added) + " console variables of the module registered");
     }

@@ -27,8 +27,10 @@ std::string without_comment(const std::string& line) {
 
 std::string trimmed(const std::string& text) {
     std::size_t begin = 0, end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
     return text.substr(begin, end - begin);
 }
 
@@ -36,10 +38,12 @@ std::vector<Word> words_of(const std::string& line) {
     std::vector<Word> words;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
         if (i >= line.size()) break;
         std::size_t start = i;
-        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
         words.push_back({line.substr(start, i - start), start});
     }
     return words;
@@ -52,11 +56,16 @@ bool parse_int(const std::string& text, int& value) {
 }
 
 bool parse_team(const std::string& text, host::Team& team) {
-    if (text == "t" || text == "terrorist") team = host::Team::T;
-    else if (text == "ct") team = host::Team::CT;
-    else if (text == "spectator") team = host::Team::Spectator;
-    else if (text == "unassigned") team = host::Team::Unassigned;
-    else return false;
+    if (text == "t" || text == "terrorist")
+        team = host::Team::T;
+    else if (text == "ct")
+        team = host::Team::CT;
+    else if (text == "spectator")
+        team = host::Team::Spectator;
+    else if (text == "unassigned")
+        team = host::Team::Unassigned;
+    else
+        return false;
     return true;
 }
 
@@ -82,12 +91,24 @@ struct VerbName {
     Verb verb;
 };
 constexpr VerbName kVerbs[] = {
-    {"map", Verb::Map},         {"connect", Verb::Connect},   {"bot", Verb::Connect},
-    {"disconnect", Verb::Disconnect}, {"team", Verb::Team},   {"spawn", Verb::Spawn},
-    {"kill", Verb::Kill},       {"spectate", Verb::Spectate}, {"cmd", Verb::Command},
-    {"chooseteam", Verb::Command}, {"menuselect", Verb::Command}, {"console", Verb::Console},
-    {"frames", Verb::Frames},   {"round", Verb::Round},       {"load", Verb::Load},
-    {"unload", Verb::Unload},   {"show", Verb::Show},         {"note", Verb::Note},
+    {"map", Verb::Map},
+    {"connect", Verb::Connect},
+    {"bot", Verb::Connect},
+    {"disconnect", Verb::Disconnect},
+    {"team", Verb::Team},
+    {"spawn", Verb::Spawn},
+    {"kill", Verb::Kill},
+    {"spectate", Verb::Spectate},
+    {"cmd", Verb::Command},
+    {"chooseteam", Verb::Command},
+    {"menuselect", Verb::Command},
+    {"console", Verb::Console},
+    {"frames", Verb::Frames},
+    {"round", Verb::Round},
+    {"load", Verb::Load},
+    {"unload", Verb::Unload},
+    {"show", Verb::Show},
+    {"note", Verb::Note},
 };
 
 // Parses one line's words into a step; returns the problem, empty when the line is good.
@@ -121,67 +142,69 @@ private:
     std::string parse_verb(const std::string& verb) {
         std::size_t n = words_.size();
         switch (step_.verb) {
-            case Verb::Map:
-                if (n != 2) return usage("map NAME");
-                step_.name = words_[1].text;
-                return {};
-            case Verb::Connect: return parse_connect(verb == "bot");
-            case Verb::Disconnect: {
-                if (n != 2) return usage("disconnect NAME");
-                std::string problem = player(1, step_.name);
-                if (problem.empty()) players_.erase(step_.name);
-                return problem;
+        case Verb::Map:
+            if (n != 2) return usage("map NAME");
+            step_.name = words_[1].text;
+            return {};
+        case Verb::Connect:
+            return parse_connect(verb == "bot");
+        case Verb::Disconnect: {
+            if (n != 2) return usage("disconnect NAME");
+            std::string problem = player(1, step_.name);
+            if (problem.empty()) players_.erase(step_.name);
+            return problem;
+        }
+        case Verb::Team:
+            if (n != 3) return usage("team NAME t|ct|spectator|unassigned");
+            if (!parse_team(words_[2].text, step_.team))
+                return "unknown team \"" + words_[2].text + "\" (t, ct, spectator or unassigned)";
+            return player(1, step_.name);
+        case Verb::Spawn:
+            if (n != 2) return usage("spawn NAME");
+            return player(1, step_.name);
+        case Verb::Kill:
+            return parse_kill();
+        case Verb::Spectate:
+            if (n != 3 && n != 4) return usage("spectate NAME TARGET [MODE]");
+            step_.number = OBS_ROAMING;
+            if (n == 4 && !parse_mode(words_[3].text, step_.number))
+                return "unknown spectator mode \"" + words_[3].text +
+                       "\" (chase-locked, chase-free, roaming, in-eye, map-free, map-chase or 1 to 6)";
+            if (std::string problem = player(1, step_.name); !problem.empty()) return problem;
+            return player(2, step_.other);
+        case Verb::Command:
+            if (verb == "chooseteam") {
+                if (n != 2) return usage("chooseteam NAME");
+                step_.text = "chooseteam";
+            } else if (verb == "menuselect") {
+                int slot = 0;
+                if (n != 3) return usage("menuselect NAME N");
+                if (!parse_int(words_[2].text, slot) || slot < 0 || slot > 9)
+                    return "menu slot \"" + words_[2].text + "\" is not a number from 0 to 9";
+                step_.text = "menuselect " + words_[2].text;
+            } else {
+                if (n < 3) return usage("cmd NAME COMMAND...");
+                step_.text = rest_after(2);
             }
-            case Verb::Team:
-                if (n != 3) return usage("team NAME t|ct|spectator|unassigned");
-                if (!parse_team(words_[2].text, step_.team))
-                    return "unknown team \"" + words_[2].text + "\" (t, ct, spectator or unassigned)";
-                return player(1, step_.name);
-            case Verb::Spawn:
-                if (n != 2) return usage("spawn NAME");
-                return player(1, step_.name);
-            case Verb::Kill: return parse_kill();
-            case Verb::Spectate:
-                if (n != 3 && n != 4) return usage("spectate NAME TARGET [MODE]");
-                step_.number = OBS_ROAMING;
-                if (n == 4 && !parse_mode(words_[3].text, step_.number))
-                    return "unknown spectator mode \"" + words_[3].text +
-                           "\" (chase-locked, chase-free, roaming, in-eye, map-free, map-chase or 1 to 6)";
-                if (std::string problem = player(1, step_.name); !problem.empty()) return problem;
-                return player(2, step_.other);
-            case Verb::Command:
-                if (verb == "chooseteam") {
-                    if (n != 2) return usage("chooseteam NAME");
-                    step_.text = "chooseteam";
-                } else if (verb == "menuselect") {
-                    int slot = 0;
-                    if (n != 3) return usage("menuselect NAME N");
-                    if (!parse_int(words_[2].text, slot) || slot < 0 || slot > 9)
-                        return "menu slot \"" + words_[2].text + "\" is not a number from 0 to 9";
-                    step_.text = "menuselect " + words_[2].text;
-                } else {
-                    if (n < 3) return usage("cmd NAME COMMAND...");
-                    step_.text = rest_after(2);
-                }
-                return player(1, step_.name);
-            case Verb::Console:
-                if (n < 2) return usage("console LINE...");
-                step_.text = rest_after(1);
-                return {};
-            case Verb::Note:
-                step_.text = rest_after(1);
-                return {};
-            case Verb::Frames:
-                if (n != 2) return usage("frames N");
-                if (!parse_int(words_[1].text, step_.number) || step_.number < 1 || step_.number > 100000)
-                    return "frame count \"" + words_[1].text + "\" is not a number from 1 to 100000";
-                return {};
-            case Verb::Round:
-            case Verb::Load:
-            case Verb::Unload:
-            case Verb::Show:
-                if (n != 1) return std::string("\"") + verb + "\" takes nothing after it";
-                return {};
+            return player(1, step_.name);
+        case Verb::Console:
+            if (n < 2) return usage("console LINE...");
+            step_.text = rest_after(1);
+            return {};
+        case Verb::Note:
+            step_.text = rest_after(1);
+            return {};
+        case Verb::Frames:
+            if (n != 2) return usage("frames N");
+            if (!parse_int(words_[1].text, step_.number) || step_.number < 1 || step_.number > 100000)
+                return "frame count \"" + words_[1].text + "\" is not a number from 1 to 100000";
+            return {};
+        case Verb::Round:
+        case Verb::Load:
+        case Verb::Unload:
+        case Verb::Show:
+            if (n != 1) return std::string("\"") + verb + "\" takes nothing after it";
+            return {};
         }
         return "unhandled step";
     }
@@ -208,7 +231,8 @@ private:
             } else if (option == "novgui") {
                 step_.connect.vgui_menus = false;
             } else {
-                return "unknown connect option \"" + option + "\" (flags=LETTERS, bot, hltv, noauth, novgui, lang=CODE)";
+                return "unknown connect option \"" + option +
+                       "\" (flags=LETTERS, bot, hltv, noauth, novgui, lang=CODE)";
             }
         }
         if (!players_.insert(step_.name).second) return "a player \"" + step_.name + "\" is already connected";
@@ -270,16 +294,20 @@ Parsed parse_scenario(const std::string& text, const std::string& name) {
         std::vector<Word> words = words_of(line);
         // cfg lines become the scenario's vantorel.cfg, whatever their place.
         if (words[0].text == "cfg") {
-            if (words.size() < 2) parsed.errors.push_back({number, "expected: cfg LINE..."});
-            else parsed.scenario.config += trimmed(line.substr(words[1].start)) + "\n";
+            if (words.size() < 2)
+                parsed.errors.push_back({number, "expected: cfg LINE..."});
+            else
+                parsed.scenario.config += trimmed(line.substr(words[1].start)) + "\n";
             continue;
         }
         Step step;
         step.line = number;
         step.source = line;
         std::string problem = LineParser(players, step, line, words).parse();
-        if (!problem.empty()) parsed.errors.push_back({number, printable(problem)});
-        else parsed.scenario.steps.push_back(std::move(step));
+        if (!problem.empty())
+            parsed.errors.push_back({number, printable(problem)});
+        else
+            parsed.scenario.steps.push_back(std::move(step));
     }
     return parsed;
 }

@@ -31,14 +31,16 @@ void Transcript::lines(const std::string& text, const std::string& indent) {
 void Transcript::print(std::ostream& out) const {
     for (const auto& s : sections_) {
         if (!s.title.empty()) out << "== " << s.title << " ==\n";
-        for (const auto& l : s.lines) out << l << '\n';
+        for (const auto& l : s.lines)
+            out << l << '\n';
         out << '\n';
     }
 }
 
 std::vector<std::string> Transcript::all_lines() const {
     std::vector<std::string> all;
-    for (const auto& s : sections_) all.insert(all.end(), s.lines.begin(), s.lines.end());
+    for (const auto& s : sections_)
+        all.insert(all.end(), s.lines.begin(), s.lines.end());
     return all;
 }
 

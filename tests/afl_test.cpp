@@ -52,8 +52,7 @@ struct Spectators {
     }
 
     // Camera settings as an operator sets them, seen by the game rules at the next frame.
-    void set_cameras(const char* force_camera, const char* force_chase_cam,
-                     const char* fade_to_black) {
+    void set_cameras(const char* force_camera, const char* force_chase_cam, const char* fade_to_black) {
         server().console(std::string("mp_forcecamera ") + force_camera);
         server().console(std::string("mp_forcechasecam ") + force_chase_cam);
         server().console(std::string("mp_fadetoblack ") + fade_to_black);
@@ -82,28 +81,24 @@ TEST_P(FreeLookCameras, LiftTheForcedCameraForAdminsUnlessTheScreenFadesToBlack)
     EXPECT_EQ(scene.answer(scene.admin), c.admin);
     EXPECT_EQ(scene.answer(scene.player), c.player);
     // Only an unrestricted spectator gets the free camera he asked for.
-    EXPECT_EQ(scene.server().observer_mode(scene.admin),
-              c.admin == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
-    EXPECT_EQ(scene.server().observer_mode(scene.player),
-              c.player == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
+    EXPECT_EQ(scene.server().observer_mode(scene.admin), c.admin == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
+    EXPECT_EQ(scene.server().observer_mode(scene.player), c.player == kAnyone ? OBS_ROAMING : OBS_IN_EYE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Afl, FreeLookCameras,
     ::testing::Combine(
-        ::testing::Values(
-            CameraCase{"ForcedCamera", "1", "0", "0", kAnyone, kOwnTeam},
-            CameraCase{"ForcedChaseCamera", "0", "1", "0", kAnyone, kOwnTeam},
-            CameraCase{"FirstPersonOnlyCamera", "2", "0", "0", kAnyone, kFirstPerson},
-            CameraCase{"ChaseCameraSettingWinsOverCamera", "1", "2", "0", kAnyone, kFirstPerson},
-            CameraCase{"ForcedCameraFadingToBlack", "1", "0", "1", kFirstPerson, kFirstPerson},
-            CameraCase{"ChaseCameraFadingToBlack", "0", "1", "1", kFirstPerson, kFirstPerson},
-            CameraCase{"FadeToBlackAlone", "0", "0", "1", kFirstPerson, kFirstPerson},
-            CameraCase{"NothingForced", "0", "0", "0", kAnyone, kAnyone}),
+        ::testing::Values(CameraCase{"ForcedCamera", "1", "0", "0", kAnyone, kOwnTeam},
+                          CameraCase{"ForcedChaseCamera", "0", "1", "0", kAnyone, kOwnTeam},
+                          CameraCase{"FirstPersonOnlyCamera", "2", "0", "0", kAnyone, kFirstPerson},
+                          CameraCase{"ChaseCameraSettingWinsOverCamera", "1", "2", "0", kAnyone, kFirstPerson},
+                          CameraCase{"ForcedCameraFadingToBlack", "1", "0", "1", kFirstPerson, kFirstPerson},
+                          CameraCase{"ChaseCameraFadingToBlack", "0", "1", "1", kFirstPerson, kFirstPerson},
+                          CameraCase{"FadeToBlackAlone", "0", "0", "1", kFirstPerson, kFirstPerson},
+                          CameraCase{"NothingForced", "0", "0", "0", kAnyone, kAnyone}),
         ::testing::Values(21, 28)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" +
-               std::to_string(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(info.param));
     });
 
 TEST(Afl, ReadsTheCameraValuesTheGameRulesLastSaw) {
@@ -146,17 +141,16 @@ TEST_P(FreeLookAccess, IsReadFromTheAccessTextAtEveryQuestion) {
     EXPECT_EQ(scene.answer(observer), c.free ? kAnyone : kOwnTeam);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Afl, FreeLookAccess,
-    ::testing::Values(AccessCase{"DefaultLetterHeld", "d", {.flags = "d"}, true},
-                      AccessCase{"NoFlags", "d", {}, false},
-                      AccessCase{"OtherLetter", "b", {.flags = "d"}, false},
-                      AccessCase{"EveryLetterNeeded", "dz", {.flags = "d"}, false},
-                      AccessCase{"EveryLetterHeld", "zd", {.flags = "dz"}, true},
-                      AccessCase{"EmptyTextAdmitsPlayers", "", {}, true},
-                      AccessCase{"EmptyTextAdmitsBots", "", {.bot = true}, true},
-                      AccessCase{"BotsHoldNoFlags", "d", {.flags = "d", .bot = true}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Afl, FreeLookAccess,
+                         ::testing::Values(AccessCase{"DefaultLetterHeld", "d", {.flags = "d"}, true},
+                                           AccessCase{"NoFlags", "d", {}, false},
+                                           AccessCase{"OtherLetter", "b", {.flags = "d"}, false},
+                                           AccessCase{"EveryLetterNeeded", "dz", {.flags = "d"}, false},
+                                           AccessCase{"EveryLetterHeld", "zd", {.flags = "dz"}, true},
+                                           AccessCase{"EmptyTextAdmitsPlayers", "", {}, true},
+                                           AccessCase{"EmptyTextAdmitsBots", "", {.bot = true}, true},
+                                           AccessCase{"BotsHoldNoFlags", "d", {.flags = "d", .bot = true}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Game rules: taken from every map's InstallGameRules, and from GetGameRules when switched on.
 
@@ -221,18 +215,14 @@ TEST_P(FreeLookSwitch, TrimsTheValueAndTurnsTheToolOnOrOff) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Afl, FreeLookSwitch,
-                         ::testing::Values(SwitchCase{"One", "1", "1", true},
-                                           SwitchCase{"OneWithBlanks", " 1 ", "1", true},
-                                           SwitchCase{"TwoWithWhiteSpace", "\t2\n", "2", true},
-                                           SwitchCase{"Letters", "abc", "abc", true},
-                                           SwitchCase{"MinusOne", "-1", "-1", true},
-                                           SwitchCase{"Zero", "0", "0", false},
-                                           SwitchCase{"LeadingZero", "01", "01", false},
-                                           SwitchCase{"ZeroWithBlanks", " 0 ", "0", false},
-                                           SwitchCase{"Empty", "", "", false},
-                                           SwitchCase{"Blanks", "   ", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Afl, FreeLookSwitch,
+    ::testing::Values(SwitchCase{"One", "1", "1", true}, SwitchCase{"OneWithBlanks", " 1 ", "1", true},
+                      SwitchCase{"TwoWithWhiteSpace", "\t2\n", "2", true}, SwitchCase{"Letters", "abc", "abc", true},
+                      SwitchCase{"MinusOne", "-1", "-1", true}, SwitchCase{"Zero", "0", "0", false},
+                      SwitchCase{"LeadingZero", "01", "01", false}, SwitchCase{"ZeroWithBlanks", " 0 ", "0", false},
+                      SwitchCase{"Empty", "", "", false}, SwitchCase{"Blanks", "   ", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Afl, SwitchingOnTwiceInstallsTheHandlersOnce) {
     Spectators scene("mp_forcecamera 1\n");
@@ -243,8 +233,7 @@ TEST(Afl, SwitchingOnTwiceInstallsTheHandlersOnce) {
     const std::vector<host::HookEntryInfo> now = scene.server().module_hooks("GetForceCamera");
     ASSERT_EQ(now.size(), 1u);
     EXPECT_EQ(now[0].function, first[0].function);
-    EXPECT_EQ(support::module_levels(scene.server(), "InstallGameRules"),
-              (std::vector<int>{192, 128}));
+    EXPECT_EQ(support::module_levels(scene.server(), "InstallGameRules"), (std::vector<int>{192, 128}));
     EXPECT_EQ(scene.answer(scene.admin), kAnyone);
 }
 

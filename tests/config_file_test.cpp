@@ -125,17 +125,18 @@ TEST_P(ConfigDirectory, TheFileComesFromAmxxsConfigurationDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConfigFile, ConfigDirectory,
-    ::testing::Values(
-        DirectoryCase{"Default", "addons/amxmodx/configs", "cstrike/addons/amxmodx/configs/vantorel.cfg",
-                      "cstrike/addons/amxmodx/configs/vantorel.cfg"},
-        DirectoryCase{"NoLocalInfo", std::nullopt, "cstrike/addons/amxmodx/configs/vantorel.cfg",
-                      "cstrike/addons/amxmodx/configs/vantorel.cfg"},
-        DirectoryCase{"OwnDirectory", "addons/amxmodx/cfg2", "cstrike/addons/amxmodx/cfg2/vantorel.cfg",
-                      "cstrike/addons/amxmodx/cfg2/vantorel.cfg"},
-        DirectoryCase{"BackslashesBecomeSlashes", "addons\\amxmodx\\cfg3", "cstrike/addons/amxmodx/cfg3/vantorel.cfg",
-                      "cstrike/addons/amxmodx/cfg3/vantorel.cfg"},
-        DirectoryCase{"BlankInThePathStaysOneName", "addons/amx configs", "cstrike/addons/amx configs/vantorel.cfg",
-                      "cstrike/addons/amx configs/vantorel.cfg"}),
+    ::testing::Values(DirectoryCase{"Default", "addons/amxmodx/configs", "cstrike/addons/amxmodx/configs/vantorel.cfg",
+                                    "cstrike/addons/amxmodx/configs/vantorel.cfg"},
+                      DirectoryCase{"NoLocalInfo", std::nullopt, "cstrike/addons/amxmodx/configs/vantorel.cfg",
+                                    "cstrike/addons/amxmodx/configs/vantorel.cfg"},
+                      DirectoryCase{"OwnDirectory", "addons/amxmodx/cfg2", "cstrike/addons/amxmodx/cfg2/vantorel.cfg",
+                                    "cstrike/addons/amxmodx/cfg2/vantorel.cfg"},
+                      DirectoryCase{"BackslashesBecomeSlashes", "addons\\amxmodx\\cfg3",
+                                    "cstrike/addons/amxmodx/cfg3/vantorel.cfg",
+                                    "cstrike/addons/amxmodx/cfg3/vantorel.cfg"},
+                      DirectoryCase{"BlankInThePathStaysOneName", "addons/amx configs",
+                                    "cstrike/addons/amx configs/vantorel.cfg",
+                                    "cstrike/addons/amx configs/vantorel.cfg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -82,7 +82,7 @@ struct ValueCase {
     const char* name;
     const char* variable;
     const char* proposed;
-    const char* stored;      // null: rejected, the previous value stays
+    const char* stored;            // null: rejected, the previous value stays
     const char* logged = nullptr;  // the value as the rejection line shows it (default: proposed)
 };
 
@@ -163,8 +163,8 @@ TEST(ConsoleVariables, RejectionFromTheConsoleKeepsTheLastAcceptedValue) {
     scene.server.console("whdh_box_color red");
     EXPECT_EQ(cvar_text(scene.server, "whdh_box_color"), "1 2 3");
     // No comparison with the current value: each set is checked (and rejected) again.
-    EXPECT_EQ(log_texts(scene.server),
-              (std::vector<std::string>{rejection_line("whdh_box_color", "red"), rejection_line("whdh_box_color", "red")}));
+    EXPECT_EQ(log_texts(scene.server), (std::vector<std::string>{rejection_line("whdh_box_color", "red"),
+                                                                 rejection_line("whdh_box_color", "red")}));
 }
 
 // On/off as the switches read it; afl and uct show it by their hooks in the game's chains.
@@ -177,7 +177,8 @@ class SwitchSpellings : public ::testing::TestWithParam<SwitchCase> {};
 
 TEST_P(SwitchSpellings, TurnTheToolOnOrOff) {
     const SwitchCase& c = GetParam();
-    for (const auto& [variable, registry] : {std::pair{"afl_enable", "GetForceCamera"}, std::pair{"uct_enable", "ShowVGUIMenu"}}) {
+    for (const auto& [variable, registry] :
+         {std::pair{"afl_enable", "GetForceCamera"}, std::pair{"uct_enable", "ShowVGUIMenu"}}) {
         ModuleScene scene;
         set_cvar(scene.server, variable, c.on ? "0" : "1");
         set_cvar(scene.server, variable, c.value);
@@ -188,9 +189,8 @@ TEST_P(SwitchSpellings, TurnTheToolOnOrOff) {
 INSTANTIATE_TEST_SUITE_P(ConsoleVariables, SwitchSpellings,
                          ::testing::Values(SwitchCase{"1", true}, SwitchCase{" 1 ", true}, SwitchCase{"-1", true},
                                            SwitchCase{"yes", true}, SwitchCase{"2", true}, SwitchCase{"", false},
-                                           SwitchCase{"0", false}, SwitchCase{"00", false},
-                                           SwitchCase{"0.5", false}, SwitchCase{"0x1", false},
-                                           SwitchCase{"  ", false}));
+                                           SwitchCase{"0", false}, SwitchCase{"00", false}, SwitchCase{"0.5", false},
+                                           SwitchCase{"0x1", false}, SwitchCase{"  ", false}));
 
 TEST(ConsoleVariables, SettingASwitchToItsValueAgainChangesNothing) {
     ModuleScene scene;

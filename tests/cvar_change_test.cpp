@@ -38,10 +38,8 @@ TEST_P(ChangeSources, EverySourceOfAChangePassesTheWatches) {
 INSTANTIATE_TEST_SUITE_P(
     CvarChange, ChangeSources,
     ::testing::Values(
-        SourceCase{"ServerConsole",
-                   [](host::Server& s, const char* variable, const char* value) {
-                       s.console(std::string(variable) + " \"" + value + "\"");
-                   }},
+        SourceCase{"ServerConsole", [](host::Server& s, const char* variable,
+                                       const char* value) { s.console(std::string(variable) + " \"" + value + "\""); }},
         SourceCase{"ConfigurationFile",
                    [](host::Server& s, const char* variable, const char* value) {
                        s.write_config("vantorel.cfg", std::string(variable) + " \"" + value + "\"\n");
@@ -56,10 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                        enginefuncs_t* engine = s.metamod().plugin_engine();
                        engine->pfnCvar_DirectSet(engine->pfnCVarGetPointer(variable), value);
                    }},
-        SourceCase{"TheGame",
-                   [](host::Server& s, const char* variable, const char* value) {
-                       s.metamod().game_engine()->pfnCVarSetString(variable, value);
-                   }}),
+        SourceCase{"TheGame", [](host::Server& s, const char* variable,
+                                 const char* value) { s.metamod().game_engine()->pfnCVarSetString(variable, value); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CvarChange, UnwatchedVariablesPassUnchanged) {

@@ -172,32 +172,39 @@ Scene::Handler& Find(Scene& scene, const std::string& name) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HookChainChangeDuringDispatch,
     ::testing::Values(
-        DuringDispatchCase{"SelfDisable", [](Scene& s) { Find(s, "A").handle->disable(); }, {"A", "B", "C"},
-                           {"B", "C"}},
-        DuringDispatchCase{"DisableLater", [](Scene& s) { Find(s, "B").handle->disable(); }, {"A", "C"},
-                           {"A", "C"}},
-        DuringDispatchCase{"Enable64", [](Scene& s) { s.add("D", 64, false).handle->enable(); },
-                           {"A", "B", "D", "C"}, {"A", "B", "D", "C"}},
-        DuringDispatchCase{"Enable255", [](Scene& s) { s.add("E", 255, false).handle->enable(); },
-                           {"A", "E", "B", "C"}, {"A", "E", "B", "C"}},
-        DuringDispatchCase{"Enable300", [](Scene& s) { s.add("F", 300, false).handle->enable(); },
-                           {"A", "B", "C"}, {"F", "A", "B", "C"}},
-        DuringDispatchCase{"Register300Enabled", [](Scene& s) { s.add("G", 300, true); }, {"A", "B", "C"},
-                           {"G", "A", "B", "C"}},
+        DuringDispatchCase{
+            "SelfDisable", [](Scene& s) { Find(s, "A").handle->disable(); }, {"A", "B", "C"}, {"B", "C"}},
+        DuringDispatchCase{"DisableLater", [](Scene& s) { Find(s, "B").handle->disable(); }, {"A", "C"}, {"A", "C"}},
+        DuringDispatchCase{"Enable64",
+                           [](Scene& s) { s.add("D", 64, false).handle->enable(); },
+                           {"A", "B", "D", "C"},
+                           {"A", "B", "D", "C"}},
+        DuringDispatchCase{"Enable255",
+                           [](Scene& s) { s.add("E", 255, false).handle->enable(); },
+                           {"A", "E", "B", "C"},
+                           {"A", "E", "B", "C"}},
+        DuringDispatchCase{"Enable300",
+                           [](Scene& s) { s.add("F", 300, false).handle->enable(); },
+                           {"A", "B", "C"},
+                           {"F", "A", "B", "C"}},
+        DuringDispatchCase{
+            "Register300Enabled", [](Scene& s) { s.add("G", 300, true); }, {"A", "B", "C"}, {"G", "A", "B", "C"}},
         DuringDispatchCase{"DeleteSelf",
                            [](Scene& s) {
                                auto& a = Find(s, "A");
                                delete a.handle;
                                s.forget(a);
                            },
-                           {"A", "B", "C"}, {"B", "C"}},
+                           {"A", "B", "C"},
+                           {"B", "C"}},
         DuringDispatchCase{"DeleteNext",
                            [](Scene& s) {
                                auto& b = Find(s, "B");
                                delete b.handle;
                                s.forget(b);
                            },
-                           {"A", "C"}, {"A", "C"}}),
+                           {"A", "C"},
+                           {"A", "C"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HookChainLifetime, LastHandleDeletedDuringDispatchDeletesChainAfterIt) {
@@ -288,8 +295,9 @@ struct CountingListener {
     int enabled = 0, disabled = 0, destroyed = 0;
     static void On(void* self, HookHandle*, HookEvent event) {
         auto* counts = static_cast<CountingListener*>(self);
-        (event == HookEvent::Enabled ? counts->enabled
-                                     : event == HookEvent::Disabled ? counts->disabled : counts->destroyed)++;
+        (event == HookEvent::Enabled    ? counts->enabled
+         : event == HookEvent::Disabled ? counts->disabled
+                                        : counts->destroyed)++;
     }
 };
 

@@ -29,7 +29,8 @@ TEST(HostRegistry, OrdersByPriorityAndPlacesNewAfterEqual) {
     registry.registerHook(&camera_hook<3>, 128);
     registry.registerHook(&camera_hook<4>, 0);
     std::vector<int> priorities;
-    for (const auto& e : registry.entries()) priorities.push_back(e.priority);
+    for (const auto& e : registry.entries())
+        priorities.push_back(e.priority);
     EXPECT_EQ(priorities, (std::vector<int>{255, 128, 128, 0}));
     std::vector<std::string> trace;
     g_trace = &trace;
@@ -69,7 +70,8 @@ TEST_F(HostRegistryDeathTest, DoubleRegistrationAndTwentiethHookAreFatal) {
         {
             Server server;
             auto& registry = server.regamedll().get_force_camera();
-            for (int i = 0; i < 8; ++i) registry.add_foreign_hook([](auto* c, CBasePlayer* p) { return c->callNext(p); }, i);
+            for (int i = 0; i < 8; ++i)
+                registry.add_foreign_hook([](auto* c, CBasePlayer* p) { return c->callNext(p); }, i);
             registry.registerHook(&camera_hook<1>, 1);
             registry.registerHook(&camera_hook<2>, 1);
             registry.registerHook(&camera_hook<3>, 1);

@@ -22,8 +22,8 @@ TEST_P(LoadOrder, FollowsAmxxAndMetamodAndUnloadsInReverse) {
     Server server(options);
     const host::LoadReport& report = server.load_module();
     ASSERT_TRUE(report.opened) << report.open_error;
-    std::vector<std::string> expected = {"AMXX_Query",  "AMXX_CheckGame", "Meta_Init", "GiveFnptrsToDll",
-                                         "Meta_Query",  "Meta_Attach",    "table getters", "AMXX_Attach"};
+    std::vector<std::string> expected = {"AMXX_Query", "AMXX_CheckGame", "Meta_Init",     "GiveFnptrsToDll",
+                                         "Meta_Query", "Meta_Attach",    "table getters", "AMXX_Attach"};
     if (GetParam()) {
         expected.erase(expected.begin() + 6);
         expected.push_back("table getters");

@@ -80,11 +80,11 @@ TEST(MetamodHookPoints, SpawnTrackingLeavesAfterTheFirstSpawnOfAMapAndReturnsAtD
 // What another plug-in does with pfnSpawn decides what the module reads as the spawn's result.
 struct SpawnCase {
     const char* name;
-    META_RES result_code;  // the other plug-in's, in its pre hook
-    int result;            // what its pre hook returns
+    META_RES result_code;    // the other plug-in's, in its pre hook
+    int result;              // what its pre hook returns
     bool give_private_data;  // it builds the entity itself (a superseded spawn does not)
     bool mark_for_removal;
-    bool still_armed;      // tracking waits for a successful spawn
+    bool still_armed;  // tracking waits for a successful spawn
 };
 
 class SpawnResult : public ::testing::TestWithParam<SpawnCase> {};

@@ -24,9 +24,9 @@ struct TableFacts {
 };
 
 const TableFacts kTables[] = {
-    {TableKind::Engine, "engine hooks", 138},           {TableKind::EnginePost, "engine post hooks", 138},
-    {TableKind::GameDll, "gamedll hooks", 140},         {TableKind::GameDllPost, "gamedll post hooks", 140},
-    {TableKind::NewDll, "gamedll new hooks", 1},        {TableKind::NewDllPost, "gamedll new post hooks", 1},
+    {TableKind::Engine, "engine hooks", 138},    {TableKind::EnginePost, "engine post hooks", 138},
+    {TableKind::GameDll, "gamedll hooks", 140},  {TableKind::GameDllPost, "gamedll post hooks", 140},
+    {TableKind::NewDll, "gamedll new hooks", 1}, {TableKind::NewDllPost, "gamedll new post hooks", 1},
 };
 
 int index_of(TableKind kind) {
@@ -99,7 +99,8 @@ TEST(MetamodTables, EntriesWrittenBeforeTheHandOverTravelWithIt) {
     EXPECT_EQ(support::all_module_entries(server), handed_over_first);
     for (int k = 0; k < host::kTableKinds; ++k) {
         auto* entries = static_cast<void* const*>(server.module_table(static_cast<TableKind>(k)));
-        for (std::size_t i = 0; entries != nullptr && i < host::table_size(static_cast<TableKind>(k)) / sizeof(void*); ++i) {
+        for (std::size_t i = 0; entries != nullptr && i < host::table_size(static_cast<TableKind>(k)) / sizeof(void*);
+             ++i) {
             if (entries[i] != nullptr) {
                 EXPECT_TRUE(server.is_module_function(entries[i])) << host::table_kind_name(static_cast<TableKind>(k));
             }
@@ -167,11 +168,11 @@ TEST_P(DeclinedTable, LogsWhyReportsOurVersionAndStoresThatKindNowhere) {
 
     const host::TableResult& result = report.tables[k];
     EXPECT_EQ(result.result, 0);
-    const std::string expected =
-        c.refusal == Refusal::NullTable
-            ? "Export " + std::string(c.table.label) + ": hooks_table is null.\n"
-            : "Export " + std::string(c.table.label) + ": interface version mismatch; requested = " +
-                  std::to_string(requested) + "; ours = " + std::to_string(c.table.version) + ".\n";
+    const std::string expected = c.refusal == Refusal::NullTable
+                                     ? "Export " + std::string(c.table.label) + ": hooks_table is null.\n"
+                                     : "Export " + std::string(c.table.label) +
+                                           ": interface version mismatch; requested = " + std::to_string(requested) +
+                                           "; ours = " + std::to_string(c.table.version) + ".\n";
     ASSERT_EQ(server.log().size(), 1u);
     EXPECT_EQ(server.log().front().text, expected);
     EXPECT_EQ(server.log().front().level, at_logged);

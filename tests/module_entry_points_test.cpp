@@ -46,8 +46,7 @@ bool is_build_date(const std::string& date) {
     auto digits = [](const std::string& text) {
         return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    return digits(day) && day.size() <= 2 && day[0] != '0' && std::stoi(day) <= 31 && digits(year) &&
-           year.size() == 4;
+    return digits(day) && day.size() <= 2 && day[0] != '0' && std::stoi(day) <= 31 && digits(year) && year.size() == 4;
 }
 
 // ---- AMXX_Query ----------------------------------------------------------------------------
@@ -64,8 +63,9 @@ TEST(AmxxQuery, RejectsANullArgumentWithoutTouchingTheOther) {
     EXPECT_EQ(call_export<AMXX_QUERY_FN>(scene.server, "AMXX_Query", static_cast<int*>(nullptr), &info), AMXX_PARAM);
     EXPECT_EQ(info.name, nullptr);
     int version = AMXX_INTERFACE_VERSION;
-    EXPECT_EQ(call_export<AMXX_QUERY_FN>(scene.server, "AMXX_Query", &version, static_cast<amxx_module_info_s*>(nullptr)),
-              AMXX_PARAM);
+    EXPECT_EQ(
+        call_export<AMXX_QUERY_FN>(scene.server, "AMXX_Query", &version, static_cast<amxx_module_info_s*>(nullptr)),
+        AMXX_PARAM);
     EXPECT_EQ(version, AMXX_INTERFACE_VERSION);
 }
 
@@ -129,7 +129,8 @@ TEST(AmxxAttach, RequestsAllSeventyTwoFunctionsInOrderAndStarts) {
 TEST(AmxxAttach, RejectsANullRequestFunction) {
     ModuleScene scene({}, {}, false);
     scene.server.amxx().clear_requested();
-    EXPECT_EQ(call_export<AMXX_ATTACH_FN>(scene.server, "AMXX_Attach", static_cast<PFN_REQ_FNPTR>(nullptr)), AMXX_PARAM);
+    EXPECT_EQ(call_export<AMXX_ATTACH_FN>(scene.server, "AMXX_Attach", static_cast<PFN_REQ_FNPTR>(nullptr)),
+              AMXX_PARAM);
     EXPECT_TRUE(scene.server.amxx().requested().empty());
 }
 
@@ -255,21 +256,21 @@ TEST(MetaAttach, FillsTheSixGettersAndLeavesTheOldEntityApiEmpty) {
     const META_FUNCTIONS& getters = plugin->getters;
     EXPECT_EQ(getters.pfnGetEntityAPI, nullptr);
     EXPECT_EQ(getters.pfnGetEntityAPI_Post, nullptr);
-    for (const void* getter :
-         {reinterpret_cast<const void*>(getters.pfnGetEntityAPI2), reinterpret_cast<const void*>(getters.pfnGetEntityAPI2_Post),
-          reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions),
-          reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions_Post),
-          reinterpret_cast<const void*>(getters.pfnGetEngineFunctions),
-          reinterpret_cast<const void*>(getters.pfnGetEngineFunctions_Post)}) {
+    for (const void* getter : {reinterpret_cast<const void*>(getters.pfnGetEntityAPI2),
+                               reinterpret_cast<const void*>(getters.pfnGetEntityAPI2_Post),
+                               reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions),
+                               reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions_Post),
+                               reinterpret_cast<const void*>(getters.pfnGetEngineFunctions),
+                               reinterpret_cast<const void*>(getters.pfnGetEngineFunctions_Post)}) {
         EXPECT_TRUE(scene.server.is_module_function(getter));
     }
     // Six distinct getters: each table kind has its own.
-    std::vector<const void*> distinct = {
-        reinterpret_cast<const void*>(getters.pfnGetEntityAPI2), reinterpret_cast<const void*>(getters.pfnGetEntityAPI2_Post),
-        reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions),
-        reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions_Post),
-        reinterpret_cast<const void*>(getters.pfnGetEngineFunctions),
-        reinterpret_cast<const void*>(getters.pfnGetEngineFunctions_Post)};
+    std::vector<const void*> distinct = {reinterpret_cast<const void*>(getters.pfnGetEntityAPI2),
+                                         reinterpret_cast<const void*>(getters.pfnGetEntityAPI2_Post),
+                                         reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions),
+                                         reinterpret_cast<const void*>(getters.pfnGetNewDLLFunctions_Post),
+                                         reinterpret_cast<const void*>(getters.pfnGetEngineFunctions),
+                                         reinterpret_cast<const void*>(getters.pfnGetEngineFunctions_Post)};
     std::sort(distinct.begin(), distinct.end());
     EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
 }

@@ -54,23 +54,22 @@ TEST_P(AuthorisedAccess, FollowsTheFlagsAmxxGaveAndTheBotAndProxyRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerAccess, AuthorisedAccess,
-    ::testing::Values(
-        AccessCase{"AdminWithTheFlag", human("d"), "d", true},
-        AccessCase{"PlayerWithoutFlags", human(""), "d", false},
-        AccessCase{"PlayerWithOtherFlags", human("abc"), "d", false},
-        AccessCase{"EmptyMaskAdmitsEverybody", human(""), "", true},
-        AccessCase{"EveryListedFlagIsNeeded", human("d"), "dz", false},
-        AccessCase{"AllListedFlagsHeld", human("dz"), "dz", true},
-        AccessCase{"LettersDifferingInCaseAreOneFlag", human("d"), "dD", true},
-        AccessCase{"UpperCaseLetterIsItsLowerCaseFlag", human("d"), "D", true},
-        AccessCase{"BotHoldsNoFlags", bot("d"), "d", false},
-        AccessCase{"BotPassesAnEmptyMask", bot("d"), "", true},
-        AccessCase{"FakeClientFlagMakesABotWhateverItsAuth", bot("d", "STEAM_0:0:42"), "d", false},
-        AccessCase{"AuthBotInLowerCase", human("d", "bot"), "d", false},
-        AccessCase{"HltvProxyHoldsNoFlags", hltv("d"), "d", false},
-        AccessCase{"ProxyFlagWhateverItsAuth", hltv("d", "STEAM_0:0:43"), "d", false},
-        AccessCase{"AuthHltvInLowerCase", human("d", "hltv"), "d", false},
-        AccessCase{"EmptyAuthHoldsNoFlags", human("d", ""), "d", false}),
+    ::testing::Values(AccessCase{"AdminWithTheFlag", human("d"), "d", true},
+                      AccessCase{"PlayerWithoutFlags", human(""), "d", false},
+                      AccessCase{"PlayerWithOtherFlags", human("abc"), "d", false},
+                      AccessCase{"EmptyMaskAdmitsEverybody", human(""), "", true},
+                      AccessCase{"EveryListedFlagIsNeeded", human("d"), "dz", false},
+                      AccessCase{"AllListedFlagsHeld", human("dz"), "dz", true},
+                      AccessCase{"LettersDifferingInCaseAreOneFlag", human("d"), "dD", true},
+                      AccessCase{"UpperCaseLetterIsItsLowerCaseFlag", human("d"), "D", true},
+                      AccessCase{"BotHoldsNoFlags", bot("d"), "d", false},
+                      AccessCase{"BotPassesAnEmptyMask", bot("d"), "", true},
+                      AccessCase{"FakeClientFlagMakesABotWhateverItsAuth", bot("d", "STEAM_0:0:42"), "d", false},
+                      AccessCase{"AuthBotInLowerCase", human("d", "bot"), "d", false},
+                      AccessCase{"HltvProxyHoldsNoFlags", hltv("d"), "d", false},
+                      AccessCase{"ProxyFlagWhateverItsAuth", hltv("d", "STEAM_0:0:43"), "d", false},
+                      AccessCase{"AuthHltvInLowerCase", human("d", "hltv"), "d", false},
+                      AccessCase{"EmptyAuthHoldsNoFlags", human("d", ""), "d", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerAccess, ConnectingClientHoldsNoFlagsUntilAuthorised) {
@@ -205,13 +204,12 @@ TEST_P(CachedAccessMask, FollowsEveryChangeOfTheAccessVariable) {
     EXPECT_EQ(support::offered_spectator_menu(scene.server, player), c.admitted);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PlayerAccess, CachedAccessMask,
-    ::testing::Values(CachedMaskCase{"TrimmedLettersNeedBothFlags", " ab ", "ab", "ab", true},
-                      CachedMaskCase{"OneOfTwoFlagsIsNotEnough", " ab ", "ab", "a", false},
-                      CachedMaskCase{"EmptyAdmitsPlayers", "", "", "", true},
-                      CachedMaskCase{"OtherFlagRequired", "z", "z", "d", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PlayerAccess, CachedAccessMask,
+                         ::testing::Values(CachedMaskCase{"TrimmedLettersNeedBothFlags", " ab ", "ab", "ab", true},
+                                           CachedMaskCase{"OneOfTwoFlagsIsNotEnough", " ab ", "ab", "a", false},
+                                           CachedMaskCase{"EmptyAdmitsPlayers", "", "", "", true},
+                                           CachedMaskCase{"OtherFlagRequired", "z", "z", "d", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerAccess, CachedMaskStartsAsTheDefaultLetters) {
     ModuleScene scene("uct_enable 1\n");

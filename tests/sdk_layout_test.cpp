@@ -192,9 +192,12 @@ static_assert(declared_at<CBasePlayer::m_afPhysicsFlags>(1048, 1028), "CBasePlay
 static_assert(declared_at<CCSEntity::m_pContainingEntity>(4, 4), "CCSEntity::m_pContainingEntity");
 static_assert(declared_at<CGameRules::m_bFreezePeriod>(4, 4), "CGameRules::m_bFreezePeriod");
 static_assert(declared_at<CHalfLifeMultiplay::m_iRoundTime>(60, 68), "CHalfLifeMultiplay::m_iRoundTime");
-static_assert(declared_at<CHalfLifeMultiplay::m_flForceCameraValue>(640, 648), "CHalfLifeMultiplay::m_flForceCameraValue");
-static_assert(declared_at<CHalfLifeMultiplay::m_flForceChaseCamValue>(644, 652), "CHalfLifeMultiplay::m_flForceChaseCamValue");
-static_assert(declared_at<CHalfLifeMultiplay::m_flFadeToBlackValue>(648, 656), "CHalfLifeMultiplay::m_flFadeToBlackValue");
+static_assert(declared_at<CHalfLifeMultiplay::m_flForceCameraValue>(640, 648),
+              "CHalfLifeMultiplay::m_flForceCameraValue");
+static_assert(declared_at<CHalfLifeMultiplay::m_flForceChaseCamValue>(644, 652),
+              "CHalfLifeMultiplay::m_flForceChaseCamValue");
+static_assert(declared_at<CHalfLifeMultiplay::m_flFadeToBlackValue>(648, 656),
+              "CHalfLifeMultiplay::m_flFadeToBlackValue");
 
 static_assert(CBaseEntity::kSize == 152);
 static_assert(CBasePlayer::kSize == 2512);

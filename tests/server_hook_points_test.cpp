@@ -95,7 +95,8 @@ TEST(ServerHookPoints, OtherPluginsHooksRunBetweenTheModulesLevelsInPriorityOrde
     EXPECT_EQ(trace, (std::vector<std::string>{"255 before the file", "150 after the file", "64 after the file"}));
     std::vector<std::string> order;
     for (const host::HookEntryInfo& entry : registry.entries()) {
-        order.push_back(std::to_string(entry.priority) + (server.is_module_function(entry.function) ? " module" : " other"));
+        order.push_back(std::to_string(entry.priority) +
+                        (server.is_module_function(entry.function) ? " module" : " other"));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"255 other", "192 module", "150 other", "128 module", "64 other"}));
     // Every level passed the call on: the game installed its rules, and afl saw them.

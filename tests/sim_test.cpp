@@ -25,7 +25,8 @@ struct Played {
         std::string header = "[" + std::to_string(line) + "] ";
         auto it = std::find_if(all.begin(), all.end(), [&](const std::string& l) { return l.rfind(header, 0) == 0; });
         if (it == all.end()) return lines;
-        for (++it; it != all.end() && it->rfind("    ", 0) == 0; ++it) lines.push_back(it->substr(4));
+        for (++it; it != all.end() && it->rfind("    ", 0) == 0; ++it)
+            lines.push_back(it->substr(4));
         return lines;
     }
     bool step_says(int line, const std::string& text) const {
@@ -57,7 +58,8 @@ Played play(const std::string& text, const std::string& config = "") {
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
-    for (const auto& l : lines) text += l + "\n";
+    for (const auto& l : lines)
+        text += l + "\n";
     return text;
 }
 
@@ -136,25 +138,25 @@ TEST(SimScenario, TheDefaultScenarioIsWellFormed) {
 
 // The first lines of the scenarios below: an admin, a player and a bot in teams, the camera forced.
 constexpr const char* kForcedCameraScene =
-    "connect admin flags=d\n"    // 1
-    "connect player flags=abc\n" // 2
-    "bot target\n"               // 3
-    "map de_dust2\n"             // 4
-    "team admin ct\n"            // 5
-    "team player t\n"            // 6
-    "team target t\n"            // 7
-    "console mp_forcecamera 1\n" // 8
-    "frames 1\n";                // 9
+    "connect admin flags=d\n"     // 1
+    "connect player flags=abc\n"  // 2
+    "bot target\n"                // 3
+    "map de_dust2\n"              // 4
+    "team admin ct\n"             // 5
+    "team player t\n"             // 6
+    "team target t\n"             // 7
+    "console mp_forcecamera 1\n"  // 8
+    "frames 1\n";                 // 9
 
 TEST(SimTranscript, AflSpectatorsSeeTheirCameraRestriction) {
     Played p = play(std::string(kForcedCameraScene) +
-                    "kill admin\n"                      // 10
-                    "kill player\n"                     // 11
-                    "spectate admin target roaming\n"   // 12
-                    "spectate player target roaming\n"  // 13
-                    "console afl_enable 0\n"            // 14
-                    "spectate admin target roaming\n",
-                    "afl_enable 1\n"); // 15
+                        "kill admin\n"                      // 10
+                        "kill player\n"                     // 11
+                        "spectate admin target roaming\n"   // 12
+                        "spectate player target roaming\n"  // 13
+                        "console afl_enable 0\n"            // 14
+                        "spectate admin target roaming\n",
+                    "afl_enable 1\n");  // 15
     EXPECT_TRUE(p.step_says(10, "admin: died")) << joined(p.step(10));
     EXPECT_TRUE(p.step_says(12, "admin: camera restriction received: 0 (no restriction)")) << joined(p.step(12));
     EXPECT_TRUE(p.step_says(13, "player: camera restriction received: 1 (own team only)")) << joined(p.step(13));
@@ -166,10 +168,10 @@ TEST(SimTranscript, AflSpectatorsSeeTheirCameraRestriction) {
 
 TEST(SimTranscript, UctAdminGetsTheSpectatorMenuAndLeavesAlive) {
     Played p = play(std::string(kForcedCameraScene) +
-                    "chooseteam admin\n"       // 10
-                    "menuselect admin 6\n"     // 11
-                    "chooseteam player\n"      // 12
-                    "menuselect player 6\n",
+                        "chooseteam admin\n"    // 10
+                        "menuselect admin 6\n"  // 11
+                        "chooseteam player\n"   // 12
+                        "menuselect player 6\n",
                     "uct_enable 1\n");  // 13
     EXPECT_TRUE(p.step_says(10, "admin: menu \"#IG_Team_Select_Spect\" (text menu), keys 1 2 5 6 0 (563)"))
         << joined(p.step(10));
@@ -182,11 +184,11 @@ TEST(SimTranscript, UctAdminGetsTheSpectatorMenuAndLeavesAlive) {
 
 TEST(SimTranscript, UctAdminChangesTeamTwiceInARoundWhileAPlayerIsRefused) {
     Played p = play(std::string(kForcedCameraScene) +
-                    "chooseteam admin\nmenuselect admin 1\n"   // 10, 11
-                    "chooseteam player\nmenuselect player 2\n" // 12, 13
-                    "frames 1\n"                               // 14
-                    "chooseteam admin\nmenuselect admin 2\n"   // 15, 16
-                    "chooseteam player\nmenuselect player 1\n",
+                        "chooseteam admin\nmenuselect admin 1\n"    // 10, 11
+                        "chooseteam player\nmenuselect player 2\n"  // 12, 13
+                        "frames 1\n"                                // 14
+                        "chooseteam admin\nmenuselect admin 2\n"    // 15, 16
+                        "chooseteam player\nmenuselect player 1\n",
                     "uct_enable 1\n");  // 17, 18
     EXPECT_TRUE(p.step_says(11, "admin: team CT -> TERRORIST")) << joined(p.step(11));
     EXPECT_TRUE(p.step_says(13, "player: team TERRORIST -> CT")) << joined(p.step(13));
@@ -220,19 +222,21 @@ TEST_P(ScenarioRuntimeFaults, AreReportedAndTheRestIsPlayed) {
     const RuntimeFault& c = GetParam();
     Played p = play(std::string(c.text) + "map de_dust2\n");
     EXPECT_EQ(p.result.step_errors, 1);
-    EXPECT_TRUE(p.step_mentions(c.line, std::string("ERROR (line ") + std::to_string(c.line) + "): ")) << joined(p.step(c.line));
+    EXPECT_TRUE(p.step_mentions(c.line, std::string("ERROR (line ") + std::to_string(c.line) + "): "))
+        << joined(p.step(c.line));
     EXPECT_TRUE(p.step_mentions(c.line, c.message_part)) << joined(p.step(c.line));
     auto all = p.transcript.all_lines();
     EXPECT_NE(std::find(all.begin(), all.end(), "    map de_dust2 running; game rules installed"), all.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SimTranscript, ScenarioRuntimeFaults,
-    ::testing::Values(RuntimeFault{"PlayerBeforeAnyMap", "connect ann\nteam ann ct\n", 2, "not in the game yet"},
-                      RuntimeFault{"SpectateBeforeAnyMap", "connect a\nconnect b\nspectate a b\n", 3, "not in the game yet"},
-                      RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
-                      RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SimTranscript, ScenarioRuntimeFaults,
+                         ::testing::Values(RuntimeFault{"PlayerBeforeAnyMap", "connect ann\nteam ann ct\n", 2,
+                                                        "not in the game yet"},
+                                           RuntimeFault{"SpectateBeforeAnyMap", "connect a\nconnect b\nspectate a b\n",
+                                                        3, "not in the game yet"},
+                                           RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
+                                           RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimTranscript, TheDefaultScenarioShowsBothTools) {
     Parsed parsed = sim::parse_scenario(sim::default_scenario_text(), "default");

@@ -103,34 +103,15 @@ INSTANTIATE_TEST_SUITE_P(
     Uct, TeamMenu,
     ::testing::Combine(
         ::testing::Values(
-            MenuCase{"LivingAdmin",
-                     true,
-                     true,
-                     true,
-                     {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
-            MenuCase{
-                "DeadAdmin", true, true, false, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
-            MenuCase{"AdminWithoutVgui",
-                     true,
-                     false,
-                     true,
-                     {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
-            MenuCase{
-                "LivingPlayer", false, true, true, {false, host::VGUI_Menu_Team, kGameKeys, ""}},
-            MenuCase{"LivingPlayerWithoutVgui",
-                     false,
-                     false,
-                     true,
-                     {true, 0, kGameKeys, "#IG_Team_Select"}},
-            MenuCase{"DeadPlayerWithoutVgui",
-                     false,
-                     false,
-                     false,
-                     {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}}),
+            MenuCase{"LivingAdmin", true, true, true, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
+            MenuCase{"DeadAdmin", true, true, false, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
+            MenuCase{"AdminWithoutVgui", true, false, true, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
+            MenuCase{"LivingPlayer", false, true, true, {false, host::VGUI_Menu_Team, kGameKeys, ""}},
+            MenuCase{"LivingPlayerWithoutVgui", false, false, true, {true, 0, kGameKeys, "#IG_Team_Select"}},
+            MenuCase{"DeadPlayerWithoutVgui", false, false, false, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}}),
         ::testing::Values(21, 28)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" +
-               std::to_string(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(info.param));
     });
 
 struct LayoutCase {
@@ -152,11 +133,9 @@ TEST_P(ForceShowMenuLayout, IsWrittenAtTheOffsetOfTheBoundInterface) {
     std::vector<Seen> seen;
     // Another plug-in's hook below the module's sees what the module handed to the game.
     const int slot = server.regamedll().show_vgui_menu().add_foreign_hook(
-        [&](IHookChain<void, CBasePlayer*, int, int, char*>* chain, CBasePlayer* p, int type,
-            int keys, char* name) {
+        [&](IHookChain<void, CBasePlayer*, int, int, char*>* chain, CBasePlayer* p, int type, int keys, char* name) {
             auto* extension = reinterpret_cast<const std::byte*>(server.game().cs_player(p));
-            seen.push_back(
-                {extension[c.offset] != std::byte{0}, extension[c.other] != std::byte{0}});
+            seen.push_back({extension[c.offset] != std::byte{0}, extension[c.other] != std::byte{0}});
             chain->callNext(p, type, keys, name);
         },
         64);
@@ -176,14 +155,13 @@ host::ServerOptions offering(int regamedll_minor, host::EntityInterface entity_i
     return options;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uct, ForceShowMenuLayout,
-    ::testing::Values(LayoutCase{"ReGameDll5_21Offers002", game_version(21), 40, 20520},
-                      LayoutCase{"ReGameDll5_22Offers003", game_version(22), 20520, 40},
-                      LayoutCase{"ReGameDll5_28Offers003", game_version(28), 20520, 40},
-                      LayoutCase{"LaterGameStillOffering002",
-                                 offering(28, host::EntityInterface::V002), 40, 20520}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Uct, ForceShowMenuLayout,
+                         ::testing::Values(LayoutCase{"ReGameDll5_21Offers002", game_version(21), 40, 20520},
+                                           LayoutCase{"ReGameDll5_22Offers003", game_version(22), 20520, 40},
+                                           LayoutCase{"ReGameDll5_28Offers003", game_version(28), 20520, 40},
+                                           LayoutCase{"LaterGameStillOffering002",
+                                                      offering(28, host::EntityInterface::V002), 40, 20520}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Uct, OtherMenusPassUnchanged) {
     for (const bool vgui_menus : {true, false}) {
@@ -234,8 +212,7 @@ TEST_P(TeamChoice, LivingAdminsJoinTheSpectatorsEverythingElseIsTheGames) {
         64);
     std::vector<int> gibs;
     const int killed_slot = server.regamedll().player_killed().add_foreign_hook(
-        [&](IHookChainClass<void, CBasePlayer, entvars_t*, int>* chain, CBasePlayer* p,
-            entvars_t* attacker, int gib) {
+        [&](IHookChainClass<void, CBasePlayer, entvars_t*, int>* chain, CBasePlayer* p, entvars_t* attacker, int gib) {
             gibs.push_back(gib);
             chain->callNext(p, attacker, gib);
         },
@@ -258,24 +235,18 @@ TEST_P(TeamChoice, LivingAdminsJoinTheSpectatorsEverythingElseIsTheGames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uct, TeamChoice,
-    ::testing::Combine(::testing::Values(ChoiceCase{"LivingAdminSpectates", true, true, 6,
-                                                    Team::Spectator, 1, false, true},
-                                         ChoiceCase{"DeadAdminSpectatesThroughTheGame", true, false,
-                                                    6, Team::Spectator, 1, true, false},
-                                         ChoiceCase{"LivingAdminChangesTeamThroughTheGame", true,
-                                                    true, 1, Team::T, 1, true, true},
-                                         ChoiceCase{"LivingAdminAutoTeamThroughTheGame", true, true,
-                                                    5, Team::T, 1, true, true},
-                                         ChoiceCase{"LivingAdminOtherSlotThroughTheGame", true,
-                                                    true, 3, Team::CT, 0, true, false},
-                                         ChoiceCase{"LivingPlayerIsRefusedTheSpectators", false,
-                                                    true, 6, Team::T, 0, true, false},
-                                         ChoiceCase{"DeadPlayerSpectates", false, false, 6,
-                                                    Team::Spectator, 1, true, false}),
-                       ::testing::Values(21, 28)),
+    ::testing::Combine(
+        ::testing::Values(ChoiceCase{"LivingAdminSpectates", true, true, 6, Team::Spectator, 1, false, true},
+                          ChoiceCase{"DeadAdminSpectatesThroughTheGame", true, false, 6, Team::Spectator, 1, true,
+                                     false},
+                          ChoiceCase{"LivingAdminChangesTeamThroughTheGame", true, true, 1, Team::T, 1, true, true},
+                          ChoiceCase{"LivingAdminAutoTeamThroughTheGame", true, true, 5, Team::T, 1, true, true},
+                          ChoiceCase{"LivingAdminOtherSlotThroughTheGame", true, true, 3, Team::CT, 0, true, false},
+                          ChoiceCase{"LivingPlayerIsRefusedTheSpectators", false, true, 6, Team::T, 0, true, false},
+                          ChoiceCase{"DeadPlayerSpectates", false, false, 6, Team::Spectator, 1, true, false}),
+        ::testing::Values(21, 28)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" +
-               std::to_string(std::get<1>(info.param));
+        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(info.param));
     });
 
 TEST(Uct, LivingAdminLeavesForTheSpectatorsFromTheMenu) {
@@ -294,8 +265,7 @@ TEST(Uct, LivingAdminLeavesForTheSpectatorsFromTheMenu) {
 
 TEST(Uct, WithoutGameRulesTheLivingAdminsChoiceGoesToTheGame) {
     Teams scene;
-    scene.server().regamedll().install_game_rules().set_original(
-        [] { return static_cast<CGameRules*>(nullptr); });
+    scene.server().regamedll().install_game_rules().set_original([] { return static_cast<CGameRules*>(nullptr); });
     scene.server().change_map("de_aztec");
     ASSERT_EQ(scene.server().game().rules(), nullptr);
     scene.server().join_team(scene.admin, Team::CT);
@@ -335,9 +305,8 @@ TEST_P(TeamChanges, AdminsChangeTwiceInARoundOthersOnce) {
     EXPECT_EQ(server.team(scene.player), Team::T);
 }
 
-INSTANTIATE_TEST_SUITE_P(Uct, TeamChanges, ::testing::Values(21, 28), [](const auto& info) {
-    return "ReGameDll5_" + std::to_string(info.param);
-});
+INSTANTIATE_TEST_SUITE_P(Uct, TeamChanges, ::testing::Values(21, 28),
+                         [](const auto& info) { return "ReGameDll5_" + std::to_string(info.param); });
 
 TEST(Uct, WhileOffEveryoneHasOneChangeARound) {
     Teams scene("uct_enable 0\n");
@@ -376,15 +345,14 @@ TEST_P(TeamChangeAccess, MaskIsKeptFromTheAccessVariablesChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uct, TeamChangeAccess,
-    ::testing::Values(
-        AccessCase{"UnchangedMaskIsTheDefaultLetter", nullptr, "d", {.flags = "d"}, true},
-        AccessCase{"UnchangedMaskIsNotEmpty", nullptr, "d", {}, false},
-        AccessCase{"TrimmedLettersBothHeld", " ab ", "ab", {.flags = "ab"}, true},
-        AccessCase{"TrimmedLettersOneHeld", " ab ", "ab", {.flags = "a"}, false},
-        AccessCase{"TrimmedLettersReplaceTheDefault", " ab ", "ab", {.flags = "d"}, false},
-        AccessCase{"EmptyTextAdmitsPlayers", "", "", {}, true},
-        AccessCase{"EmptyTextAdmitsBots", "", "", {.bot = true}, true},
-        AccessCase{"BotsHoldNoFlags", "d", "d", {.flags = "d", .bot = true}, false}),
+    ::testing::Values(AccessCase{"UnchangedMaskIsTheDefaultLetter", nullptr, "d", {.flags = "d"}, true},
+                      AccessCase{"UnchangedMaskIsNotEmpty", nullptr, "d", {}, false},
+                      AccessCase{"TrimmedLettersBothHeld", " ab ", "ab", {.flags = "ab"}, true},
+                      AccessCase{"TrimmedLettersOneHeld", " ab ", "ab", {.flags = "a"}, false},
+                      AccessCase{"TrimmedLettersReplaceTheDefault", " ab ", "ab", {.flags = "d"}, false},
+                      AccessCase{"EmptyTextAdmitsPlayers", "", "", {}, true},
+                      AccessCase{"EmptyTextAdmitsBots", "", "", {.bot = true}, true},
+                      AccessCase{"BotsHoldNoFlags", "d", "d", {.flags = "d", .bot = true}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Uct, MaskFollowsChangesWhileTheToolIsOn) {
@@ -417,8 +385,7 @@ TEST_P(TeamChangeSwitch, TrimsTheValueAndTurnsTheToolOnOrOff) {
         support::set_cvar(scene.server(), "uct_enable", c.value);
         EXPECT_EQ(support::cvar_text(scene.server(), "uct_enable"), c.stored) << before;
         for (const char* hook : kUctHooks) {
-            EXPECT_EQ(support::module_levels(scene.server(), hook),
-                      c.on ? std::vector<int>{128} : std::vector<int>{})
+            EXPECT_EQ(support::module_levels(scene.server(), hook), c.on ? std::vector<int>{128} : std::vector<int>{})
                 << hook << " from " << before;
         }
         EXPECT_EQ(support::offered_spectator_menu(scene.server(), scene.admin), c.on) << before;
@@ -428,12 +395,10 @@ TEST_P(TeamChangeSwitch, TrimsTheValueAndTurnsTheToolOnOrOff) {
 INSTANTIATE_TEST_SUITE_P(Uct, TeamChangeSwitch,
                          ::testing::Values(SwitchCase{"One", "1", "1", true},
                                            SwitchCase{"OneWithBlanks", " 1 ", "1", true},
-                                           SwitchCase{"Yes", "yes", "yes", true},
-                                           SwitchCase{"Zero", "0", "0", false},
+                                           SwitchCase{"Yes", "yes", "yes", true}, SwitchCase{"Zero", "0", "0", false},
                                            SwitchCase{"LeadingZero", "01", "01", false},
                                            SwitchCase{"ZeroWithWhiteSpace", " 0\t", "0", false},
-                                           SwitchCase{"Empty", "", "", false},
-                                           SwitchCase{"Blanks", "  ", "", false}),
+                                           SwitchCase{"Empty", "", "", false}, SwitchCase{"Blanks", "  ", "", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Uct, SwitchingOnTwiceInstallsTheHandlersOnceAndOffWhenOffDoesNothing) {
@@ -478,8 +443,7 @@ TEST_P(UnloadWithBothTools, LeavesNothingOfTheModuleRegistered) {
     EXPECT_FALSE(support::roams_freely(server, scene.admin));
 }
 
-INSTANTIATE_TEST_SUITE_P(Uct, UnloadWithBothTools, ::testing::Values(21, 28), [](const auto& info) {
-    return "ReGameDll5_" + std::to_string(info.param);
-});
+INSTANTIATE_TEST_SUITE_P(Uct, UnloadWithBothTools, ::testing::Values(21, 28),
+                         [](const auto& info) { return "ReGameDll5_" + std::to_string(info.param); });
 
 }  // namespace

@@ -11,21 +11,78 @@
 
 namespace host {
 
-const std::array<const char*, 72> kAmxxFunctionNames = {
-    "amx_Allot", "amx_Exec", "amx_Execv", "amx_FindNative", "amx_FindPublic", "amx_Push", "AddLibraries",
-    "AddNatives", "AddNewNatives", "AmxReregister", "BuildPathname", "BuildPathnameR", "CopyAmxMemory",
-    "ExecuteForward", "FindAmxScriptByAmx", "FindAmxScriptByName", "FindLibrary", "Format", "FormatAmxString",
-    "GetAmxScript", "GetAmxScriptName", "GetAmxString", "GetAmxStringLen", "GetLocalInfo", "GetModname",
-    "GetPlayerArmor", "GetPlayerCurweapon", "GetPlayerDeaths", "GetPlayerEdict", "GetPlayerFlags",
-    "GetPlayerFrags", "GetPlayerHealth", "GetPlayerIP", "GetPlayerKeys", "GetPlayerMenu", "GetPlayerName",
-    "GetPlayerPlayTime", "GetPlayerTeam", "GetPlayerTeamID", "GetPlayerTime", "IsPlayerAlive",
-    "IsPlayerAuthorized", "IsPlayerBot", "IsPlayerConnecting", "IsPlayerHLTV", "IsPlayerInGame",
-    "IsPlayerValid", "LoadAmxScript", "Log", "LogError", "MergeDefinitionFile", "MessageBlock",
-    "OverrideNatives", "PlayerPropAddr", "PrepareCellArray", "PrepareCellArrayA", "PrepareCharArray",
-    "PrepareCharArrayA", "PrintSrvConsole", "RaiseAmxError", "RegAuthFunc", "RegisterForward",
-    "RegisterFunction", "RegisterFunctionEx", "RegisterSPForward", "RegisterSPForwardByName",
-    "RemoveLibraries", "SetAmxString", "SetPlayerTeamInfo", "UnloadAmxScript", "UnregAuthFunc",
-    "UnregisterSPForward"};
+const std::array<const char*, 72> kAmxxFunctionNames = {"amx_Allot",
+                                                        "amx_Exec",
+                                                        "amx_Execv",
+                                                        "amx_FindNative",
+                                                        "amx_FindPublic",
+                                                        "amx_Push",
+                                                        "AddLibraries",
+                                                        "AddNatives",
+                                                        "AddNewNatives",
+                                                        "AmxReregister",
+                                                        "BuildPathname",
+                                                        "BuildPathnameR",
+                                                        "CopyAmxMemory",
+                                                        "ExecuteForward",
+                                                        "FindAmxScriptByAmx",
+                                                        "FindAmxScriptByName",
+                                                        "FindLibrary",
+                                                        "Format",
+                                                        "FormatAmxString",
+                                                        "GetAmxScript",
+                                                        "GetAmxScriptName",
+                                                        "GetAmxString",
+                                                        "GetAmxStringLen",
+                                                        "GetLocalInfo",
+                                                        "GetModname",
+                                                        "GetPlayerArmor",
+                                                        "GetPlayerCurweapon",
+                                                        "GetPlayerDeaths",
+                                                        "GetPlayerEdict",
+                                                        "GetPlayerFlags",
+                                                        "GetPlayerFrags",
+                                                        "GetPlayerHealth",
+                                                        "GetPlayerIP",
+                                                        "GetPlayerKeys",
+                                                        "GetPlayerMenu",
+                                                        "GetPlayerName",
+                                                        "GetPlayerPlayTime",
+                                                        "GetPlayerTeam",
+                                                        "GetPlayerTeamID",
+                                                        "GetPlayerTime",
+                                                        "IsPlayerAlive",
+                                                        "IsPlayerAuthorized",
+                                                        "IsPlayerBot",
+                                                        "IsPlayerConnecting",
+                                                        "IsPlayerHLTV",
+                                                        "IsPlayerInGame",
+                                                        "IsPlayerValid",
+                                                        "LoadAmxScript",
+                                                        "Log",
+                                                        "LogError",
+                                                        "MergeDefinitionFile",
+                                                        "MessageBlock",
+                                                        "OverrideNatives",
+                                                        "PlayerPropAddr",
+                                                        "PrepareCellArray",
+                                                        "PrepareCellArrayA",
+                                                        "PrepareCharArray",
+                                                        "PrepareCharArrayA",
+                                                        "PrintSrvConsole",
+                                                        "RaiseAmxError",
+                                                        "RegAuthFunc",
+                                                        "RegisterForward",
+                                                        "RegisterFunction",
+                                                        "RegisterFunctionEx",
+                                                        "RegisterSPForward",
+                                                        "RegisterSPForwardByName",
+                                                        "RemoveLibraries",
+                                                        "SetAmxString",
+                                                        "SetPlayerTeamInfo",
+                                                        "UnloadAmxScript",
+                                                        "UnregAuthFunc",
+                                                        "UnregisterSPForward"};
 
 namespace {
 
@@ -54,39 +111,69 @@ char* BuildPathnameR(char* out, size_t size, const char* format, ...) {
     if (out && size) std::snprintf(out, size, "%s", text.c_str());
     return out;
 }
-const char* GetLocalInfo(const char* key, const char* default_value) { return amxx().local_info(key, default_value); }
-void MessageBlock(int mode, int message, int* value) { amxx().message_block(mode, message, value); }
+const char* GetLocalInfo(const char* key, const char* default_value) {
+    return amxx().local_info(key, default_value);
+}
+void MessageBlock(int mode, int message, int* value) {
+    amxx().message_block(mode, message, value);
+}
 void* PlayerPropAddr(int index, int property) {
     AmxxPlayer* p = amxx().player(index);
     if (!p) return nullptr;
     switch (property) {
-        case Player_Name: return &p->name;
-        case Player_Ip: return &p->ip;
-        case Player_Team: return &p->team;
-        case Player_Ingame: return &p->ingame;
-        case Player_Authorized: return &p->authorized;
-        case Player_Vgui: return &p->vgui;
-        case Player_Time: return &p->time;
-        case Player_Playtime: return &p->playtime;
-        case Player_MenuExpire: return &p->menu_expire;
-        case Player_Weapons: return &p->weapons[0][0];
-        case Player_CurrentWeapon: return &p->current_weapon;
-        case Player_TeamID: return &p->team_id;
-        case Player_Deaths: return &p->deaths;
-        case Player_Aiming: return &p->aiming;
-        case Player_Menu: return &p->menu;
-        case Player_Keys: return &p->keys;
-        case Player_Flags: return &p->flags[0];
-        case Player_Newmenu: return &p->newmenu;
-        case Player_NewmenuPage: return &p->newmenu_page;
-        default: return nullptr;
+    case Player_Name:
+        return &p->name;
+    case Player_Ip:
+        return &p->ip;
+    case Player_Team:
+        return &p->team;
+    case Player_Ingame:
+        return &p->ingame;
+    case Player_Authorized:
+        return &p->authorized;
+    case Player_Vgui:
+        return &p->vgui;
+    case Player_Time:
+        return &p->time;
+    case Player_Playtime:
+        return &p->playtime;
+    case Player_MenuExpire:
+        return &p->menu_expire;
+    case Player_Weapons:
+        return &p->weapons[0][0];
+    case Player_CurrentWeapon:
+        return &p->current_weapon;
+    case Player_TeamID:
+        return &p->team_id;
+    case Player_Deaths:
+        return &p->deaths;
+    case Player_Aiming:
+        return &p->aiming;
+    case Player_Menu:
+        return &p->menu;
+    case Player_Keys:
+        return &p->keys;
+    case Player_Flags:
+        return &p->flags[0];
+    case Player_Newmenu:
+        return &p->newmenu;
+    case Player_NewmenuPage:
+        return &p->newmenu_page;
+    default:
+        return nullptr;
     }
 }
-void RegAuthFunc(AUTHORIZEFUNC function) { amxx().add_auth_function(function); }
-void UnregAuthFunc(AUTHORIZEFUNC function) { amxx().remove_auth_function(function); }
+void RegAuthFunc(AUTHORIZEFUNC function) {
+    amxx().add_auth_function(function);
+}
+void UnregAuthFunc(AUTHORIZEFUNC function) {
+    amxx().remove_auth_function(function);
+}
 
 // ---- a few working extras, the rest are stubs ----
-const char* GetModname() { return "cstrike"; }
+const char* GetModname() {
+    return "cstrike";
+}
 void PrintSrvConsole(const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -117,7 +204,9 @@ int IsPlayerAuthorized(int index) {
     AmxxPlayer* p = amxx().player(index);
     return p && p->authorized ? 1 : 0;
 }
-edict_t* GetPlayerEdict(int index) { return amxx().player(index) ? engine().edict(index) : nullptr; }
+edict_t* GetPlayerEdict(int index) {
+    return amxx().player(index) ? engine().edict(index) : nullptr;
+}
 int IsPlayerBot(int index) {
     edict_t* e = GetPlayerEdict(index);
     return e && (e->v.flags & FL_FAKECLIENT) ? 1 : 0;
@@ -126,7 +215,9 @@ int IsPlayerHLTV(int index) {
     edict_t* e = GetPlayerEdict(index);
     return e && (e->v.flags & FL_PROXY) ? 1 : 0;
 }
-int StubZero() { return 0; }
+int StubZero() {
+    return 0;
+}
 
 struct Named {
     const char* name;
@@ -153,18 +244,32 @@ const Named kWorking[] = {
     {"IsPlayerHLTV", reinterpret_cast<void*>(&IsPlayerHLTV)},
 };
 
-void* Request(const char* name) { return amxx().request(name); }
+void* Request(const char* name) {
+    return amxx().request(name);
+}
 
 // ---- the core's Metamod hooks ----
-void HookMessageBegin(int, int type, const float*, edict_t*) { amxx().message_begin(type); }
+void HookMessageBegin(int, int type, const float*, edict_t*) {
+    amxx().message_begin(type);
+}
 void SupersedeWhileBlocking() {
     if (amxx().blocking()) metamod().set_result(MRES_SUPERCEDE);
 }
-void HookWriteInt(int) { SupersedeWhileBlocking(); }
-void HookWriteFloat(float) { SupersedeWhileBlocking(); }
-void HookWriteString(const char*) { SupersedeWhileBlocking(); }
-void HookMessageEnd() { amxx().message_end(); }
-void HookServerDeactivatePost() { amxx().reset_blocks(); }
+void HookWriteInt(int) {
+    SupersedeWhileBlocking();
+}
+void HookWriteFloat(float) {
+    SupersedeWhileBlocking();
+}
+void HookWriteString(const char*) {
+    SupersedeWhileBlocking();
+}
+void HookMessageEnd() {
+    amxx().message_end();
+}
+void HookServerDeactivatePost() {
+    amxx().reset_blocks();
+}
 qboolean HookClientConnectPost(edict_t* e, const char* name, const char* address, char*) {
     int index = engine().index_of(e);
     amxx().reset_player(index);
@@ -177,7 +282,9 @@ qboolean HookClientConnectPost(edict_t* e, const char* name, const char* address
 void HookClientPutInServerPost(edict_t* e) {
     if (AmxxPlayer* p = amxx().player(engine().index_of(e))) p->ingame = true;
 }
-void HookClientDisconnect(edict_t* e) { amxx().reset_player(engine().index_of(e)); }
+void HookClientDisconnect(edict_t* e) {
+    amxx().reset_player(engine().index_of(e));
+}
 
 }  // namespace
 
@@ -207,7 +314,9 @@ Amxx::Amxx(Server& server) : server_(server) {
     plugin.dll = {&dll_pre_, &dll_post_};
 }
 
-PFN_REQ_FNPTR Amxx::request_function() const { return &Request; }
+PFN_REQ_FNPTR Amxx::request_function() const {
+    return &Request;
+}
 
 void* Amxx::request(const char* name) {
     if (!name) return nullptr;
@@ -247,7 +356,8 @@ void Amxx::authorize(int index, const std::string& auth_id) {
     p->authorized = true;
     // The list may change while it runs (a callback unregistering itself).
     std::vector<AUTHORIZEFUNC> callbacks = auth_functions_;
-    for (AUTHORIZEFUNC callback : callbacks) callback(index, auth_id.c_str());
+    for (AUTHORIZEFUNC callback : callbacks)
+        callback(index, auth_id.c_str());
 }
 
 void Amxx::add_auth_function(AUTHORIZEFUNC function) {
@@ -260,7 +370,8 @@ void Amxx::remove_auth_function(AUTHORIZEFUNC function) {
 }
 
 int Amxx::block_state(int message) const {
-    return message >= 0 && message < static_cast<int>(blocks_.size()) ? blocks_[static_cast<std::size_t>(message)] : BLOCK_NOT;
+    return message >= 0 && message < static_cast<int>(blocks_.size()) ? blocks_[static_cast<std::size_t>(message)]
+                                                                      : BLOCK_NOT;
 }
 
 void Amxx::message_block(int mode, int message, int* value) {
@@ -289,8 +400,12 @@ void Amxx::message_end() {
     blocking_ = false;
 }
 
-void Amxx::reset_blocks() { blocks_.fill(BLOCK_NOT); }
+void Amxx::reset_blocks() {
+    blocks_.fill(BLOCK_NOT);
+}
 
-Amxx& amxx() { return current_server().amxx(); }
+Amxx& amxx() {
+    return current_server().amxx();
+}
 
 }  // namespace host

@@ -20,16 +20,19 @@ std::vector<std::string> tokenize(const std::string& line) {
     std::vector<std::string> tokens;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
         if (i >= line.size()) break;
         if (line.compare(i, 2, "//") == 0) break;
         std::string token;
         if (line[i] == '"') {
             ++i;
-            while (i < line.size() && line[i] != '"') token += line[i++];
+            while (i < line.size() && line[i] != '"')
+                token += line[i++];
             if (i < line.size()) ++i;
         } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') token += line[i++];
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                token += line[i++];
         }
         tokens.push_back(token);
     }
@@ -44,7 +47,8 @@ Engine::Engine(Server& server, int max_clients, int max_entities) : server_(serv
     globals_.time = 1.0f;
     globals_.frametime = 0.01f;
     clients_.resize(max_clients > 0 ? static_cast<std::size_t>(max_clients) : 0);
-    for (std::size_t i = 0; i < clients_.size(); ++i) clients_[i].channel.receiver = static_cast<int>(i) + 1;
+    for (std::size_t i = 0; i < clients_.size(); ++i)
+        clients_[i].channel.receiver = static_cast<int>(i) + 1;
     build_functions();
     new_entity_array();
 }
@@ -56,7 +60,8 @@ Engine::~Engine() {
 
 void Engine::free_all_private_data() {
     if (!edicts_) return;
-    for (int i = 0; i < globals_.maxEntities; ++i) free_private_data(&edicts_[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < globals_.maxEntities; ++i)
+        free_private_data(&edicts_[static_cast<std::size_t>(i)]);
 }
 
 string_t Engine::alloc_string(const char* text) {
@@ -233,7 +238,8 @@ void Engine::run_command(const std::string& line) {
     }
     if (name == "echo") {
         std::string text;
-        for (std::size_t i = 1; i < argv.size(); ++i) text += (i > 1 ? " " : "") + argv[i];
+        for (std::size_t i = 1; i < argv.size(); ++i)
+            text += (i > 1 ? " " : "") + argv[i];
         print_console(text);
         return;
     }
@@ -244,7 +250,8 @@ void Engine::run_command(const std::string& line) {
         }
         // Like the engine: everything after the name, one value.
         std::string value = argv[1];
-        for (std::size_t i = 2; i < argv.size(); ++i) value += " " + argv[i];
+        for (std::size_t i = 2; i < argv.size(); ++i)
+            value += " " + argv[i];
         set_cvar(variable, value.c_str());
         return;
     }
@@ -305,8 +312,7 @@ void Engine::message_end() {
     else
         received.name = "svc_" + std::to_string(message.type);
     bool one = message.dest == MSG_ONE || message.dest == MSG_ONE_UNRELIABLE;
-    if (one && (message.entity < 1 || message.entity > max_clients()))
-        fatal("MSG_ONE message without a client entity");
+    if (one && (message.entity < 1 || message.entity > max_clients())) fatal("MSG_ONE message without a client entity");
     for (int index = 1; index <= max_clients(); ++index) {
         Client* c = client(index);
         if (!c->connected || c->fake) continue;  // bots have no network channel
@@ -385,6 +391,8 @@ void Engine::info_set(char* buffer, const char* key, const char* value) {
     std::strcpy(buffer, rebuilt.c_str());
 }
 
-Engine& engine() { return current_server().engine(); }
+Engine& engine() {
+    return current_server().engine();
+}
 
 }  // namespace host

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <cstdarg>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -113,7 +113,7 @@ public:
 
     // Console variables.
     cvar_t* find_cvar(const char* name) const;
-    void register_cvar(cvar_t* variable);  // links the caller's record
+    void register_cvar(cvar_t* variable);                  // links the caller's record
     void set_cvar(cvar_t* variable, const char* value);    // through ReHLDS Cvar_DirectSet
     void store_cvar(cvar_t* variable, const char* value);  // Cvar_DirectSet's own work
     std::vector<cvar_t*> cvars() const { return cvar_list_; }

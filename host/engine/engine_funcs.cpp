@@ -15,7 +15,9 @@ namespace host {
 
 namespace {
 
-Engine& E() { return engine(); }
+Engine& E() {
+    return engine();
+}
 
 std::string vformat(const char* format, va_list args) {
     if (!format) return {};
@@ -24,10 +26,18 @@ std::string vformat(const char* format, va_list args) {
     return buffer;
 }
 
-int PrecacheModel(const char* name) { return name ? static_cast<int>(E().alloc_string(name) % 512) + 1 : 0; }
-int PrecacheSound(const char* name) { return PrecacheModel(name); }
-int PrecacheGeneric(const char* name) { return PrecacheModel(name); }
-int ModelIndex(const char* name) { return PrecacheModel(name); }
+int PrecacheModel(const char* name) {
+    return name ? static_cast<int>(E().alloc_string(name) % 512) + 1 : 0;
+}
+int PrecacheSound(const char* name) {
+    return PrecacheModel(name);
+}
+int PrecacheGeneric(const char* name) {
+    return PrecacheModel(name);
+}
+int ModelIndex(const char* name) {
+    return PrecacheModel(name);
+}
 
 edict_t* FindEntityByString(edict_t* start, const char* field, const char* value) {
     if (!field || !value) return nullptr;
@@ -36,18 +46,27 @@ edict_t* FindEntityByString(edict_t* start, const char* field, const char* value
         edict_t* e = E().edict(i);
         if (e->free) continue;
         string_t s = 0;
-        if (std::strcmp(field, "classname") == 0) s = e->v.classname;
-        else if (std::strcmp(field, "targetname") == 0) s = e->v.targetname;
-        else if (std::strcmp(field, "target") == 0) s = e->v.target;
-        else if (std::strcmp(field, "netname") == 0) s = e->v.netname;
-        else return nullptr;
+        if (std::strcmp(field, "classname") == 0)
+            s = e->v.classname;
+        else if (std::strcmp(field, "targetname") == 0)
+            s = e->v.targetname;
+        else if (std::strcmp(field, "target") == 0)
+            s = e->v.target;
+        else if (std::strcmp(field, "netname") == 0)
+            s = e->v.netname;
+        else
+            return nullptr;
         if (s && std::strcmp(E().string(s), value) == 0) return e;
     }
     return nullptr;
 }
 
-edict_t* CreateEntity() { return E().create_entity(); }
-void RemoveEntity(edict_t* e) { E().remove_entity(e); }
+edict_t* CreateEntity() {
+    return E().create_entity();
+}
+void RemoveEntity(edict_t* e) {
+    E().remove_entity(e);
+}
 edict_t* CreateNamedEntity(int class_name) {
     edict_t* e = E().create_entity();
     e->v.classname = static_cast<string_t>(class_name);
@@ -68,7 +87,9 @@ void SetModel(edict_t* e, const char* model) {
 void ServerCommand(const char* text) {
     if (text) E().queue_command(text);
 }
-void ServerExecute() { E().execute_commands(); }
+void ServerExecute() {
+    E().execute_commands();
+}
 void ClientCommand(edict_t* e, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -77,18 +98,40 @@ void ClientCommand(edict_t* e, const char* format, ...) {
     if (Client* c = E().client(E().index_of(e))) c->commands.push_back(text);
 }
 
-void MessageBegin(int dest, int type, const float* origin, edict_t* e) { E().message_begin(dest, type, origin, e); }
-void MessageEnd() { E().message_end(); }
-void WriteByte(int v) { E().message_write({MessageArg::Kind::Byte, v & 0xff, 0, {}}); }
-void WriteChar(int v) { E().message_write({MessageArg::Kind::Char, static_cast<signed char>(v), 0, {}}); }
-void WriteShort(int v) { E().message_write({MessageArg::Kind::Short, static_cast<short>(v), 0, {}}); }
-void WriteLong(int v) { E().message_write({MessageArg::Kind::Long, v, 0, {}}); }
-void WriteAngle(float v) { E().message_write({MessageArg::Kind::Angle, 0, v, {}}); }
-void WriteCoord(float v) { E().message_write({MessageArg::Kind::Coord, 0, v, {}}); }
-void WriteString(const char* v) { E().message_write({MessageArg::Kind::String, 0, 0, v ? v : ""}); }
-void WriteEntity(int v) { E().message_write({MessageArg::Kind::Entity, v, 0, {}}); }
+void MessageBegin(int dest, int type, const float* origin, edict_t* e) {
+    E().message_begin(dest, type, origin, e);
+}
+void MessageEnd() {
+    E().message_end();
+}
+void WriteByte(int v) {
+    E().message_write({MessageArg::Kind::Byte, v & 0xff, 0, {}});
+}
+void WriteChar(int v) {
+    E().message_write({MessageArg::Kind::Char, static_cast<signed char>(v), 0, {}});
+}
+void WriteShort(int v) {
+    E().message_write({MessageArg::Kind::Short, static_cast<short>(v), 0, {}});
+}
+void WriteLong(int v) {
+    E().message_write({MessageArg::Kind::Long, v, 0, {}});
+}
+void WriteAngle(float v) {
+    E().message_write({MessageArg::Kind::Angle, 0, v, {}});
+}
+void WriteCoord(float v) {
+    E().message_write({MessageArg::Kind::Coord, 0, v, {}});
+}
+void WriteString(const char* v) {
+    E().message_write({MessageArg::Kind::String, 0, 0, v ? v : ""});
+}
+void WriteEntity(int v) {
+    E().message_write({MessageArg::Kind::Entity, v, 0, {}});
+}
 
-void CVarRegister(cvar_t* variable) { E().register_cvar(variable); }
+void CVarRegister(cvar_t* variable) {
+    E().register_cvar(variable);
+}
 float CVarGetFloat(const char* name) {
     cvar_t* v = E().find_cvar(name);
     return v ? v->value : 0.0f;
@@ -102,9 +145,15 @@ void CVarSetFloat(const char* name, float value) {
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
     E().set_cvar(E().find_cvar(name), text);
 }
-void CVarSetString(const char* name, const char* value) { E().set_cvar(E().find_cvar(name), value); }
-cvar_t* CVarGetPointer(const char* name) { return E().find_cvar(name); }
-void CvarDirectSet(cvar_t* variable, const char* value) { E().set_cvar(variable, value); }
+void CVarSetString(const char* name, const char* value) {
+    E().set_cvar(E().find_cvar(name), value);
+}
+cvar_t* CVarGetPointer(const char* name) {
+    return E().find_cvar(name);
+}
+void CvarDirectSet(cvar_t* variable, const char* value) {
+    E().set_cvar(variable, value);
+}
 
 void AlertMessage(ALERT_TYPE level, const char* format, ...) {
     va_list args;
@@ -121,35 +170,61 @@ void EngineFprintf(void*, const char* format, ...) {
     E().print_console(text);
 }
 
-void* PvAllocEntPrivateData(edict_t* e, int32 size) { return e ? E().alloc_private_data(e, size) : nullptr; }
-void* PvEntPrivateData(edict_t* e) { return e ? e->pvPrivateData : nullptr; }
-void FreeEntPrivateData(edict_t* e) { E().free_private_data(e); }
-const char* SzFromIndex(int offset) { return E().string(static_cast<string_t>(offset)); }
-int AllocString(const char* text) { return static_cast<int>(E().alloc_string(text)); }
-entvars_t* GetVarsOfEnt(edict_t* e) { return e ? &e->v : nullptr; }
+void* PvAllocEntPrivateData(edict_t* e, int32 size) {
+    return e ? E().alloc_private_data(e, size) : nullptr;
+}
+void* PvEntPrivateData(edict_t* e) {
+    return e ? e->pvPrivateData : nullptr;
+}
+void FreeEntPrivateData(edict_t* e) {
+    E().free_private_data(e);
+}
+const char* SzFromIndex(int offset) {
+    return E().string(static_cast<string_t>(offset));
+}
+int AllocString(const char* text) {
+    return static_cast<int>(E().alloc_string(text));
+}
+entvars_t* GetVarsOfEnt(edict_t* e) {
+    return e ? &e->v : nullptr;
+}
 edict_t* PEntityOfEntOffset(int offset) {
     return reinterpret_cast<edict_t*>(reinterpret_cast<char*>(E().edicts()) + offset);
 }
 int EntOffsetOfPEntity(const edict_t* e) {
     return static_cast<int>(reinterpret_cast<const char*>(e) - reinterpret_cast<const char*>(E().edicts()));
 }
-int IndexOfEdict(const edict_t* e) { return E().index_of(e); }
+int IndexOfEdict(const edict_t* e) {
+    return E().index_of(e);
+}
 edict_t* PEntityOfEntIndex(int index) {
     edict_t* e = E().edict(index);
     // The engine hands out player slots even while unused, other entities only while in use.
     if (!e || (index > E().max_clients() && e->free)) return nullptr;
     return e;
 }
-edict_t* FindEntityByVars(entvars_t* vars) { return vars ? vars->pContainingEntity : nullptr; }
+edict_t* FindEntityByVars(entvars_t* vars) {
+    return vars ? vars->pContainingEntity : nullptr;
+}
 
-int RegUserMsg(const char* name, int size) { return E().reg_user_msg(name, size); }
+int RegUserMsg(const char* name, int size) {
+    return E().reg_user_msg(name, size);
+}
 void ClientPrintf(edict_t* e, PRINT_TYPE, const char* text) {
     if (Client* c = E().client(E().index_of(e))) c->printed.push_back(text ? text : "");
 }
-void ServerPrint(const char* text) { E().print_console(text ? text : ""); }
-const char* CmdArgs() { return E().args(); }
-const char* CmdArgv(int i) { return E().argv(i); }
-int CmdArgc() { return E().argc(); }
+void ServerPrint(const char* text) {
+    E().print_console(text ? text : "");
+}
+const char* CmdArgs() {
+    return E().args();
+}
+const char* CmdArgv(int i) {
+    return E().argv(i);
+}
+int CmdArgc() {
+    return E().argc();
+}
 
 int32 RandomLong(int32 low, int32 high) {
     static std::mt19937 generator(12345);
@@ -161,22 +236,36 @@ float RandomFloat(float low, float high) {
     if (high <= low) return low;
     return std::uniform_real_distribution<float>(low, high)(generator);
 }
-float Time() { return E().globals().time; }
+float Time() {
+    return E().globals().time;
+}
 void GetGameDir(char* out) {
     if (out) std::strcpy(out, "cstrike");
 }
-int IsDedicatedServer() { return 1; }
+int IsDedicatedServer() {
+    return 1;
+}
 int NumberOfEntities() {
     int count = 0;
     for (int i = 0; i < E().edict_count(); ++i)
         if (!E().edict(i)->free) ++count;
     return count;
 }
-char* GetInfoKeyBuffer(edict_t* e) { return E().info_buffer(e); }
-char* InfoKeyValue(char* buffer, const char* key) { return const_cast<char*>(Engine::info_value(buffer, key)); }
-void SetKeyValue(char* buffer, const char* key, const char* value) { Engine::info_set(buffer, key, value); }
-void SetClientKeyValue(int, char* buffer, const char* key, const char* value) { Engine::info_set(buffer, key, value); }
-void InfoRemoveKey(char* buffer, const char* key) { Engine::info_remove(buffer, key); }
+char* GetInfoKeyBuffer(edict_t* e) {
+    return E().info_buffer(e);
+}
+char* InfoKeyValue(char* buffer, const char* key) {
+    return const_cast<char*>(Engine::info_value(buffer, key));
+}
+void SetKeyValue(char* buffer, const char* key, const char* value) {
+    Engine::info_set(buffer, key, value);
+}
+void SetClientKeyValue(int, char* buffer, const char* key, const char* value) {
+    Engine::info_set(buffer, key, value);
+}
+void InfoRemoveKey(char* buffer, const char* key) {
+    Engine::info_remove(buffer, key);
+}
 const char* GetPhysicsKeyValue(const edict_t* e, const char* key) {
     Client* c = E().client(E().index_of(e));
     return c ? Engine::info_value(c->physinfo.data(), key) : "";
@@ -196,10 +285,18 @@ const char* GetPlayerAuthId(edict_t* e) {
     Client* c = E().client(E().index_of(e));
     return c && c->connected ? c->auth_id.c_str() : "";
 }
-unsigned int GetPlayerWONId(edict_t*) { return 0xFFFFFFFFu; }
-int IsMapValid(const char* name) { return name && *name ? 1 : 0; }
-edict_t* CreateFakeClient(const char* name) { return current_server().create_fake_client(name ? name : ""); }
-int GetCurrentPlayer() { return -1; }
+unsigned int GetPlayerWONId(edict_t*) {
+    return 0xFFFFFFFFu;
+}
+int IsMapValid(const char* name) {
+    return name && *name ? 1 : 0;
+}
+edict_t* CreateFakeClient(const char* name) {
+    return current_server().create_fake_client(name ? name : "");
+}
+int GetCurrentPlayer() {
+    return -1;
+}
 void AddServerCommand(const char* name, void (*function)()) {
     if (!name || !function) return;
     E().add_command(name, [function](const std::vector<std::string>&) {

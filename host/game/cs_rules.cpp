@@ -63,13 +63,11 @@ bool show_team_menu(Game& game, CBasePlayer* player) {
     const bool joined = f<CBasePlayer::m_iJoiningState>(player) == JOINED;
     f<CBasePlayer::m_iMenu>(player) = joined ? Menu_IGChooseTeam : Menu_ChooseTeam;
     // The spectator choice is offered only to those who may take it now.
-    const bool spectator =
-        may_spectate(game, player) && (freeze_period(game) || !game.alive(player));
+    const bool spectator = may_spectate(game, player) && (freeze_period(game) || !game.alive(player));
     char name[32];
     std::strcpy(name, joined ? "#IG_Team_Select" : "#Team_Select");
     if (spectator) std::strcat(name, "_Spect");
-    const int keys =
-        MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_0 | (spectator ? MENU_KEY_6 : 0);
+    const int keys = MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_0 | (spectator ? MENU_KEY_6 : 0);
     regamedll().show_vgui_menu().call(player, VGUI_Menu_Team, keys, name);
     return true;
 }
@@ -79,8 +77,7 @@ int slot_of(const std::vector<std::string>& argv) {
 }
 
 bool valid_target(Game& game, CBasePlayer* observer, CBasePlayer* target, bool same_team) {
-    if (!target || target == observer || sdk::field<CBaseEntity::has_disconnected>(target))
-        return false;
+    if (!target || target == observer || sdk::field<CBaseEntity::has_disconnected>(target)) return false;
     entvars_t* pev = pev_of(target);
     if (pev->iuser1 != OBS_NONE || (pev->effects & EF_NODRAW) || !game.alive(target)) return false;
     if (game.team(target) == Team::Unassigned) return false;
@@ -90,36 +87,30 @@ bool valid_target(Game& game, CBasePlayer* observer, CBasePlayer* target, bool s
 }  // namespace
 
 void add_client_commands(Game& game) {
-    game.add_client_command("chooseteam",
-                            [&game](CBasePlayer* player, const std::vector<std::string>&) {
-                                return show_team_menu(game, player);
-                            });
+    game.add_client_command("chooseteam", [&game](CBasePlayer* player, const std::vector<std::string>&) {
+        return show_team_menu(game, player);
+    });
     // An old-style menu's answer; only the team menu is modelled.
-    game.add_client_command(
-        "menuselect", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
-            const int menu = f<CBasePlayer::m_iMenu>(player);
-            if (argv.size() < 2 || (menu != Menu_ChooseTeam && menu != Menu_IGChooseTeam))
-                return true;
-            f<CBasePlayer::m_iMenu>(player) = Menu_OFF;
-            regamedll().handle_menu_choose_team().call(player, slot_of(argv));
-            return true;
-        });
+    game.add_client_command("menuselect", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
+        const int menu = f<CBasePlayer::m_iMenu>(player);
+        if (argv.size() < 2 || (menu != Menu_ChooseTeam && menu != Menu_IGChooseTeam)) return true;
+        f<CBasePlayer::m_iMenu>(player) = Menu_OFF;
+        regamedll().handle_menu_choose_team().call(player, slot_of(argv));
+        return true;
+    });
     // The VGUI team menu's answer.
-    game.add_client_command(
-        "jointeam", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
-            if (argv.size() < 2 || f<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance)
-                return true;
-            f<CBasePlayer::m_iMenu>(player) = Menu_OFF;
-            regamedll().handle_menu_choose_team().call(player, slot_of(argv));
-            return true;
-        });
+    game.add_client_command("jointeam", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
+        if (argv.size() < 2 || f<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) return true;
+        f<CBasePlayer::m_iMenu>(player) = Menu_OFF;
+        regamedll().handle_menu_choose_team().call(player, slot_of(argv));
+        return true;
+    });
 }
 
 int get_force_camera(Game& game, CBasePlayer*) {
     if (game.fadetoblack.value != 0.0f) return CAMERA_MODE_SPEC_ONLY_FIRST_PERSON;
     int mode = static_cast<int>(game.eng().pfnCVarGetFloat("mp_forcechasecam"));
-    if (mode == CAMERA_MODE_SPEC_ANYONE)
-        mode = static_cast<int>(game.eng().pfnCVarGetFloat("mp_forcecamera"));
+    if (mode == CAMERA_MODE_SPEC_ANYONE) mode = static_cast<int>(game.eng().pfnCVarGetFloat("mp_forcecamera"));
     return mode;
 }
 
@@ -144,34 +135,34 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
     const Team current = game.team(player);
     Team wanted = Team::Unassigned;
     switch (slot) {
-        case MENU_SLOT_TEAM_TERRORIST:
-            wanted = Team::T;
-            break;
-        case MENU_SLOT_TEAM_CT:
-            wanted = Team::CT;
-            break;
-        case MENU_SLOT_TEAM_RANDOM:
-            wanted = select_default_team(game);
-            break;
-        case MENU_SLOT_TEAM_SPECT: {
-            if (!may_spectate(game, player)) {
-                game.text_message(player, "#Cannot_Be_Spectator");
-                return 0;
-            }
-            if (current == Team::Spectator) return 1;
-            // Only the dead, or anyone during the freeze period, may join the spectators.
-            if (game.alive(player) && !freeze_period(game)) {
-                game.text_message(player, "#Cannot_Be_Spectator");
-                return 0;
-            }
-            if (current != Team::Unassigned && game.alive(player)) client_kill(game, player);
-            game.set_team(player, Team::Spectator);
-            f<CBasePlayer::m_iJoiningState>(player) = JOINED;
-            game.start_observer(player);
-            return 1;
-        }
-        default:
+    case MENU_SLOT_TEAM_TERRORIST:
+        wanted = Team::T;
+        break;
+    case MENU_SLOT_TEAM_CT:
+        wanted = Team::CT;
+        break;
+    case MENU_SLOT_TEAM_RANDOM:
+        wanted = select_default_team(game);
+        break;
+    case MENU_SLOT_TEAM_SPECT: {
+        if (!may_spectate(game, player)) {
+            game.text_message(player, "#Cannot_Be_Spectator");
             return 0;
+        }
+        if (current == Team::Spectator) return 1;
+        // Only the dead, or anyone during the freeze period, may join the spectators.
+        if (game.alive(player) && !freeze_period(game)) {
+            game.text_message(player, "#Cannot_Be_Spectator");
+            return 0;
+        }
+        if (current != Team::Unassigned && game.alive(player)) client_kill(game, player);
+        game.set_team(player, Team::Spectator);
+        f<CBasePlayer::m_iJoiningState>(player) = JOINED;
+        game.start_observer(player);
+        return 1;
+    }
+    default:
+        return 0;
     }
     if (in_a_team(current) && f<CBasePlayer::m_bTeamChanged>(player)) {
         game.text_message(player, "#Only_1_Team_Change");
@@ -217,15 +208,13 @@ void observer_set_mode(Game& game, CBasePlayer* observer, int target, int mode) 
 
     if (mode < OBS_CHASE_LOCKED || mode > OBS_MAP_CHASE) mode = OBS_IN_EYE;
     const bool free_roaming = mode == OBS_ROAMING || mode == OBS_MAP_FREE;
-    if (restriction == CAMERA_MODE_SPEC_ONLY_FIRST_PERSON ||
-        (restriction != CAMERA_MODE_SPEC_ANYONE && free_roaming))
+    if (restriction == CAMERA_MODE_SPEC_ONLY_FIRST_PERSON || (restriction != CAMERA_MODE_SPEC_ANYONE && free_roaming))
         mode = OBS_IN_EYE;
 
     CBasePlayer* watched = nullptr;
     if (mode != OBS_ROAMING) {
         // The spectators' own team may watch anyone; the dead are kept to their team.
-        const bool same_team =
-            restriction != CAMERA_MODE_SPEC_ANYONE && game.team(observer) != Team::Spectator;
+        const bool same_team = restriction != CAMERA_MODE_SPEC_ANYONE && game.team(observer) != Team::Spectator;
         watched = game.player(target);
         if (!valid_target(game, observer, watched, same_team)) {
             watched = nullptr;
@@ -246,8 +235,7 @@ void observer_set_mode(Game& game, CBasePlayer* observer, int target, int mode) 
     pev->iuser1 = mode;
     pev->iuser2 = watched ? game.index_of(watched) : 0;
     f<CBasePlayer::m_hObserverTarget>(observer) = watched_edict;
-    f<CBasePlayer::m_hObserverTargetSerial>(observer) =
-        watched_edict ? watched_edict->serialnumber : 0;
+    f<CBasePlayer::m_hObserverTargetSerial>(observer) = watched_edict ? watched_edict->serialnumber : 0;
     f<CBasePlayer::m_iObserverLastMode>(observer) = mode;
 }
 

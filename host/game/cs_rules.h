@@ -16,8 +16,7 @@ class Game;
 namespace cs {
 
 inline constexpr int JOINED = 0;
-inline constexpr int Menu_OFF = 0, Menu_ChooseTeam = 1, Menu_IGChooseTeam = 2,
-                     Menu_ChooseAppearance = 3;
+inline constexpr int Menu_OFF = 0, Menu_ChooseTeam = 1, Menu_IGChooseTeam = 2, Menu_ChooseAppearance = 3;
 inline constexpr int MENU_SLOT_TEAM_TERRORIST = 1, MENU_SLOT_TEAM_CT = 2, MENU_SLOT_TEAM_RANDOM = 5,
                      MENU_SLOT_TEAM_SPECT = 6;
 

@@ -13,10 +13,14 @@ namespace host {
 
 const char* team_name(Team team) {
     switch (team) {
-        case Team::T: return "TERRORIST";
-        case Team::CT: return "CT";
-        case Team::Spectator: return "SPECTATOR";
-        default: return "UNASSIGNED";
+    case Team::T:
+        return "TERRORIST";
+    case Team::CT:
+        return "CT";
+    case Team::Spectator:
+        return "SPECTATOR";
+    default:
+        return "UNASSIGNED";
     }
 }
 
@@ -24,12 +28,17 @@ namespace {
 
 // Game objects carry a vtable pointer the module never calls through; the few slots a caller
 // could reasonably use answer as a player would.
-int VirtualZero(void*) { return 0; }
-int VirtualTrue(void*) { return 1; }
+int VirtualZero(void*) {
+    return 0;
+}
+int VirtualTrue(void*) {
+    return 1;
+}
 struct Vtable {
     void* slots[128];
     Vtable() {
-        for (auto& slot : slots) slot = reinterpret_cast<void*>(&VirtualZero);
+        for (auto& slot : slots)
+            slot = reinterpret_cast<void*>(&VirtualZero);
         slots[40] = reinterpret_cast<void*>(&VirtualTrue);  // IsPlayer
         slots[41] = reinterpret_cast<void*>(&VirtualTrue);  // IsNetClient
     }
@@ -68,7 +77,9 @@ int Spawn(edict_t* entity) {
     if (std::strcmp(class_name, "worldspawn") == 0) game().world_spawn();
     return 0;
 }
-qboolean ClientConnect(edict_t*, const char*, const char*, char*) { return 1; }
+qboolean ClientConnect(edict_t*, const char*, const char*, char*) {
+    return 1;
+}
 void ClientDisconnect(edict_t* entity) {
     CBasePlayer* player = game().player(engine().index_of(entity));
     if (!player) return;
@@ -77,8 +88,12 @@ void ClientDisconnect(edict_t* entity) {
     entity->v.takedamage = 0;
     entity->v.deadflag = DEAD_DEAD;
 }
-void ClientPutInServer(edict_t* entity) { game().put_in_server(entity); }
-void ClientCommand(edict_t* entity) { game().client_command(entity); }
+void ClientPutInServer(edict_t* entity) {
+    game().put_in_server(entity);
+}
+void ClientCommand(edict_t* entity) {
+    game().client_command(entity);
+}
 void ServerActivate(edict_t*, int, int) {}
 void ServerDeactivate() {}
 void PlayerPreThink(edict_t* entity) {
@@ -87,8 +102,12 @@ void PlayerPreThink(edict_t* entity) {
 void PlayerPostThink(edict_t* entity) {
     if (CBasePlayer* player = game().player(engine().index_of(entity))) regamedll().player_post_think().call(player);
 }
-void StartFrame() { game().think(); }
-const char* GetGameDescription() { return "Counter-Strike"; }
+void StartFrame() {
+    game().think();
+}
+const char* GetGameDescription() {
+    return "Counter-Strike";
+}
 int AddToFullPack(entity_state_t* state, int index, edict_t* entity, edict_t* host, int, int player, unsigned char*) {
     if (!state || !entity || entity == host) return 0;
     if (entity->v.effects & EF_NODRAW) return 0;
@@ -106,7 +125,9 @@ int AddToFullPack(entity_state_t* state, int index, edict_t* entity, edict_t* ho
     state->entityType = player ? 1 : 0;
     return 1;
 }
-void OnFreeEntPrivateData(edict_t* entity) { game().free_player(entity); }
+void OnFreeEntPrivateData(edict_t* entity) {
+    game().free_player(entity);
+}
 
 }  // namespace
 
@@ -139,7 +160,9 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     dll_.pfnAddToFullPack = AddToFullPack;
     new_dll_.pfnOnFreeEntPrivateData = OnFreeEntPrivateData;
     views_.resize(static_cast<std::size_t>(std::max(server.engine().max_clients(), 0)) + 1);
-    change_player_team_ = [this](CBasePlayer* p, const char* t, BOOL k, BOOL g) { basic_change_player_team(p, t, k, g); };
+    change_player_team_ = [this](CBasePlayer* p, const char* t, BOOL k, BOOL g) {
+        basic_change_player_team(p, t, k, g);
+    };
 
     Regamedll& re = server.regamedll();
     re.install_game_rules().set_original([this] { return install_game_rules_original(); });
@@ -192,7 +215,9 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
 
 Game::~Game() = default;
 
-enginefuncs_t& Game::eng() { return *server_.metamod().game_engine(); }
+enginefuncs_t& Game::eng() {
+    return *server_.metamod().game_engine();
+}
 
 HostGameRules* Game::host_rules() const {
     for (const auto& owned : owned_rules_)
@@ -210,7 +235,9 @@ edict_t* Game::edict_of(CBasePlayer* player) const {
     return player ? sdk::field<CBaseEntity::pev>(player)->pContainingEntity : nullptr;
 }
 
-int Game::index_of(CBasePlayer* player) const { return server_.engine().index_of(edict_of(player)); }
+int Game::index_of(CBasePlayer* player) const {
+    return server_.engine().index_of(edict_of(player));
+}
 
 CCSPlayer* Game::cs_player(CBasePlayer* player) const {
     return player ? reinterpret_cast<CCSPlayer*>(sdk::field<CBaseEntity::m_pEntity>(player)) : nullptr;
@@ -226,7 +253,9 @@ bool Game::alive(CBasePlayer* player) const {
     return pev->deadflag == DEAD_NO && pev->health > 0;
 }
 
-Team Game::team(CBasePlayer* player) const { return static_cast<Team>(f<CBasePlayer::m_iTeam>(player)); }
+Team Game::team(CBasePlayer* player) const {
+    return static_cast<Team>(f<CBasePlayer::m_iTeam>(player));
+}
 
 void Game::link_user_messages() {
     // Registered once, at the first world spawn, as the game does.
@@ -272,13 +301,16 @@ CGameRules* Game::install_game_rules_original() {
     return created;
 }
 
-void Game::think() { cs::think(*this); }
+void Game::think() {
+    cs::think(*this);
+}
 
 void Game::put_in_server(edict_t* entity) {
     int index = server_.engine().index_of(entity);
     auto* player = static_cast<CBasePlayer*>(entity->pvPrivateData);
     if (!player) {
-        player = static_cast<CBasePlayer*>(eng().pfnPvAllocEntPrivateData(entity, static_cast<int32>(CBasePlayer::kSize)));
+        player =
+            static_cast<CBasePlayer*>(eng().pfnPvAllocEntPrivateData(entity, static_cast<int32>(CBasePlayer::kSize)));
         *reinterpret_cast<void**>(player) = player_vtable().slots;
         auto* cs = static_cast<std::byte*>(std::calloc(1, CCSPlayer::kSize003));
         *reinterpret_cast<void**>(cs) = entity_vtable().slots;
@@ -308,7 +340,9 @@ void Game::free_player(edict_t* entity) {
     sdk::field<CBaseEntity::m_pEntity>(object) = nullptr;
 }
 
-void Game::spawn(CBasePlayer* player) { server_.regamedll().player_spawn().call(player); }
+void Game::spawn(CBasePlayer* player) {
+    server_.regamedll().player_spawn().call(player);
+}
 
 void Game::kill(CBasePlayer* player, entvars_t* attacker, int gib) {
     if (!attacker) attacker = sdk::field<CBaseEntity::pev>(player);
@@ -353,7 +387,9 @@ void Game::start_observer(CBasePlayer* player) {
     pev->iuser2 = 0;
 }
 
-void Game::spectate(CBasePlayer* observer, int target, int mode) { cs::observer_set_mode(*this, observer, target, mode); }
+void Game::spectate(CBasePlayer* observer, int target, int mode) {
+    cs::observer_set_mode(*this, observer, target, mode);
+}
 
 void Game::new_round() {
     for (int i = 1; i <= server_.engine().max_clients(); ++i) {
@@ -368,13 +404,16 @@ void Game::client_command(edict_t* entity) {
     CBasePlayer* p = player(server_.engine().index_of(entity));
     if (!p) return;
     std::vector<std::string> argv;
-    for (int i = 0; i < server_.engine().argc(); ++i) argv.emplace_back(server_.engine().argv(i));
+    for (int i = 0; i < server_.engine().argc(); ++i)
+        argv.emplace_back(server_.engine().argv(i));
     if (argv.empty()) return;
     auto handler = client_commands_.find(argv[0]);
     if (handler != client_commands_.end()) handler->second(p, argv);
 }
 
-int Game::get_force_camera_original(CBasePlayer* observer) { return cs::get_force_camera(*this, observer); }
+int Game::get_force_camera_original(CBasePlayer* observer) {
+    return cs::get_force_camera(*this, observer);
+}
 
 void Game::show_menu(CBasePlayer* player, int keys, int time, int more, const char* text) {
     auto& e = eng();
@@ -406,6 +445,8 @@ void Game::basic_change_player_team(CBasePlayer* player, const char* name, BOOL 
     cs::change_player_team(*this, player, name, kill_player, gib);
 }
 
-Game& game() { return current_server().game(); }
+Game& game() {
+    return current_server().game();
+}
 
 }  // namespace host

@@ -140,8 +140,8 @@ public:
     cvar_t allow_spectators{const_cast<char*>("allow_spectators"), const_cast<char*>("1"), FCVAR_SERVER, 0, nullptr};
 
     // User message ids as the game registered them.
-    int msg_show_menu = 0, msg_vgui_menu = 0, msg_text_msg = 0, msg_say_text = 0, msg_team_info = 0,
-        msg_death_msg = 0, msg_force_cam = 0;
+    int msg_show_menu = 0, msg_vgui_menu = 0, msg_text_msg = 0, msg_say_text = 0, msg_team_info = 0, msg_death_msg = 0,
+        msg_force_cam = 0;
 };
 
 Game& game();

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "sdk/hookchains/hookchains.h"
 #include "host/fatal.h"
+#include "sdk/hookchains/hookchains.h"
 
 namespace host {
 
@@ -48,7 +48,8 @@ public:
     explicit HookRegistry(std::string name, Original original = {})
         : RegistryBase(std::move(name)), original_(std::move(original)) {}
     ~HookRegistry() override {
-        for (auto& slot : foreign_) slot = nullptr;
+        for (auto& slot : foreign_)
+            slot = nullptr;
     }
 
     void SDK_THISCALL registerHook(hook_t hook, int priority) override {
@@ -56,14 +57,14 @@ public:
         for (const auto& entry : hooks_)
             if (entry.function == hook) fatal(name() + ": the same function registered twice");
         if (hooks_.size() >= kMaxHooksPerRegistry) fatal(name() + ": more than 19 hooks registered");
-        auto position = std::find_if(hooks_.begin(), hooks_.end(),
-                                     [priority](const Entry& e) { return e.priority < priority; });
+        auto position =
+            std::find_if(hooks_.begin(), hooks_.end(), [priority](const Entry& e) { return e.priority < priority; });
         hooks_.insert(position, Entry{hook, priority});
     }
 
     void SDK_THISCALL unregisterHook(hook_t hook) override {
-        auto position = std::find_if(hooks_.begin(), hooks_.end(),
-                                     [hook](const Entry& e) { return e.function == hook; });
+        auto position =
+            std::find_if(hooks_.begin(), hooks_.end(), [hook](const Entry& e) { return e.function == hook; });
         if (position != hooks_.end()) hooks_.erase(position);
     }
 

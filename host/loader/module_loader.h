@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sdk/amxx/amxx.h"
 #include "host/metamod/metamod.h"
 #include "host/platform/os.h"
+#include "sdk/amxx/amxx.h"
 
 namespace host {
 

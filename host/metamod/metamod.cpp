@@ -11,28 +11,34 @@
 namespace host {
 
 const char* table_kind_name(TableKind kind) {
-    static const char* const names[] = {"engine", "engine post", "gamedll", "gamedll post", "gamedll new",
-                                        "gamedll new post"};
+    static const char* const names[] = {"engine",       "engine post", "gamedll",
+                                        "gamedll post", "gamedll new", "gamedll new post"};
     return names[static_cast<int>(kind)];
 }
 
 std::size_t table_size(TableKind kind) {
     switch (kind) {
-        case TableKind::Engine:
-        case TableKind::EnginePost: return sizeof(enginefuncs_t);
-        case TableKind::GameDll:
-        case TableKind::GameDllPost: return sizeof(DLL_FUNCTIONS);
-        default: return sizeof(NEW_DLL_FUNCTIONS);
+    case TableKind::Engine:
+    case TableKind::EnginePost:
+        return sizeof(enginefuncs_t);
+    case TableKind::GameDll:
+    case TableKind::GameDllPost:
+        return sizeof(DLL_FUNCTIONS);
+    default:
+        return sizeof(NEW_DLL_FUNCTIONS);
     }
 }
 
 int table_version(TableKind kind) {
     switch (kind) {
-        case TableKind::Engine:
-        case TableKind::EnginePost: return ENGINE_INTERFACE_VERSION;
-        case TableKind::GameDll:
-        case TableKind::GameDllPost: return INTERFACE_VERSION;
-        default: return NEW_DLL_FUNCTIONS_VERSION;
+    case TableKind::Engine:
+    case TableKind::EnginePost:
+        return ENGINE_INTERFACE_VERSION;
+    case TableKind::GameDll:
+    case TableKind::GameDllPost:
+        return INTERFACE_VERSION;
+    default:
+        return NEW_DLL_FUNCTIONS_VERSION;
     }
 }
 
@@ -43,22 +49,31 @@ const char* table_entry_name(TableKind kind, std::size_t index) {
     static const char* const new_dll_names[] = {HOST_NEW_DLL_ENTRIES(HOST_ENTRY_NAME, HOST_ENTRY_NAME)};
 #undef HOST_ENTRY_NAME
     switch (kind) {
-        case TableKind::Engine:
-        case TableKind::EnginePost: return index < std::size(engine_names) ? engine_names[index] : nullptr;
-        case TableKind::GameDll:
-        case TableKind::GameDllPost: return index < std::size(dll_names) ? dll_names[index] : nullptr;
-        default: return index < std::size(new_dll_names) ? new_dll_names[index] : nullptr;
+    case TableKind::Engine:
+    case TableKind::EnginePost:
+        return index < std::size(engine_names) ? engine_names[index] : nullptr;
+    case TableKind::GameDll:
+    case TableKind::GameDllPost:
+        return index < std::size(dll_names) ? dll_names[index] : nullptr;
+    default:
+        return index < std::size(new_dll_names) ? new_dll_names[index] : nullptr;
     }
 }
 
 void* MetaPlugin::table(TableKind kind) const {
     switch (kind) {
-        case TableKind::Engine: return engine[0];
-        case TableKind::EnginePost: return engine[1];
-        case TableKind::GameDll: return dll[0];
-        case TableKind::GameDllPost: return dll[1];
-        case TableKind::NewDll: return new_dll[0];
-        case TableKind::NewDllPost: return new_dll[1];
+    case TableKind::Engine:
+        return engine[0];
+    case TableKind::EnginePost:
+        return engine[1];
+    case TableKind::GameDll:
+        return dll[0];
+    case TableKind::GameDllPost:
+        return dll[1];
+    case TableKind::NewDll:
+        return new_dll[0];
+    case TableKind::NewDllPost:
+        return new_dll[1];
     }
     return nullptr;
 }
@@ -112,12 +127,15 @@ void GameClientCommand(edict_t* e, const char* format, ...) {
     DispatchFormatted<&enginefuncs_t::pfnClientCommand>(text, e);
 }
 int GameRegUserMsg(const char* name, int size) {
-    int id = Dispatcher<enginefuncs_t, decltype(enginefuncs_t::pfnRegUserMsg)>::call<&enginefuncs_t::pfnRegUserMsg>(name, size);
+    int id = Dispatcher<enginefuncs_t, decltype(enginefuncs_t::pfnRegUserMsg)>::call<&enginefuncs_t::pfnRegUserMsg>(
+        name, size);
     metamod().record_user_msg(name, id, size);
     return id;
 }
 
-void PluginCvarRegister(cvar_t* variable) { metamod().register_plugin_cvar(variable); }
+void PluginCvarRegister(cvar_t* variable) {
+    metamod().register_plugin_cvar(variable);
+}
 
 // ---- utility table ----
 void LogTo(int level, plid_t plugin, const char* format, va_list args) {
@@ -152,21 +170,69 @@ void MutilLogDeveloper(plid_t plugin, const char* format, ...) {
 void MutilCenterSay(plid_t, const char*, ...) {}
 void MutilCenterSayParms(plid_t, hudtextparms_t, const char*, ...) {}
 void MutilCenterSayVarargs(plid_t, hudtextparms_t, const char*, va_list) {}
-qboolean MutilCallGameEntity(plid_t, const char*, entvars_t*) { return 0; }
+qboolean MutilCallGameEntity(plid_t, const char*, entvars_t*) {
+    return 0;
+}
 
-const char* const kSvcNames[] = {
-    "svc_bad", "svc_nop", "svc_disconnect", "svc_event", "svc_version", "svc_setview", "svc_sound",
-    "svc_time", "svc_print", "svc_stufftext", "svc_setangle", "svc_serverinfo", "svc_lightstyle",
-    "svc_updateuserinfo", "svc_deltadescription", "svc_clientdata", "svc_stopsound", "svc_pings",
-    "svc_particle", "svc_damage", "svc_spawnstatic", "svc_event_reliable", "svc_spawnbaseline",
-    "svc_temp_entity", "svc_setpause", "svc_signonnum", "svc_centerprint", "svc_killedmonster",
-    "svc_foundsecret", "svc_spawnstaticsound", "svc_intermission", "svc_finale", "svc_cdtrack",
-    "svc_restore", "svc_cutscene", "svc_weaponanim", "svc_decalname", "svc_roomtype", "svc_addangle",
-    "svc_newusermsg", "svc_packetentities", "svc_deltapacketentities", "svc_choke", "svc_resourcelist",
-    "svc_newmovevars", "svc_resourcerequest", "svc_customization", "svc_crosshairangle", "svc_soundfade",
-    "svc_filetxferfailed", "svc_hltv", "svc_director", "svc_voiceinit", "svc_voicedata",
-    "svc_sendextrainfo", "svc_timescale", "svc_resourcelocation", "svc_sendcvarvalue",
-    "svc_sendcvarvalue2"};
+const char* const kSvcNames[] = {"svc_bad",
+                                 "svc_nop",
+                                 "svc_disconnect",
+                                 "svc_event",
+                                 "svc_version",
+                                 "svc_setview",
+                                 "svc_sound",
+                                 "svc_time",
+                                 "svc_print",
+                                 "svc_stufftext",
+                                 "svc_setangle",
+                                 "svc_serverinfo",
+                                 "svc_lightstyle",
+                                 "svc_updateuserinfo",
+                                 "svc_deltadescription",
+                                 "svc_clientdata",
+                                 "svc_stopsound",
+                                 "svc_pings",
+                                 "svc_particle",
+                                 "svc_damage",
+                                 "svc_spawnstatic",
+                                 "svc_event_reliable",
+                                 "svc_spawnbaseline",
+                                 "svc_temp_entity",
+                                 "svc_setpause",
+                                 "svc_signonnum",
+                                 "svc_centerprint",
+                                 "svc_killedmonster",
+                                 "svc_foundsecret",
+                                 "svc_spawnstaticsound",
+                                 "svc_intermission",
+                                 "svc_finale",
+                                 "svc_cdtrack",
+                                 "svc_restore",
+                                 "svc_cutscene",
+                                 "svc_weaponanim",
+                                 "svc_decalname",
+                                 "svc_roomtype",
+                                 "svc_addangle",
+                                 "svc_newusermsg",
+                                 "svc_packetentities",
+                                 "svc_deltapacketentities",
+                                 "svc_choke",
+                                 "svc_resourcelist",
+                                 "svc_newmovevars",
+                                 "svc_resourcerequest",
+                                 "svc_customization",
+                                 "svc_crosshairangle",
+                                 "svc_soundfade",
+                                 "svc_filetxferfailed",
+                                 "svc_hltv",
+                                 "svc_director",
+                                 "svc_voiceinit",
+                                 "svc_voicedata",
+                                 "svc_sendextrainfo",
+                                 "svc_timescale",
+                                 "svc_resourcelocation",
+                                 "svc_sendcvarvalue",
+                                 "svc_sendcvarvalue2"};
 
 int MutilGetUserMsgID(plid_t, const char* name, int* size) {
     if (!name) return 0;
@@ -202,20 +268,39 @@ const char* MutilGetPluginPath(plid_t plugin) {
 const char* MutilGetGameInfo(plid_t, ginfo_t type) {
     static std::string text;
     switch (type) {
-        case GINFO_NAME: text = "cstrike"; break;
-        case GINFO_DESC: text = "Counter-Strike"; break;
-        case GINFO_GAMEDIR: text = "cstrike"; break;
-        case GINFO_DLL_FULLPATH:
-        case GINFO_REALDLL_FULLPATH: text = current_server().root() + "/cstrike/dlls/cs.so"; break;
-        case GINFO_DLL_FILENAME: text = "dlls/cs.so"; break;
-        default: return nullptr;
+    case GINFO_NAME:
+        text = "cstrike";
+        break;
+    case GINFO_DESC:
+        text = "Counter-Strike";
+        break;
+    case GINFO_GAMEDIR:
+        text = "cstrike";
+        break;
+    case GINFO_DLL_FULLPATH:
+    case GINFO_REALDLL_FULLPATH:
+        text = current_server().root() + "/cstrike/dlls/cs.so";
+        break;
+    case GINFO_DLL_FILENAME:
+        text = "dlls/cs.so";
+        break;
+    default:
+        return nullptr;
     }
     return text.c_str();
 }
-int MutilLoadPlugin(plid_t, const char*, PLUG_LOADTIME, void**) { return 1; }
-int MutilUnloadPlugin(plid_t, const char*, PLUG_LOADTIME, PL_UNLOAD_REASON) { return 1; }
-int MutilUnloadPluginByHandle(plid_t, void*, PLUG_LOADTIME, PL_UNLOAD_REASON) { return 1; }
-const char* MutilIsQueryingClientCvar(plid_t, const edict_t*) { return nullptr; }
+int MutilLoadPlugin(plid_t, const char*, PLUG_LOADTIME, void**) {
+    return 1;
+}
+int MutilUnloadPlugin(plid_t, const char*, PLUG_LOADTIME, PL_UNLOAD_REASON) {
+    return 1;
+}
+int MutilUnloadPluginByHandle(plid_t, void*, PLUG_LOADTIME, PL_UNLOAD_REASON) {
+    return 1;
+}
+const char* MutilIsQueryingClientCvar(plid_t, const edict_t*) {
+    return nullptr;
+}
 int MutilMakeRequestId(plid_t) {
     static int next = 0;
     return ++next;
@@ -226,10 +311,9 @@ void MutilGetHookTables(plid_t, enginefuncs_t** engine_table, DLL_FUNCTIONS** dl
     if (new_dll) *new_dll = metamod().engine_new_dll();
 }
 
-plugin_info_t kAmxxInfo{META_INTERFACE_VERSION, "AMX Mod X", "1.9.0", "", "AMX Mod X Dev Team", "", "AMXX",
-                        PT_STARTUP, PT_NEVER};
-plugin_info_t kOtherInfo{META_INTERFACE_VERSION, "Other plug-in", "1.0", "", "", "", "OTHER", PT_ANYTIME,
-                         PT_ANYTIME};
+plugin_info_t kAmxxInfo{
+    META_INTERFACE_VERSION, "AMX Mod X", "1.9.0", "", "AMX Mod X Dev Team", "", "AMXX", PT_STARTUP, PT_NEVER};
+plugin_info_t kOtherInfo{META_INTERFACE_VERSION, "Other plug-in", "1.0", "", "", "", "OTHER", PT_ANYTIME, PT_ANYTIME};
 
 }  // namespace
 
@@ -252,7 +336,8 @@ Metamod::Metamod(Server& server) : server_(server) {
 }
 
 Metamod::~Metamod() {
-    while (plugins_.size() > 2) remove_plugin(*plugins_[1]);
+    while (plugins_.size() > 2)
+        remove_plugin(*plugins_[1]);
 }
 
 void Metamod::build_tables() {
@@ -275,7 +360,8 @@ void Metamod::build_tables() {
     HOST_DLL_ENTRIES(HOST_DLL_DISPATCH, HOST_DLL_DISPATCH)
 #undef HOST_DLL_DISPATCH
 #define HOST_NEW_DLL_DISPATCH(name) \
-    engine_new_dll_.name = &Dispatcher<NEW_DLL_FUNCTIONS, decltype(NEW_DLL_FUNCTIONS::name)>::call<&NEW_DLL_FUNCTIONS::name>;
+    engine_new_dll_.name =          \
+        &Dispatcher<NEW_DLL_FUNCTIONS, decltype(NEW_DLL_FUNCTIONS::name)>::call<&NEW_DLL_FUNCTIONS::name>;
     HOST_NEW_DLL_ENTRIES(HOST_NEW_DLL_DISPATCH, HOST_NEW_DLL_DISPATCH)
 #undef HOST_NEW_DLL_DISPATCH
 
@@ -322,9 +408,12 @@ void Metamod::remove_plugin(MetaPlugin& plugin) {
     for (auto it = plugins_.begin(); it != plugins_.end(); ++it) {
         if (it->get() != &plugin) continue;
         if (plugin.owns_tables) {
-            for (auto* t : plugin.engine) std::free(t);
-            for (auto* t : plugin.dll) std::free(t);
-            for (auto* t : plugin.new_dll) std::free(t);
+            for (auto* t : plugin.engine)
+                std::free(t);
+            for (auto* t : plugin.dll)
+                std::free(t);
+            for (auto* t : plugin.new_dll)
+                std::free(t);
         }
         plugins_.erase(it);
         return;
@@ -367,8 +456,10 @@ std::array<TableResult, kTableKinds> Metamod::request_tables(MetaPlugin& plugin,
             result.called = true;
             result.version_before = result.version_after = INTERFACE_VERSION;
             result.result = getter(table, INTERFACE_VERSION);
-            if (result.result) slot = table;
-            else std::free(table);
+            if (result.result)
+                slot = table;
+            else
+                std::free(table);
         };
         old_form(g.pfnGetEntityAPI, TableKind::GameDll, plugin.dll[0]);
         old_form(g.pfnGetEntityAPI_Post, TableKind::GameDllPost, plugin.dll[1]);
@@ -398,6 +489,8 @@ void Metamod::register_plugin_cvar(cvar_t* variable) {
     server_.engine().register_cvar(&copy.record);
 }
 
-Metamod& metamod() { return current_server().metamod(); }
+Metamod& metamod() {
+    return current_server().metamod();
+}
 
 }  // namespace host

@@ -41,9 +41,12 @@ struct MetaPlugin {
     void* table(TableKind kind) const;
     template <typename Table>
     Table* table_of(int side) const {
-        if constexpr (std::is_same_v<Table, enginefuncs_t>) return engine[side];
-        else if constexpr (std::is_same_v<Table, DLL_FUNCTIONS>) return dll[side];
-        else return new_dll[side];
+        if constexpr (std::is_same_v<Table, enginefuncs_t>)
+            return engine[side];
+        else if constexpr (std::is_same_v<Table, DLL_FUNCTIONS>)
+            return dll[side];
+        else
+            return new_dll[side];
     }
 };
 
@@ -69,8 +72,8 @@ public:
 
     meta_globals_t& globals() { return globals_; }
     enginefuncs_t* plugin_engine() { return &plugin_engine_; }
-    enginefuncs_t* game_engine() { return &game_engine_; }        // the game's engine table
-    DLL_FUNCTIONS* engine_dll() { return &engine_dll_; }          // what the engine calls
+    enginefuncs_t* game_engine() { return &game_engine_; }  // the game's engine table
+    DLL_FUNCTIONS* engine_dll() { return &engine_dll_; }    // what the engine calls
     NEW_DLL_FUNCTIONS* engine_new_dll() { return &engine_new_dll_; }
     mutil_funcs_t* mutil() { return &mutil_; }
     gamedll_funcs_t* gamedll_funcs() { return &gamedll_funcs_; }
@@ -184,9 +187,12 @@ struct OtherSlots<Table, R (*)(A...)> {
 
 template <typename Table>
 const Table* Metamod::real_table() const {
-    if constexpr (std::is_same_v<Table, DLL_FUNCTIONS>) return &game_dll_;
-    else if constexpr (std::is_same_v<Table, NEW_DLL_FUNCTIONS>) return &game_new_dll_;
-    else return engine_real_;
+    if constexpr (std::is_same_v<Table, DLL_FUNCTIONS>)
+        return &game_dll_;
+    else if constexpr (std::is_same_v<Table, NEW_DLL_FUNCTIONS>)
+        return &game_new_dll_;
+    else
+        return engine_real_;
 }
 
 template <typename Table, typename R, typename Has, typename Call>
@@ -219,8 +225,10 @@ R Metamod::dispatch(Has has, Call call) {
     const Table* real = real_table<Table>();
     if (globals_.status != MRES_SUPERCEDE) {
         if (real && has(*real)) {
-            if constexpr (std::is_void_v<R>) call(*real);
-            else original.value = call(*real);
+            if constexpr (std::is_void_v<R>)
+                call(*real);
+            else
+                original.value = call(*real);
         }
     } else if constexpr (!std::is_void_v<R>) {
         original.value = override_value.value;

@@ -67,7 +67,9 @@ std::string current_dir() {
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-bool change_dir(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool change_dir(const std::string& path) {
+    return chdir(path.c_str()) == 0;
+}
 
 std::string real_path(const std::string& path) {
     char buffer[PATH_MAX];
@@ -83,9 +85,13 @@ void* open_library(const std::string& path, std::string* error) {
     return library;
 }
 
-void* find_symbol(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+void* find_symbol(void* library, const char* name) {
+    return library ? dlsym(library, name) : nullptr;
+}
 
-int close_library(void* library) { return library ? dlclose(library) : 0; }
+int close_library(void* library) {
+    return library ? dlclose(library) : 0;
+}
 
 AddressRange library_range(void* library) {
     AddressRange range;
@@ -124,7 +130,8 @@ StdoutCapture::StdoutCapture(const std::string& file) {
 }
 
 StdoutCapture::~StdoutCapture() {
-    while (depth_ > 0) stop();
+    while (depth_ > 0)
+        stop();
     if (file_ >= 0) ::close(file_);
 }
 

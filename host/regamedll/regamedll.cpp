@@ -9,12 +9,18 @@
 namespace host {
 
 namespace {
-int StubZero() { return 0; }
+int StubZero() {
+    return 0;
+}
 edict_t* CreateNamedEntity2(QString class_name) {
     return current_server().metamod().game_engine()->pfnCreateNamedEntity(static_cast<int>(class_name));
 }
-int CmdArgc() { return engine().argc(); }
-const char* CmdArgv(int i) { return engine().argv(i); }
+int CmdArgc() {
+    return engine().argc();
+}
+const char* CmdArgv(int i) {
+    return engine().argv(i);
+}
 }  // namespace
 
 class Regamedll::Api final : public IReGameApi {
@@ -44,7 +50,9 @@ public:
     IReGameHookRegistry_CBasePlayer_TakeDamage* SDK_THISCALL CBasePlayer_TakeDamage() override {
         return &owner_.player_take_damage_;
     }
-    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override { return &owner_.player_killed_; }
+    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override {
+        return &owner_.player_killed_;
+    }
     IReGameHookRegistry_CBasePlayer_PreThink* SDK_THISCALL CBasePlayer_PreThink() override {
         return &owner_.player_pre_think_;
     }
@@ -64,7 +72,9 @@ private:
     Regamedll& owner_;
 };
 
-IReGameHookchains* Regamedll::Api::GetHookchains() { return owner_.hookchains_.get(); }
+IReGameHookchains* Regamedll::Api::GetHookchains() {
+    return owner_.hookchains_.get();
+}
 
 Regamedll::Regamedll(Server& server, int major, int minor, std::string entity_interface, bool game_rules_interface)
     : server_(server),
@@ -84,7 +94,8 @@ Regamedll::Regamedll(Server& server, int major, int minor, std::string entity_in
       api_(std::make_unique<Api>(*this)),
       hookchains_(std::make_unique<Hookchains>(*this)) {
     auto** slots = reinterpret_cast<void**>(&funcs_);
-    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i) slots[i] = reinterpret_cast<void*>(&StubZero);
+    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i)
+        slots[i] = reinterpret_cast<void*>(&StubZero);
     funcs_.CREATE_NAMED_ENTITY2 = &CreateNamedEntity2;
     funcs_.Cmd_Argc = &CmdArgc;
     funcs_.Cmd_Argv = &CmdArgv;
@@ -92,14 +103,18 @@ Regamedll::Regamedll(Server& server, int major, int minor, std::string entity_in
 
 Regamedll::~Regamedll() = default;
 
-IReGameApi* Regamedll::api() { return api_.get(); }
+IReGameApi* Regamedll::api() {
+    return api_.get();
+}
 
 std::vector<RegistryBase*> Regamedll::registries() {
-    return {&install_game_rules_, &player_spawn_,       &player_pre_think_,        &player_post_think_,
-            &player_take_damage_, &player_killed_,      &show_vgui_menu_,          &handle_menu_choose_team_,
+    return {&install_game_rules_, &player_spawn_,  &player_pre_think_, &player_post_think_,
+            &player_take_damage_, &player_killed_, &show_vgui_menu_,   &handle_menu_choose_team_,
             &get_force_camera_};
 }
 
-Regamedll& regamedll() { return current_server().regamedll(); }
+Regamedll& regamedll() {
+    return current_server().regamedll();
+}
 
 }  // namespace host

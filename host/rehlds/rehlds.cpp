@@ -18,11 +18,21 @@ Client& engine_client(int slot) {
     return c ? *c : none;
 }
 
-int StubZero() { return 0; }
-float StubFloat() { return 0.0f; }
-float StubFloatOf(int) { return 0.0f; }
-double GetRealTime() { return engine().globals().time; }
-double GetHostFrameTime() { return engine().globals().frametime; }
+int StubZero() {
+    return 0;
+}
+float StubFloat() {
+    return 0.0f;
+}
+float StubFloatOf(int) {
+    return 0.0f;
+}
+double GetRealTime() {
+    return engine().globals().time;
+}
+double GetHostFrameTime() {
+    return engine().globals().frametime;
+}
 void UpdateUserInfo(IGameClient* client) {
     if (client) rehlds().update_user_info(client->GetId());
 }
@@ -38,20 +48,44 @@ void DropClient(IGameClient* client, bool crash, const char* format, ...) {
 void Log(const char* prefix, const char* text) {
     engine().alert(at_logged, std::string(prefix ? prefix : "") + (text ? text : ""));
 }
-DLL_FUNCTIONS* GetEntityInterface() { return current_server().metamod().engine_dll(); }
-IGameClient* GetHostClient() { return nullptr; }
+DLL_FUNCTIONS* GetEntityInterface() {
+    return current_server().metamod().engine_dll();
+}
+IGameClient* GetHostClient() {
+    return nullptr;
+}
 }  // namespace
 
-bool GameClient::IsActive() { return engine_client(slot_).connected; }
-bool GameClient::IsSpawned() { return engine_client(slot_).spawned; }
-edict_t* GameClient::GetEdict() { return engine().edict(slot_ + 1); }
-const char* GameClient::GetName() { return engine_client(slot_).name.c_str(); }
-bool GameClient::IsConnected() { return engine_client(slot_).connected; }
-bool GameClient::IsProxy() { return engine_client(slot_).proxy; }
-bool GameClient::IsFakeClient() { return engine_client(slot_).fake; }
-bool GameClient::IsFullyConnected() { return engine_client(slot_).fully_connected; }
-int GameClient::GetUserID() { return engine_client(slot_).user_id; }
-char* GameClient::GetUserInfo() { return engine_client(slot_).userinfo.data(); }
+bool GameClient::IsActive() {
+    return engine_client(slot_).connected;
+}
+bool GameClient::IsSpawned() {
+    return engine_client(slot_).spawned;
+}
+edict_t* GameClient::GetEdict() {
+    return engine().edict(slot_ + 1);
+}
+const char* GameClient::GetName() {
+    return engine_client(slot_).name.c_str();
+}
+bool GameClient::IsConnected() {
+    return engine_client(slot_).connected;
+}
+bool GameClient::IsProxy() {
+    return engine_client(slot_).proxy;
+}
+bool GameClient::IsFakeClient() {
+    return engine_client(slot_).fake;
+}
+bool GameClient::IsFullyConnected() {
+    return engine_client(slot_).fully_connected;
+}
+int GameClient::GetUserID() {
+    return engine_client(slot_).user_id;
+}
+char* GameClient::GetUserInfo() {
+    return engine_client(slot_).userinfo.data();
+}
 
 class Rehlds::Api final : public IRehldsApi {
 public:
@@ -103,8 +137,12 @@ private:
     Rehlds& owner_;
 };
 
-IRehldsHookchains* Rehlds::Api::GetHookchains() { return owner_.hookchains_.get(); }
-IRehldsServerStatic* Rehlds::Api::GetServerStatic() { return owner_.server_static_.get(); }
+IRehldsHookchains* Rehlds::Api::GetHookchains() {
+    return owner_.hookchains_.get();
+}
+IRehldsServerStatic* Rehlds::Api::GetServerStatic() {
+    return owner_.server_static_.get();
+}
 
 Rehlds::Rehlds(Server& server, int major, int minor)
     : server_(server),
@@ -119,7 +157,8 @@ Rehlds::Rehlds(Server& server, int major, int minor)
       server_static_(std::make_unique<ServerStatic>(*this)) {
     // Entries the module never calls: harmless stubs (floating results need a floating stub).
     auto** slots = reinterpret_cast<void**>(&funcs_);
-    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i) slots[i] = reinterpret_cast<void*>(&StubZero);
+    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i)
+        slots[i] = reinterpret_cast<void*>(&StubZero);
     funcs_.MSG_ReadFloat = &StubFloat;
     funcs_.MSG_ReadAngle = &StubFloat;
     funcs_.MSG_ReadHiresAngle = &StubFloat;
@@ -134,11 +173,11 @@ Rehlds::Rehlds(Server& server, int major, int minor)
     funcs_.GetEntityInterface = &GetEntityInterface;
     funcs_.GetHostClient = &GetHostClient;
 
-    for (int slot = 0; slot < kMaxClientsLimit; ++slot) clients_.push_back(std::make_unique<GameClient>(slot));
+    for (int slot = 0; slot < kMaxClientsLimit; ++slot)
+        clients_.push_back(std::make_unique<GameClient>(slot));
 
-    cvar_direct_set_.set_original([this](cvar_t* variable, const char* value) {
-        server_.engine().store_cvar(variable, value);
-    });
+    cvar_direct_set_.set_original(
+        [this](cvar_t* variable, const char* value) { server_.engine().store_cvar(variable, value); });
     drop_client_.set_original([this](IGameClient* client, bool crash, const char* reason) {
         server_.drop_client_original(client->GetId() + 1, crash, reason ? reason : "");
     });
@@ -151,7 +190,9 @@ Rehlds::Rehlds(Server& server, int major, int minor)
 
 Rehlds::~Rehlds() = default;
 
-IRehldsApi* Rehlds::api() { return api_.get(); }
+IRehldsApi* Rehlds::api() {
+    return api_.get();
+}
 
 GameClient* Rehlds::client(int slot) {
     if (slot < 0 || slot >= static_cast<int>(clients_.size()) || slot >= engine().max_clients()) return nullptr;
@@ -196,6 +237,8 @@ void Rehlds::update_user_info(int described_slot) {
     }
 }
 
-Rehlds& rehlds() { return current_server().rehlds(); }
+Rehlds& rehlds() {
+    return current_server().rehlds();
+}
 
 }  // namespace host

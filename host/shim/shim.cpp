@@ -8,7 +8,9 @@ namespace {
 Factory bound_factory = nullptr;
 }
 
-SHIM_EXPORT void vantorel_shim_bind(Factory factory) { bound_factory = factory; }
+SHIM_EXPORT void vantorel_shim_bind(Factory factory) {
+    bound_factory = factory;
+}
 
 #ifndef VANTOREL_SHIM_WITHOUT_FACTORY
 SHIM_EXPORT void* CreateInterface(const char* name, int* return_code) {

@@ -131,7 +131,8 @@ struct enginefuncs_t {
     void (*pfnSetPhysicsKeyValue)(const edict_t*, const char*, const char*);
     const char* (*pfnGetPhysicsInfoString)(const edict_t*);
     unsigned short (*pfnPrecacheEvent)(int, const char*);
-    void (*pfnPlaybackEvent)(int, const edict_t*, unsigned short, float, float*, float*, float, float, int, int, int, int);
+    void (*pfnPlaybackEvent)(int, const edict_t*, unsigned short, float, float*, float*, float, float, int, int, int,
+                             int);
     unsigned char* (*pfnSetFatPVS)(float*);
     unsigned char* (*pfnSetFatPAS)(float*);
     int (*pfnCheckVisibility)(edict_t*, unsigned char*);

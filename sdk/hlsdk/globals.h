@@ -118,4 +118,3 @@ static_assert(offsetof(hudtextparms_t, fadeoutTime) == 24);
 static_assert(offsetof(hudtextparms_t, holdTime) == 28);
 static_assert(offsetof(hudtextparms_t, fxTime) == 32);
 static_assert(offsetof(hudtextparms_t, channel) == 36);
-

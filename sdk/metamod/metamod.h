@@ -4,9 +4,9 @@
 #include <cstdarg>
 #include <cstddef>
 
+#include "sdk/abi.h"
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/game.h"
-#include "sdk/abi.h"
 
 inline constexpr const char* META_INTERFACE_VERSION = "5:13";
 // Table versions Metamod passes to the getters.

@@ -36,8 +36,7 @@ inline typename Field::type& field(Object* object) {
 
 template <typename Field, typename Object>
 inline typename Field::type& field(Object* object, CsEntityVersion version) {
-    return *reinterpret_cast<typename Field::type*>(reinterpret_cast<std::byte*>(object) +
-                                                    Field::offset(version));
+    return *reinterpret_cast<typename Field::type*>(reinterpret_cast<std::byte*>(object) + Field::offset(version));
 }
 
 }  // namespace sdk
@@ -102,23 +101,31 @@ protected:
 public:
     // Slots from RefreshSkillData up to SetDefaultPlayerTeam's predecessor; none is called.
 #define SDK_GAMERULES_UNUSED(n) SDK_UNUSED_SLOT(gamerules_##n)
-    SDK_GAMERULES_UNUSED(1) SDK_GAMERULES_UNUSED(2) SDK_GAMERULES_UNUSED(3) SDK_GAMERULES_UNUSED(4)
-    SDK_GAMERULES_UNUSED(5) SDK_GAMERULES_UNUSED(6) SDK_GAMERULES_UNUSED(7) SDK_GAMERULES_UNUSED(8)
-    SDK_GAMERULES_UNUSED(9) SDK_GAMERULES_UNUSED(10) SDK_GAMERULES_UNUSED(11) SDK_GAMERULES_UNUSED(12)
-    SDK_GAMERULES_UNUSED(13) SDK_GAMERULES_UNUSED(14) SDK_GAMERULES_UNUSED(15) SDK_GAMERULES_UNUSED(16)
-    SDK_GAMERULES_UNUSED(17) SDK_GAMERULES_UNUSED(18) SDK_GAMERULES_UNUSED(19) SDK_GAMERULES_UNUSED(20)
-    SDK_GAMERULES_UNUSED(21) SDK_GAMERULES_UNUSED(22) SDK_GAMERULES_UNUSED(23) SDK_GAMERULES_UNUSED(24)
-    SDK_GAMERULES_UNUSED(25) SDK_GAMERULES_UNUSED(26) SDK_GAMERULES_UNUSED(27) SDK_GAMERULES_UNUSED(28)
-    SDK_GAMERULES_UNUSED(29) SDK_GAMERULES_UNUSED(30) SDK_GAMERULES_UNUSED(31) SDK_GAMERULES_UNUSED(32)
-    SDK_GAMERULES_UNUSED(33) SDK_GAMERULES_UNUSED(34) SDK_GAMERULES_UNUSED(35) SDK_GAMERULES_UNUSED(36)
-    SDK_GAMERULES_UNUSED(37) SDK_GAMERULES_UNUSED(38) SDK_GAMERULES_UNUSED(39) SDK_GAMERULES_UNUSED(40)
-    SDK_GAMERULES_UNUSED(41) SDK_GAMERULES_UNUSED(42) SDK_GAMERULES_UNUSED(43) SDK_GAMERULES_UNUSED(44)
-    SDK_GAMERULES_UNUSED(45) SDK_GAMERULES_UNUSED(46) SDK_GAMERULES_UNUSED(47) SDK_GAMERULES_UNUSED(48)
-    SDK_GAMERULES_UNUSED(49) SDK_GAMERULES_UNUSED(50) SDK_GAMERULES_UNUSED(51) SDK_GAMERULES_UNUSED(52)
-    SDK_GAMERULES_UNUSED(53) SDK_GAMERULES_UNUSED(54) SDK_GAMERULES_UNUSED(55)
+    SDK_GAMERULES_UNUSED(1)
+    SDK_GAMERULES_UNUSED(2) SDK_GAMERULES_UNUSED(3) SDK_GAMERULES_UNUSED(4) SDK_GAMERULES_UNUSED(5)
+        SDK_GAMERULES_UNUSED(6) SDK_GAMERULES_UNUSED(7) SDK_GAMERULES_UNUSED(8) SDK_GAMERULES_UNUSED(9)
+            SDK_GAMERULES_UNUSED(10) SDK_GAMERULES_UNUSED(11) SDK_GAMERULES_UNUSED(12) SDK_GAMERULES_UNUSED(13)
+                SDK_GAMERULES_UNUSED(14) SDK_GAMERULES_UNUSED(15) SDK_GAMERULES_UNUSED(16) SDK_GAMERULES_UNUSED(17)
+                    SDK_GAMERULES_UNUSED(18) SDK_GAMERULES_UNUSED(19) SDK_GAMERULES_UNUSED(20) SDK_GAMERULES_UNUSED(21)
+                        SDK_GAMERULES_UNUSED(22) SDK_GAMERULES_UNUSED(23) SDK_GAMERULES_UNUSED(24)
+                            SDK_GAMERULES_UNUSED(25) SDK_GAMERULES_UNUSED(26) SDK_GAMERULES_UNUSED(27)
+                                SDK_GAMERULES_UNUSED(28) SDK_GAMERULES_UNUSED(29) SDK_GAMERULES_UNUSED(30)
+                                    SDK_GAMERULES_UNUSED(31) SDK_GAMERULES_UNUSED(32) SDK_GAMERULES_UNUSED(33)
+                                        SDK_GAMERULES_UNUSED(34) SDK_GAMERULES_UNUSED(35) SDK_GAMERULES_UNUSED(36)
+                                            SDK_GAMERULES_UNUSED(37) SDK_GAMERULES_UNUSED(38) SDK_GAMERULES_UNUSED(39)
+                                                SDK_GAMERULES_UNUSED(40) SDK_GAMERULES_UNUSED(41)
+                                                    SDK_GAMERULES_UNUSED(42) SDK_GAMERULES_UNUSED(43)
+                                                        SDK_GAMERULES_UNUSED(44) SDK_GAMERULES_UNUSED(45)
+                                                            SDK_GAMERULES_UNUSED(46) SDK_GAMERULES_UNUSED(47)
+                                                                SDK_GAMERULES_UNUSED(48) SDK_GAMERULES_UNUSED(49)
+                                                                    SDK_GAMERULES_UNUSED(50) SDK_GAMERULES_UNUSED(51)
+                                                                        SDK_GAMERULES_UNUSED(52)
+                                                                            SDK_GAMERULES_UNUSED(53)
+                                                                                SDK_GAMERULES_UNUSED(54)
+                                                                                    SDK_GAMERULES_UNUSED(55)
 #undef SDK_GAMERULES_UNUSED
-    // Slot 57 on Linux, 56 on Windows. CGameRules' own version does nothing.
-    virtual void SDK_THISCALL ChangePlayerTeam(CBasePlayer* player, const char* team_name, int kill, int gib) = 0;
+        // Slot 57 on Linux, 56 on Windows. CGameRules' own version does nothing.
+        virtual void SDK_THISCALL ChangePlayerTeam(CBasePlayer* player, const char* team_name, int kill, int gib) = 0;
 
     struct m_bFreezePeriod : sdk::FieldAt<int, 4, 4> {};
     static constexpr std::size_t kSize = 20;

@@ -218,7 +218,7 @@ struct ReGameFuncs_t {
     void (*RemoveEntityHashValue)(entvars_t*, const char*, hash_types_e);
     int (*Cmd_Argc)();
     const char* (*Cmd_Argv)(int);
-    CGrenade* (*PlantBomb)(entvars_t*, Vector &, Vector &);
+    CGrenade* (*PlantBomb)(entvars_t*, Vector&, Vector&);
     CGib* (*SpawnHeadGib)(entvars_t*);
     void (*SpawnRandomGibs)(entvars_t*, int, int);
     void (*UTIL_RestartOther)(const char*);
@@ -228,8 +228,8 @@ struct ReGameFuncs_t {
     void (*UTIL_Remove)(CBaseEntity*);
     int (*AddAmmoNameToAmmoRegistry)(const char*);
     void (*TextureTypePlaySound)(TraceResult*, Vector, Vector, int);
-    CWeaponBox* (*CreateWeaponBox)(CBasePlayerItem*, CBasePlayer*, const char*, Vector &, Vector &, Vector &, float, bool);
-    CGrenade* (*SpawnGrenade)(WeaponIdType, entvars_t*, Vector &, Vector &, float, int, unsigned short);
+    CWeaponBox* (*CreateWeaponBox)(CBasePlayerItem*, CBasePlayer*, const char*, Vector&, Vector&, Vector&, float, bool);
+    CGrenade* (*SpawnGrenade)(WeaponIdType, entvars_t*, Vector&, Vector&, float, int, unsigned short);
 };
 static_assert(sizeof(ReGameFuncs_t) == 92);
 static_assert(offsetof(ReGameFuncs_t, CREATE_NAMED_ENTITY2) == 0);

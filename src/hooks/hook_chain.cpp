@@ -15,8 +15,8 @@ void DeleteDetachChain() {
     g_detach_chain = nullptr;
 }
 
-HookHandle* HookModuleChain(ModuleChain*& slot, HookChain::OnEmpty on_empty, ModuleHandler handler,
-                            void* user_data, int32_t priority, bool enabled) {
+HookHandle* HookModuleChain(ModuleChain*& slot, HookChain::OnEmpty on_empty, ModuleHandler handler, void* user_data,
+                            int32_t priority, bool enabled) {
     auto* handle = new HookHandle(priority, enabled);
     if (slot == nullptr) {
         slot = new ModuleChain(on_empty);

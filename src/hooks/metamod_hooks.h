@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "hooks/hook_chain.h"
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/game.h"
-#include "hooks/hook_chain.h"
 #include "sdk/metamod/metamod.h"
 #include "server/metamod_tables.h"
 #include "server/server_state.h"
@@ -94,18 +94,18 @@ private:
     static inline ChainType* chains_[2] = {nullptr, nullptr};
 };
 
-#define VANTOREL_DLL_HOOK(Name)                                                                     \
-    using Dll##Name##Point = MetaHookPoint<&DLL_FUNCTIONS::pfn##Name>;                             \
+#define VANTOREL_DLL_HOOK(Name)                                                                       \
+    using Dll##Name##Point = MetaHookPoint<&DLL_FUNCTIONS::pfn##Name>;                                \
     inline HookHandle* hook_dll_##Name(Dll##Name##Point::Handler handler, void* user_data, bool post, \
-                                       int32_t priority, bool enabled) {                           \
-        return Dll##Name##Point::hook(handler, user_data, post, priority, enabled);                 \
+                                       int32_t priority, bool enabled) {                              \
+        return Dll##Name##Point::hook(handler, user_data, post, priority, enabled);                   \
     }
 
-#define VANTOREL_ENGINE_HOOK(Name)                                                                      \
-    using Engine##Name##Point = MetaHookPoint<&enginefuncs_t::pfn##Name>;                              \
+#define VANTOREL_ENGINE_HOOK(Name)                                                                          \
+    using Engine##Name##Point = MetaHookPoint<&enginefuncs_t::pfn##Name>;                                   \
     inline HookHandle* hook_engine_##Name(Engine##Name##Point::Handler handler, void* user_data, bool post, \
-                                          int32_t priority, bool enabled) {                            \
-        return Engine##Name##Point::hook(handler, user_data, post, priority, enabled);                  \
+                                          int32_t priority, bool enabled) {                                 \
+        return Engine##Name##Point::hook(handler, user_data, post, priority, enabled);                      \
     }
 
 // The catalogue: one row per hooked table entry.

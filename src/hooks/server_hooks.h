@@ -208,13 +208,13 @@ private:
 
 }  // namespace server_hooks
 
-#define VANTOREL_SERVER_HOOK(Library, Interface, Name)                                                    \
+#define VANTOREL_SERVER_HOOK(Library, Interface, Name)                                                 \
     struct Library##Name##Registry {                                                                   \
         static auto* registry() { return ServerApis.Interface->Name(); }                               \
     };                                                                                                 \
     using Library##Name##Point = server_hooks::ServerHookPoint<Library##Name##Registry>;               \
     inline HookHandle* hook_##Library##_##Name(Library##Name##Point::Handler handler, void* user_data, \
-                                                 int32_t priority, bool enabled) {                     \
+                                               int32_t priority, bool enabled) {                       \
         return Library##Name##Point::hook(handler, user_data, priority, enabled);                      \
     }
 

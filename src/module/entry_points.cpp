@@ -1,15 +1,15 @@
 // The exports through which Metamod and AMX Mod X enter the module.
 #include <cstring>
 
-#include "sdk/amxx/amxx.h"
 #include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
+#include "module/startup.h"
+#include "platform/export.h"
+#include "sdk/amxx/amxx.h"
 #include "sdk/metamod/metamod.h"
 #include "server/amxx_services.h"
 #include "server/metamod_tables.h"
 #include "server/server_state.h"
-#include "module/startup.h"
-#include "platform/export.h"
 
 enginefuncs_t EngineFunctions{};
 globalvars_t* ServerGlobals = nullptr;

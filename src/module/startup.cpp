@@ -49,7 +49,7 @@ struct StartupHandler {
 };
 
 const StartupHandler kStartupHandlers[] = {
-    {&CoreStartup, 255},  {&LanguageStartup, 192}, {&AflStartup, 128}, {&IspecStartup, 128},
+    {&CoreStartup, 255},   {&LanguageStartup, 192}, {&AflStartup, 128},  {&IspecStartup, 128},
     {&SstatsStartup, 128}, {&UctStartup, 128},      {&WhdhStartup, 128},
 };
 

@@ -26,21 +26,51 @@ namespace {
 namespace std {
 
 // Signatures as declared in <bits/functexcept.h>.
-void __throw_bad_exception() { fail("bad exception", nullptr); }
-void __throw_bad_alloc() { fail("out of memory", nullptr); }
-void __throw_bad_array_new_length() { fail("bad array new length", nullptr); }
-void __throw_bad_cast() { fail("bad cast", nullptr); }
-void __throw_bad_typeid() { fail("bad typeid", nullptr); }
-void __throw_bad_function_call() { fail("call of an empty function object", nullptr); }
-void __throw_logic_error(const char* s) { fail("logic error", s); }
-void __throw_domain_error(const char* s) { fail("domain error", s); }
-void __throw_invalid_argument(const char* s) { fail("invalid argument", s); }
-void __throw_length_error(const char* s) { fail("length error", s); }
-void __throw_out_of_range(const char* s) { fail("out of range", s); }
-void __throw_runtime_error(const char* s) { fail("runtime error", s); }
-void __throw_range_error(const char* s) { fail("range error", s); }
-void __throw_overflow_error(const char* s) { fail("overflow error", s); }
-void __throw_underflow_error(const char* s) { fail("underflow error", s); }
+void __throw_bad_exception() {
+    fail("bad exception", nullptr);
+}
+void __throw_bad_alloc() {
+    fail("out of memory", nullptr);
+}
+void __throw_bad_array_new_length() {
+    fail("bad array new length", nullptr);
+}
+void __throw_bad_cast() {
+    fail("bad cast", nullptr);
+}
+void __throw_bad_typeid() {
+    fail("bad typeid", nullptr);
+}
+void __throw_bad_function_call() {
+    fail("call of an empty function object", nullptr);
+}
+void __throw_logic_error(const char* s) {
+    fail("logic error", s);
+}
+void __throw_domain_error(const char* s) {
+    fail("domain error", s);
+}
+void __throw_invalid_argument(const char* s) {
+    fail("invalid argument", s);
+}
+void __throw_length_error(const char* s) {
+    fail("length error", s);
+}
+void __throw_out_of_range(const char* s) {
+    fail("out of range", s);
+}
+void __throw_runtime_error(const char* s) {
+    fail("runtime error", s);
+}
+void __throw_range_error(const char* s) {
+    fail("range error", s);
+}
+void __throw_overflow_error(const char* s) {
+    fail("overflow error", s);
+}
+void __throw_underflow_error(const char* s) {
+    fail("underflow error", s);
+}
 
 void __throw_out_of_range_fmt(const char* fmt, ...) {
     // The runtime's format knows only %s, %zu and %%; printing the raw format
@@ -53,9 +83,15 @@ void __throw_out_of_range_fmt(const char* fmt, ...) {
 // Emitted by the compiler for pure or deleted virtual calls and for new T[n]
 // with an n too large.
 extern "C" {
-void __cxa_pure_virtual() { fail("pure virtual function called", nullptr); }
-void __cxa_deleted_virtual() { fail("deleted virtual function called", nullptr); }
-void __cxa_throw_bad_array_new_length() { fail("bad array new length", nullptr); }
+void __cxa_pure_virtual() {
+    fail("pure virtual function called", nullptr);
+}
+void __cxa_deleted_virtual() {
+    fail("deleted virtual function called", nullptr);
+}
+void __cxa_throw_bad_array_new_length() {
+    fail("bad array new length", nullptr);
+}
 }
 
 // The runtime's operator new is what pulls in the exception machinery, so the
@@ -80,7 +116,9 @@ void* allocate_aligned(std::size_t size, std::align_val_t align) {
     return p;
 }
 
-void* try_allocate(std::size_t size) noexcept { return std::malloc(size ? size : 1); }
+void* try_allocate(std::size_t size) noexcept {
+    return std::malloc(size ? size : 1);
+}
 
 void* try_allocate_aligned(std::size_t size, std::align_val_t align) noexcept {
     std::size_t alignment = static_cast<std::size_t>(align);
@@ -91,12 +129,24 @@ void* try_allocate_aligned(std::size_t size, std::align_val_t align) noexcept {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return try_allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return try_allocate(size); }
-void* operator new(std::size_t size, std::align_val_t align) { return allocate_aligned(size, align); }
-void* operator new[](std::size_t size, std::align_val_t align) { return allocate_aligned(size, align); }
+void* operator new(std::size_t size) {
+    return allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return allocate(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return try_allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return try_allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    return allocate_aligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return allocate_aligned(size, align);
+}
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
     return try_allocate_aligned(size, align);
 }
@@ -104,17 +154,41 @@ void* operator new[](std::size_t size, std::align_val_t align, const std::nothro
     return try_allocate_aligned(size, align);
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 #endif  // __linux__ && !__SANITIZE_ADDRESS__

@@ -1,9 +1,9 @@
 #include "server/server_apis.h"
 
-#include "server/amxx_services.h"
-#include "server/server_state.h"
 #include "platform/library_loader.h"
+#include "server/amxx_services.h"
 #include "server/log.h"
+#include "server/server_state.h"
 #include "support/text.h"
 
 ServerApiRecord ServerApis;
@@ -23,15 +23,13 @@ void ReportMajorMismatch(const char* library, int expected, int real) {
     } else {
         advice.format("Please update the %s up to a major version API >= %d.\n", kModuleName, expected);
     }
-    LogVersionError(advice.c_str(), "%s API major version mismatch; expected %d, real %d.", library, expected,
-                    real);
+    LogVersionError(advice.c_str(), "%s API major version mismatch; expected %d, real %d.", library, expected, real);
 }
 
 void ReportMinorMismatch(const char* library, int expected, int real) {
     Text advice;
     advice.format("Please update the %s up to a minor version API >= %d.\n", library, expected);
-    LogVersionError(advice.c_str(), "%s API minor version mismatch; expected %d, real %d.", library, expected,
-                    real);
+    LogVersionError(advice.c_str(), "%s API minor version mismatch; expected %d, real %d.", library, expected, real);
 }
 
 // Opens a server module and asks its factory for one interface; null after reporting why not.
@@ -50,8 +48,8 @@ void* RetrieveInterface(const char* path, const char* module_kind, const char* i
     int code = IFACE_FAILED;
     void* api = factory(interface_name, &code);
     if (code != IFACE_OK || api == nullptr) {
-        LogError("Failed to retrieve \"%s\" interface from %s module; return code %d.\n", interface_name,
-                 module_kind, code);
+        LogError("Failed to retrieve \"%s\" interface from %s module; return code %d.\n", interface_name, module_kind,
+                 code);
         return nullptr;
     }
     return api;
@@ -72,8 +70,8 @@ bool CheckVersion(const char* library, int major, int minor, int required_major,
 }  // namespace
 
 bool BindReHlds() {
-    auto* api = static_cast<IRehldsApi*>(
-        RetrieveInterface(platform::EngineModuleName(), "engine", VREHLDS_HLDS_API_VERSION));
+    auto* api =
+        static_cast<IRehldsApi*>(RetrieveInterface(platform::EngineModuleName(), "engine", VREHLDS_HLDS_API_VERSION));
     if (api == nullptr) {
         return false;
     }

@@ -8,8 +8,8 @@
 
 #include "hooks/server_hooks.h"
 #include "server/amxx_services.h"
-#include "server/server_state.h"
 #include "server/log.h"
+#include "server/server_state.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ int ReadIntegers(const char* text, long* values, int count) {
 }
 
 ColorBytes ClampColor(const long* rgb) {
-    return ColorBytes{static_cast<unsigned char>(Clamp(rgb[0], 0, 255)), static_cast<unsigned char>(Clamp(rgb[1], 0, 255)),
+    return ColorBytes{static_cast<unsigned char>(Clamp(rgb[0], 0, 255)),
+                      static_cast<unsigned char>(Clamp(rgb[1], 0, 255)),
                       static_cast<unsigned char>(Clamp(rgb[2], 0, 255))};
 }
 
@@ -61,8 +62,7 @@ CGameRules* ConfigFileHandler(void*, InstallGameRulesChain* chain) {
             directory = configured;
         }
     }
-    const char* path = Amxx.BuildPathname != nullptr ? Amxx.BuildPathname("%s/%s", directory, "vantorel.cfg")
-                                                     : nullptr;
+    const char* path = Amxx.BuildPathname != nullptr ? Amxx.BuildPathname("%s/%s", directory, "vantorel.cfg") : nullptr;
     if (path != nullptr && EngineFunctions.pfnServerCommand != nullptr && EngineFunctions.pfnServerExecute != nullptr) {
         Text command;
         command.format("exec \"%s\"\n", path);

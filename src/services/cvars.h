@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "sdk/hlsdk/globals.h"
 #include "hooks/hook_handle.h"
+#include "sdk/hlsdk/globals.h"
 #include "support/text.h"
 
 // Registers the variable when the engine does not know it and resets it to its default.

@@ -96,8 +96,8 @@ void OnClientAuthorized(int index, const char* auth_id) {
     if (PlayerAccess.edict_base != nullptr) {
         flags = PlayerAccess.edict_base[index].v.flags;
     }
-    const bool bot = (flags & FL_FAKECLIENT) != 0 || auth_id == nullptr || auth_id[0] == '\0' ||
-                     strcasecmp(auth_id, "BOT") == 0;
+    const bool bot =
+        (flags & FL_FAKECLIENT) != 0 || auth_id == nullptr || auth_id[0] == '\0' || strcasecmp(auth_id, "BOT") == 0;
     const bool proxy = (flags & FL_PROXY) != 0 || (auth_id != nullptr && strcasecmp(auth_id, "HLTV") == 0);
     if (bot || proxy) {
         PointAtZero(index);

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "sdk/hlsdk/entity.h"
 #include "hooks/hook_handle.h"
+#include "sdk/hlsdk/entity.h"
 
 using AccessMask = uint32_t;
 

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sdk/hlsdk/globals.h"
 #include "hooks/cvar_hooks.h"
 #include "hooks/hook_chain.h"
+#include "sdk/hlsdk/globals.h"
 #include "services/cvars.h"
 
 struct ToolVariable {

@@ -38,7 +38,10 @@ public:
     ~Text() { std::free(data_); }
 
     const char* c_str() const { return data_ != nullptr ? data_ : ""; }
-    char* data() { reserve(0); return data_; }
+    char* data() {
+        reserve(0);
+        return data_;
+    }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     char operator[](std::size_t index) const { return data_[index]; }

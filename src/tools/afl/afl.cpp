@@ -78,8 +78,8 @@ const ToolVariable kVariables[] = {
 }  // namespace
 
 int32_t AflStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables, std::size(kVariables), nullptr, 0, &value_handlers_installed, &afl_enable,
-                                      &OnAflEnableChanged};
+    static const ToolStartupPlan plan{kVariables,  std::size(kVariables), nullptr, 0, &value_handlers_installed,
+                                      &afl_enable, &OnAflEnableChanged};
     return RunToolStartup(chain, plan);
 }
 

@@ -24,18 +24,15 @@ void OnIspecEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& propos
 bool value_handlers_installed = false;
 
 const ToolVariable kVariables[] = {
-    {"ispec_enable", "0", &ispec_enable},
-    {"ispec_access", "d", &ispec_access},
-    {"ispec_command", "/is", &ispec_command},
-    {"ispec_auto", "1", &ispec_auto},
-    {"ispec_lock_say", "1", &ispec_lock_say},
-    {"ispec_hide_from_admins", "1", &ispec_hide_from_admins},
+    {"ispec_enable", "0", &ispec_enable},     {"ispec_access", "d", &ispec_access},
+    {"ispec_command", "/is", &ispec_command}, {"ispec_auto", "1", &ispec_auto},
+    {"ispec_lock_say", "1", &ispec_lock_say}, {"ispec_hide_from_admins", "1", &ispec_hide_from_admins},
 };
 
 }  // namespace
 
 int32_t IspecStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables, std::size(kVariables), nullptr, 0, &value_handlers_installed,
+    static const ToolStartupPlan plan{kVariables,    std::size(kVariables), nullptr, 0, &value_handlers_installed,
                                       &ispec_enable, &OnIspecEnableChanged};
     return RunToolStartup(chain, plan);
 }

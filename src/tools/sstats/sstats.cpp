@@ -73,7 +73,7 @@ const ToolVariable kVariables[] = {
 };
 
 const ToolValueHandler kValueHandlers[] = {
-    {&sstats_access, &OnAccessChanged},         {&sstats_display, &OnDisplayChanged},
+    {&sstats_access, &OnAccessChanged},          {&sstats_display, &OnDisplayChanged},
     {&sstats_update_rate, &OnUpdateRateChanged}, {&sstats_hud_pos, &OnHudPositionChanged},
     {&sstats_hud_color, &OnHudColorChanged},
 };
@@ -81,9 +81,9 @@ const ToolValueHandler kValueHandlers[] = {
 }  // namespace
 
 int32_t SstatsStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables,     std::size(kVariables),     kValueHandlers,
-                                      std::size(kValueHandlers), &value_handlers_installed, &sstats_enable,
-                                      &OnSstatsEnableChanged};
+    static const ToolStartupPlan plan{
+        kVariables,     std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &value_handlers_installed,
+        &sstats_enable, &OnSstatsEnableChanged};
     return RunToolStartup(chain, plan);
 }
 

@@ -102,8 +102,9 @@ const ToolValueHandler kValueHandlers[] = {
 }  // namespace
 
 int32_t UctStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables, std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &access_hook_installed, &uct_enable,
-                                      &OnUctEnableChanged};
+    static const ToolStartupPlan plan{
+        kVariables,  std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &access_hook_installed,
+        &uct_enable, &OnUctEnableChanged};
     return RunToolStartup(chain, plan);
 }
 

@@ -98,9 +98,9 @@ const ToolValueHandler kValueHandlers[] = {
 }  // namespace
 
 int32_t WhdhStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables,     std::size(kVariables),     kValueHandlers,
-                                      std::size(kValueHandlers), &value_handlers_installed, &whdh_enable,
-                                      &OnWhdhEnableChanged};
+    static const ToolStartupPlan plan{
+        kVariables,   std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &value_handlers_installed,
+        &whdh_enable, &OnWhdhEnableChanged};
     return RunToolStartup(chain, plan);
 }
 
