@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                           CameraCase{"FadeToBlackAlone", "0", "0", "1", kFirstPerson, kFirstPerson},
                           CameraCase{"NothingForced", "0", "0", "0", kAnyone, kAnyone}),
         ::testing::Values(21, 28)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(info.param));
+    [](const auto& row) {
+        return std::string(std::get<0>(row.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(row.param));
     });
 
 TEST(Afl, ReadsTheCameraValuesTheGameRulesLastSaw) {
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Afl, FreeLookAccess,
                                            AccessCase{"EmptyTextAdmitsPlayers", "", {}, true},
                                            AccessCase{"EmptyTextAdmitsBots", "", {.bot = true}, true},
                                            AccessCase{"BotsHoldNoFlags", "d", {.flags = "d", .bot = true}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Game rules: taken from every map's InstallGameRules, and from GetGameRules when switched on.
 
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"MinusOne", "-1", "-1", true}, SwitchCase{"Zero", "0", "0", false},
                       SwitchCase{"LeadingZero", "01", "01", false}, SwitchCase{"ZeroWithBlanks", " 0 ", "0", false},
                       SwitchCase{"Empty", "", "", false}, SwitchCase{"Blanks", "   ", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Afl, SwitchingOnTwiceInstallsTheHandlersOnce) {
     Spectators scene("mp_forcecamera 1\n");

@@ -137,6 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{"BlankInThePathStaysOneName", "addons/amx configs",
                                     "cstrike/addons/amx configs/vantorel.cfg",
                                     "cstrike/addons/amx configs/vantorel.cfg"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

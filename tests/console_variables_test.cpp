@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Variables read at each use are stored as given.
         ValueCase{"PlainTextUntouched", "ispec_command", " /hide ", " /hide "},
         ValueCase{"LiveAccessUntouched", "afl_access", " d ", " d "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ConsoleVariables, RejectionFromTheConsoleKeepsTheLastAcceptedValue) {
     ModuleScene scene;

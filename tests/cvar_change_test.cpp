@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         SourceCase{"TheGame", [](host::Server& s, const char* variable,
                                  const char* value) { s.metamod().game_engine()->pfnCVarSetString(variable, value); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CvarChange, UnwatchedVariablesPassUnchanged) {
     ModuleScene scene;

@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            {"A", "C"},
                            {"A", "C"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HookChainLifetime, LastHandleDeletedDuringDispatchDeletesChainAfterIt) {
     Scene scene;

@@ -42,7 +42,7 @@ TEST_P(LoadOrder, FollowsAmxxAndMetamodAndUnloadsInReverse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModuleFrame, LoadOrder, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "TablesAfterAttach" : "TablesBeforeAttach"; });
+                         [](const auto& row) { return row.param ? "TablesAfterAttach" : "TablesBeforeAttach"; });
 
 TEST(Reload, StartsAfreshWithEveryVariableBackAtItsDefault) {
     Server server;

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpawnCase{"SupersedeWithSuccess", MRES_SUPERCEDE, 0, true, false, false},
                       SpawnCase{"SupersededEntityNeverBuilt", MRES_SUPERCEDE, 0, false, false, true},
                       SpawnCase{"EntityMarkedForRemoval", MRES_IGNORED, 0, false, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MetamodHookPoints, DispatchersLeaveTheResultToOthers) {
     ModuleScene scene;

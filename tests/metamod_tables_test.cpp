@@ -29,8 +29,8 @@ const TableFacts kTables[] = {
     {TableKind::NewDll, "gamedll new hooks", 1}, {TableKind::NewDllPost, "gamedll new post hooks", 1},
 };
 
-int index_of(TableKind kind) {
-    return static_cast<int>(kind);
+std::size_t index_of(TableKind kind) {
+    return static_cast<std::size_t>(kind);
 }
 
 bool all_zero(const void* table, std::size_t bytes) {
@@ -149,7 +149,7 @@ class DeclinedTable : public ::testing::TestWithParam<DeclineCase> {};
 
 TEST_P(DeclinedTable, LogsWhyReportsOurVersionAndStoresThatKindNowhere) {
     const DeclineCase& c = GetParam();
-    const int k = index_of(c.table.kind);
+    const std::size_t k = index_of(c.table.kind);
     ServerOptions options;
     options.loader.getters_after_attach = c.getters_after_attach;
     const std::vector<std::string> reference = entries_of_a_running_server(options);
@@ -197,7 +197,7 @@ TEST_P(DeclinedTable, LogsWhyReportsOurVersionAndStoresThatKindNowhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MetamodTables, DeclinedTable, ::testing::ValuesIn(decline_cases()),
-                         [](const auto& info) { return case_name(info.param); });
+                         [](const auto& row) { return case_name(row.param); });
 
 // ---- repeated requests ---------------------------------------------------------------------
 
@@ -267,6 +267,6 @@ TEST_P(ClearedAtDetach, EveryByteOfEveryHandedOverTableReadsZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MetamodTables, ClearedAtDetach, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "TablesAfterAttach" : "TablesBeforeAttach"; });
+                         [](const auto& row) { return row.param ? "TablesAfterAttach" : "TablesBeforeAttach"; });
 
 }  // namespace

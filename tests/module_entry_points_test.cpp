@@ -153,7 +153,7 @@ TEST_P(AmxxAttachMissing, StopsAtTheMissingFunctionAndStartsNothing) {
 INSTANTIATE_TEST_SUITE_P(EntryPoints, AmxxAttachMissing,
                          ::testing::Values("amx_Allot", "AddNatives", "BuildPathname", "PlayerPropAddr",
                                            "UnregAuthFunc", "UnregisterSPForward"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& row) { return std::string(row.param); });
 
 TEST(AmxxAttach, AddNativesMissingEndsAfterEightRequests) {
     ServerOptions options;

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessCase{"ProxyFlagWhateverItsAuth", hltv("d", "STEAM_0:0:43"), "d", false},
                       AccessCase{"AuthHltvInLowerCase", human("d", "hltv"), "d", false},
                       AccessCase{"EmptyAuthHoldsNoFlags", human("d", ""), "d", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PlayerAccess, ConnectingClientHoldsNoFlagsUntilAuthorised) {
     FreeLookScene scene;
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(PlayerAccess, CachedAccessMask,
                                            CachedMaskCase{"OneOfTwoFlagsIsNotEnough", " ab ", "ab", "a", false},
                                            CachedMaskCase{"EmptyAdmitsPlayers", "", "", "", true},
                                            CachedMaskCase{"OtherFlagRequired", "z", "z", "d", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PlayerAccess, CachedMaskStartsAsTheDefaultLetters) {
     ModuleScene scene("uct_enable 1\n");

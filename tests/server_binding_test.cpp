@@ -140,7 +140,7 @@ TEST_P(BindingFails, PrintsExactlyItsMessageAndLeavesTheModuleInert) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerBinding, BindingFails, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct AcceptedServer {
     const char* name;
@@ -182,6 +182,6 @@ TEST_P(BindingAccepts, StartsSilentlyAndUsesTheBoundPlayerLayout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerBinding, BindingAccepts, ::testing::ValuesIn(kAccepted),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

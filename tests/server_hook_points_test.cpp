@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"TeamChange",
                                "uct_enable",
                                {"ShowVGUIMenu@128", "HandleMenu_ChooseTeam@128", "CBasePlayer_PostThink@128"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ServerHookPoints, NoRegistryHoldsTwoModuleFunctionsOfOneLevel) {
     ModuleScene scene("afl_enable 1\nuct_enable 1\nispec_enable 1\nsstats_enable 1\nwhdh_enable 1\n");

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"WordsAfterRound", "round now\n", 1, "takes nothing after it"},
         BadLine{"EmptyConsoleLine", "console   # nothing\n", 1, "console LINE"},
         BadLine{"BinaryText", std::string("map a\nmap \0b\n", 13), 2, "NUL"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SimScenario, ReportsEveryBadLineAndKeepsNoneOfThem) {
     Parsed parsed = sim::parse_scenario("map de_dust2\nfly\nconnect ann\nteam ann red\nframes -1\n", "bad");
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(SimTranscript, ScenarioRuntimeFaults,
                                                         3, "not in the game yet"},
                                            RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
                                            RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SimTranscript, TheDefaultScenarioShowsBothTools) {
     Parsed parsed = sim::parse_scenario(sim::default_scenario_text(), "default");

@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
             MenuCase{"LivingPlayerWithoutVgui", false, false, true, {true, 0, kGameKeys, "#IG_Team_Select"}},
             MenuCase{"DeadPlayerWithoutVgui", false, false, false, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}}),
         ::testing::Values(21, 28)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(info.param));
+    [](const auto& row) {
+        return std::string(std::get<0>(row.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(row.param));
     });
 
 struct LayoutCase {
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, ForceShowMenuLayout,
                                            LayoutCase{"ReGameDll5_28Offers003", game_version(28), 20520, 40},
                                            LayoutCase{"LaterGameStillOffering002",
                                                       offering(28, host::EntityInterface::V002), 40, 20520}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Uct, OtherMenusPassUnchanged) {
     for (const bool vgui_menus : {true, false}) {
@@ -245,8 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
                           ChoiceCase{"LivingPlayerIsRefusedTheSpectators", false, true, 6, Team::T, 0, true, false},
                           ChoiceCase{"DeadPlayerSpectates", false, false, 6, Team::Spectator, 1, true, false}),
         ::testing::Values(21, 28)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(info.param));
+    [](const auto& row) {
+        return std::string(std::get<0>(row.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(row.param));
     });
 
 TEST(Uct, LivingAdminLeavesForTheSpectatorsFromTheMenu) {
@@ -306,7 +306,7 @@ TEST_P(TeamChanges, AdminsChangeTwiceInARoundOthersOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uct, TeamChanges, ::testing::Values(21, 28),
-                         [](const auto& info) { return "ReGameDll5_" + std::to_string(info.param); });
+                         [](const auto& row) { return "ReGameDll5_" + std::to_string(row.param); });
 
 TEST(Uct, WhileOffEveryoneHasOneChangeARound) {
     Teams scene("uct_enable 0\n");
@@ -353,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessCase{"EmptyTextAdmitsPlayers", "", "", {}, true},
                       AccessCase{"EmptyTextAdmitsBots", "", "", {.bot = true}, true},
                       AccessCase{"BotsHoldNoFlags", "d", "d", {.flags = "d", .bot = true}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Uct, MaskFollowsChangesWhileTheToolIsOn) {
     Teams scene;
@@ -399,7 +399,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChangeSwitch,
                                            SwitchCase{"LeadingZero", "01", "01", false},
                                            SwitchCase{"ZeroWithWhiteSpace", " 0\t", "0", false},
                                            SwitchCase{"Empty", "", "", false}, SwitchCase{"Blanks", "  ", "", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Uct, SwitchingOnTwiceInstallsTheHandlersOnceAndOffWhenOffDoesNothing) {
     Teams scene("");
@@ -444,6 +444,6 @@ TEST_P(UnloadWithBothTools, LeavesNothingOfTheModuleRegistered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uct, UnloadWithBothTools, ::testing::Values(21, 28),
-                         [](const auto& info) { return "ReGameDll5_" + std::to_string(info.param); });
+                         [](const auto& row) { return "ReGameDll5_" + std::to_string(row.param); });
 
 }  // namespace

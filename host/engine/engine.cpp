@@ -345,7 +345,9 @@ void for_each_info_pair(const char* buffer, Visit visit) {
         const char* value_start = key_end + 1;
         const char* value_end = std::strchr(value_start, '\\');
         if (!value_end) value_end = value_start + std::strlen(value_start);
-        if (!visit(std::string_view(p, key_end - p), std::string_view(value_start, value_end - value_start))) break;
+        if (!visit(std::string_view(p, static_cast<std::size_t>(key_end - p)),
+                   std::string_view(value_start, static_cast<std::size_t>(value_end - value_start))))
+            break;
         p = value_end;
     }
 }

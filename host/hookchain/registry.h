@@ -92,8 +92,9 @@ public:
     }
     void remove_foreign_hook(int slot) {
         if (slot < 0 || slot >= static_cast<int>(kForeignHookSlots)) return;
-        unregisterHook(trampolines()[slot]);
-        foreign_[slot] = nullptr;
+        const auto at = static_cast<std::size_t>(slot);
+        unregisterHook(trampolines()[at]);
+        foreign_[at] = nullptr;
     }
     static bool is_foreign(const void* function) {
         for (auto t : trampolines())

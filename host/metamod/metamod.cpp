@@ -423,9 +423,9 @@ void Metamod::remove_plugin(MetaPlugin& plugin) {
 std::array<TableResult, kTableKinds> Metamod::request_tables(MetaPlugin& plugin, const TableRequest& request) {
     std::array<TableResult, kTableKinds> results{};
     auto ask = [&](auto getter, TableKind kind, auto& slot) {
-        TableResult& result = results[static_cast<int>(kind)];
+        TableResult& result = results[static_cast<std::size_t>(kind)];
         if (!getter) return;
-        int k = static_cast<int>(kind);
+        const auto k = static_cast<std::size_t>(kind);
         using TablePtr = std::remove_reference_t<decltype(slot)>;
         TablePtr table = request.null_table[k] ? nullptr : static_cast<TablePtr>(std::calloc(1, table_size(kind)));
         int version = table_version(kind) + request.version_offset[k];
@@ -451,7 +451,7 @@ std::array<TableResult, kTableKinds> Metamod::request_tables(MetaPlugin& plugin,
     if (!g.pfnGetEntityAPI2 && !g.pfnGetEntityAPI2_Post) {
         auto old_form = [&](GETENTITYAPI_FN getter, TableKind kind, DLL_FUNCTIONS*& slot) {
             if (!getter) return;
-            TableResult& result = results[static_cast<int>(kind)];
+            TableResult& result = results[static_cast<std::size_t>(kind)];
             auto* table = static_cast<DLL_FUNCTIONS*>(std::calloc(1, sizeof(DLL_FUNCTIONS)));
             result.called = true;
             result.version_before = result.version_after = INTERFACE_VERSION;

@@ -41,12 +41,13 @@ struct MetaPlugin {
     void* table(TableKind kind) const;
     template <typename Table>
     Table* table_of(int side) const {
+        const auto at = static_cast<std::size_t>(side);
         if constexpr (std::is_same_v<Table, enginefuncs_t>)
-            return engine[side];
+            return engine[at];
         else if constexpr (std::is_same_v<Table, DLL_FUNCTIONS>)
-            return dll[side];
+            return dll[at];
         else
-            return new_dll[side];
+            return new_dll[at];
     }
 };
 
@@ -245,7 +246,7 @@ void Metamod::set_other_hook(bool post, Fn function) {
     using Table = typename Traits::Table;
     using Slot = typename detail::OtherSlots<Table, typename Traits::Function>::template For<Member>;
     int side = post ? 1 : 0;
-    Slot::hooks[side] = std::move(function);
+    Slot::hooks[static_cast<std::size_t>(side)] = std::move(function);
     Table* table = other_plugin().table_of<Table>(side);
     table->*Member = post ? &Slot::post : &Slot::pre;
 }
@@ -257,7 +258,7 @@ void Metamod::clear_other_hook(bool post) {
     using Slot = typename detail::OtherSlots<Table, typename Traits::Function>::template For<Member>;
     int side = post ? 1 : 0;
     other_plugin().table_of<Table>(side)->*Member = nullptr;
-    Slot::hooks[side] = nullptr;
+    Slot::hooks[static_cast<std::size_t>(side)] = nullptr;
 }
 
 }  // namespace host

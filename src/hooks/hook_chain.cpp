@@ -61,7 +61,7 @@ void HookChain::insert_active(const HandlerEntry& entry) {
     while (index < active.size() && active[index].handle->priority() >= priority) {
         ++index;
     }
-    active.insert(active.begin() + index, entry);
+    active.insert(active.begin() + static_cast<std::ptrdiff_t>(index), entry);
     shift_cursors(index, +1);
 }
 
@@ -69,7 +69,7 @@ void HookChain::remove_active(HookHandle* handle) {
     for (uint32_t i = 0; i < active.size(); ++i) {
         if (active[i].handle == handle) {
             disabled.push_back(active[i]);
-            active.erase(active.begin() + i);
+            active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
             shift_cursors(i, -1);
             return;
         }
@@ -84,7 +84,7 @@ void HookChain::on_state(void* self, HookHandle* handle, HookEvent event) {
             if (chain->disabled[i].handle == handle) {
                 const HandlerEntry entry = chain->disabled[i];
                 chain->insert_active(entry);
-                chain->disabled.erase(chain->disabled.begin() + i);
+                chain->disabled.erase(chain->disabled.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
             }
         }
@@ -99,7 +99,7 @@ void HookChain::on_state(void* self, HookHandle* handle, HookEvent event) {
         auto& entries = chain->disabled;
         for (std::size_t i = 0; i < entries.size();) {
             if (entries[i].handle == handle) {
-                entries.erase(entries.begin() + i);
+                entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
                 ++i;
             }

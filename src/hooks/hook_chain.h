@@ -17,7 +17,7 @@ class HookChain {
 public:
     using OnEmpty = void (*)();
 
-    explicit HookChain(OnEmpty on_empty) : on_empty(on_empty) {}
+    explicit HookChain(OnEmpty when_empty) : on_empty(when_empty) {}
     HookChain(const HookChain&) = delete;
     HookChain& operator=(const HookChain&) = delete;
     virtual ~HookChain() = default;

@@ -14,7 +14,7 @@
 
 class MetaHookHandle : public HookHandle {
 public:
-    MetaHookHandle(int32_t priority, bool post) : HookHandle(priority, false), post(post) {}
+    MetaHookHandle(int32_t priority, bool is_post) : HookHandle(priority, false), post(is_post) {}
 
     const bool post;
 };

@@ -45,18 +45,18 @@ struct RegistryTraits<IHookChainRegistryClass<R, C, A...>> {
 template <typename T>
 struct Argument {
     using Handler = T;
-    explicit Argument(T value) : value(value) {}
+    explicit Argument(T given) : value(given) {}
     Handler get() { return value; }
-    static T back(Handler value) { return value; }
+    static T back(Handler handed) { return handed; }
     T value;
 };
 
 template <typename T>
 struct Argument<T&> {
     using Handler = T*;
-    explicit Argument(T& value) : value(value) {}
+    explicit Argument(T& given) : value(given) {}
     Handler get() { return &value; }
-    static T& back(Handler value) { return *value; }
+    static T& back(Handler handed) { return *handed; }
     T value;
 };
 
@@ -78,8 +78,8 @@ constexpr int LevelIndex(int32_t priority) {
 template <typename Outside, typename R, typename... H>
 class LevelChain : public Chain<R, H...> {
 public:
-    LevelChain(Outside** outside_chain, HookChain::OnEmpty on_empty)
-        : Chain<R, H...>(on_empty), outside_chain(outside_chain) {}
+    LevelChain(Outside** outside_slot, HookChain::OnEmpty when_empty)
+        : Chain<R, H...>(when_empty), outside_chain(outside_slot) {}
 
     Outside** const outside_chain;
 
@@ -118,12 +118,13 @@ public:
         auto* handle = new HookHandle(priority, false);
         const int level = LevelIndex(priority);
         if (level >= 0) {
-            Level*& slot = levels_[level];
+            const auto at = static_cast<std::size_t>(level);
+            Level*& slot = levels_[at];
             if (slot == nullptr) {
-                slot = new Level(&outside_chain_slot<Outside>, kBindings[level].on_empty);
+                slot = new Level(&outside_chain_slot<Outside>, kBindings[at].on_empty);
             }
             slot->add(handle, reinterpret_cast<void*>(handler), user_data);
-            handle->add_listener(kBindings[level].listener, nullptr);
+            handle->add_listener(kBindings[at].listener, nullptr);
         }
         if (enabled) {
             handle->enable();
