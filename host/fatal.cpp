@@ -1,5 +1,10 @@
 #include "host/fatal.h"
 
+// The server computes in single precision as the module does (see cmake/VantorelFloatingPoint.cmake).
+#if !defined(__SSE2_MATH__)
+#error "build with SSE2 floating point (-msse2 -mfpmath=sse)"
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
