@@ -181,6 +181,22 @@ TEST(Afl, SwitchedOnMidMapReadsTheRunningMapsRulesAtOnce) {
     EXPECT_EQ(scene.answer(scene.player), kOwnTeam);
 }
 
+// The game runs game.cfg inside InstallGameRules, after deleting the previous map's rules and
+// before creating the new ones: a tool switched on there must not keep the deleted rules.
+TEST(Afl, SwitchedOnWhileTheGameInstallsNewRulesNeverReadsTheDeletedOnes) {
+    for (const char* game_cfg : {"afl_enable 1\n", "afl_enable 0\nafl_enable 1\n"}) {
+        Spectators scene("mp_forcecamera 1\n");
+        scene.server().write_file("cstrike/game.cfg", game_cfg);
+        scene.server().change_map("de_aztec");
+        scene.server().join_team(scene.admin, Team::CT);
+        scene.server().kill(scene.admin);
+        scene.server().join_team(scene.player, Team::T);
+        scene.server().kill(scene.player);
+        EXPECT_EQ(scene.answer(scene.admin), kAnyone) << game_cfg;
+        EXPECT_EQ(scene.answer(scene.player), kOwnTeam) << game_cfg;
+    }
+}
+
 TEST(Afl, SwitchedOnForTheFirstTimeMidMapWorksWithoutAMapChange) {
     Spectators scene("mp_forcecamera 1\n");
     ASSERT_EQ(scene.answer(scene.admin), kOwnTeam);

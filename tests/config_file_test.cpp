@@ -17,10 +17,12 @@ using support::module_hooked;
 using support::ModuleScene;
 
 // The file names the engine was asked to execute.
+// The files the engine is asked to execute, but the game's own game.cfg.
 std::shared_ptr<std::vector<std::string>> watch_exec(host::Server& server) {
     auto seen = std::make_shared<std::vector<std::string>>();
     server.engine().add_command("exec", [seen](const std::vector<std::string>& argv) {
-        seen->push_back(argv.size() > 1 ? argv[1] : std::string());
+        const std::string file = argv.size() > 1 ? argv[1] : std::string();
+        if (file != "game.cfg") seen->push_back(file);
         return false;  // the engine executes it as usual
     });
     return seen;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/engine/engine.h"
+#include "host/fatal.h"
 #include "host/game/cs_rules.h"
 #include "host/metamod/metamod.h"
 #include "host/regamedll/regamedll.h"
@@ -132,7 +133,13 @@ void OnFreeEntPrivateData(edict_t* entity) {
 }  // namespace
 
 void HostGameRules::ChangePlayerTeam(CBasePlayer* player, const char* name, int kill, int gib) {
+    if (released_) fatal("CGameRules::ChangePlayerTeam called on the rules of a previous map (freed)");
     game_->change_player_team(player, name, kill, gib);
+}
+
+void HostGameRules::release() {
+    std::memset(storage_, 0xDD, sizeof(storage_));
+    released_ = true;
 }
 
 void HostGameRules::refresh_camera_values() {
@@ -221,7 +228,7 @@ enginefuncs_t& Game::eng() {
 
 HostGameRules* Game::host_rules() const {
     for (const auto& owned : owned_rules_)
-        if (owned.get() == rules_) return owned.get();
+        if (owned.get() == rules_) return owned->released() ? nullptr : owned.get();
     return nullptr;
 }
 
@@ -287,13 +294,18 @@ void Game::link_user_messages() {
 
 void Game::world_spawn() {
     link_user_messages();
-    // The previous map's rules go first (ReGameDLL frees them before installing new ones).
-    rules_ = nullptr;
-    owned_rules_.clear();
+    // The world deletes the previous map's rules but keeps pointing at them until
+    // InstallGameRules returns, so GetGameRules answers with freed rules meanwhile.
+    // Rules released a map earlier are freed for real now (the sanitizer build sees any late reader).
+    std::erase_if(owned_rules_, [](const auto& owned) { return owned->released(); });
+    if (HostGameRules* old = host_rules()) old->release();
     rules_ = server_.regamedll().install_game_rules().call();
 }
 
 CGameRules* Game::install_game_rules_original() {
+    // Counter-Strike runs game.cfg at once, before it creates the rules.
+    server_.engine().queue_command("exec game.cfg\n");
+    server_.engine().execute_commands();
     auto rules = std::make_unique<HostGameRules>(*this);
     rules->refresh_camera_values();
     HostGameRules* created = rules.get();

@@ -47,9 +47,16 @@ public:
     void refresh_camera_values();  // from mp_forcecamera, mp_forcechasecam, mp_fadetoblack
     Game& game() { return *game_; }
 
+    // The game deletes the previous map's rules and still points at them while it installs the
+    // new ones. The storage stays, filled with a freed-memory pattern, so a reader of the old
+    // rules gets garbage in every build and a call on them is fatal.
+    void release();
+    bool released() const { return released_; }
+
 private:
     std::byte storage_[CHalfLifeMultiplay::kSize - sizeof(void*)]{};
     Game* game_;
+    bool released_ = false;
 };
 
 // What the host knows about a player beyond the game's object.
@@ -72,7 +79,7 @@ public:
     sdk::CsEntityVersion layout() const { return layout_; }
 
     CGameRules* rules() const { return rules_; }
-    HostGameRules* host_rules() const;
+    HostGameRules* host_rules() const;  // the rules in force; none while new ones are installed
 
     CBasePlayer* player(int index) const;
     edict_t* edict_of(CBasePlayer* player) const;

@@ -12,13 +12,17 @@ namespace {
 cvar_t* afl_enable = nullptr;
 cvar_t* afl_access = nullptr;
 
-// The multiplayer rules the camera values are read from; kept across switches.
+// The multiplayer rules the camera values are read from; null means "ask the game at the next
+// use". The game deletes a map's rules before it installs the next map's and still answers
+// GetGameRules with them meanwhile, so a pointer is only taken from InstallGameRules' result or
+// asked for during play, never while rules are being installed.
 CGameRules* CapturedGameRules = nullptr;
 
 using InstallGameRulesChain = regamedllInstallGameRulesPoint::ChainType;
 using GetForceCameraChain = regamedllGetForceCameraPoint::ChainType;
 
 CGameRules* OnInstallGameRules(void*, InstallGameRulesChain* chain) {
+    CapturedGameRules = nullptr;  // already deleted by the game
     CGameRules* rules = call_next(chain);
     CapturedGameRules = rules;
     return rules;
@@ -27,6 +31,9 @@ CGameRules* OnInstallGameRules(void*, InstallGameRulesChain* chain) {
 int OnGetForceCamera(void*, GetForceCameraChain* chain, CBasePlayer* observer) {
     // The game (and every other hook) decides first; admins only get the restriction lifted.
     const int restriction = call_next(chain, observer);
+    if (CapturedGameRules == nullptr) {
+        CapturedGameRules = ServerApis.regamedll->GetGameRules();
+    }
     if (CapturedGameRules == nullptr || observer == nullptr) {
         return restriction;
     }
@@ -51,9 +58,9 @@ int OnGetForceCamera(void*, GetForceCameraChain* chain, CBasePlayer* observer) {
 class AdminFreeLook {
 public:
     AdminFreeLook() {
-        if (CGameRules* rules = ServerApis.regamedll->GetGameRules()) {
-            CapturedGameRules = rules;
-        }
+        // Switched on from inside the game's InstallGameRules (game.cfg, say), GetGameRules would
+        // answer with the deleted rules of the previous map: ask at the first use instead.
+        CapturedGameRules = nullptr;
         hooks_.add(hook_regamedll_InstallGameRules(&OnInstallGameRules, nullptr, 128, true));
         hooks_.add(hook_regamedll_GetForceCamera(&OnGetForceCamera, nullptr, 128, true));
     }
