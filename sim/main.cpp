@@ -11,12 +11,13 @@
 namespace {
 
 void usage(std::ostream& out) {
-    out << "usage: vantorel-sim [--module PATH] [--config FILE] [--check] [SCENARIO]\n"
+    out << "usage: vantorel-sim [--module PATH] [--config FILE] [--check] [--version] [SCENARIO]\n"
            "  SCENARIO       a scenario file (default: the built-in one, sim/scenarios/default.scn)\n"
            "  --module PATH  the module to load (default: the one built with the simulator)\n"
            "  --config FILE  a vantorel.cfg written before the module loads; the scenario's cfg\n"
            "                 lines are appended to it\n"
            "  --check        check the scenario and stop\n"
+           "  --version      print the simulator's version and stop\n"
            "\n"
         << sim::scenario_format_help()
         << "\nExit status: 0 when the module started and every step was played, 1 when the module did\n"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         bool has_value = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
             usage(std::cout);
+            return 0;
+        } else if (arg == "--version") {
+            std::cout << "vantorel-sim " << VANTOREL_VERSION << "\n";
             return 0;
         } else if (arg == "--module" && has_value) {
             options.module_path = host::os::real_path(argv[++i]);
@@ -80,7 +84,7 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::cout << "Vantorel simulator: module " << options.module_path << "\n\n";
+    std::cout << "Vantorel simulator " << VANTOREL_VERSION << ": module " << options.module_path << "\n\n";
     sim::Transcript transcript;
     transcript.echo_to(&std::cout);
     // A fault the real server would not survive ends the run; the transcript so far is out already.

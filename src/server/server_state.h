@@ -15,4 +15,5 @@ extern DLL_FUNCTIONS GameDllFunctions;
 
 inline constexpr const char* kLogTag = "VANTOREL";
 inline constexpr const char* kModuleName = "Vantorel";
-inline constexpr const char* kModuleVersion = "2.0.0";
+// The project's version, given by the build.
+inline constexpr const char* kModuleVersion = VANTOREL_VERSION;
