@@ -21,7 +21,8 @@ void usage(std::ostream& out) {
            "\n"
         << sim::scenario_format_help()
         << "\nExit status: 0 when the module started and every step was played, 1 when the module did\n"
-           "not start or a step could not be played, 2 for a bad command line or scenario.\n";
+           "not start or a step could not be played, 2 for a bad command line or scenario, 3 when the\n"
+           "substitute server stopped on a fault the real server would not survive.\n";
 }
 
 }  // namespace
