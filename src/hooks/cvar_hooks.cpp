@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "hooks/server_hooks.h"
+#include "support/static_owner.h"
 
 namespace {
 
@@ -13,15 +14,15 @@ struct CvarWatch {
     void* user_data;
 };
 
-// Plain pointers: nothing of ours runs at library unload.
-std::vector<CvarWatch>* g_watches = nullptr;
-HookHandle* g_directset_handle = nullptr;
-int g_walks = 0;  // walks of the watch list in progress
+// Both exist while any watch does.
+StaticOwner<std::vector<CvarWatch>> CvarWatches;
+StaticOwner<HookHandle> DirectSetHandle;
+int WatchWalks = 0;  // walks of the watch list in progress
 
-using DirectSetChain = rehldsCvar_DirectSetPoint::ChainType;
+using DirectSetChain = ReHldsCvar_DirectSetPoint::ChainType;
 
 bool HasEnabledWatch(const cvar_t* variable) {
-    for (const CvarWatch& watch : *g_watches) {
+    for (const CvarWatch& watch : *CvarWatches) {
         if (watch.handle != nullptr && watch.handle->enabled() && (variable == nullptr || watch.variable == variable)) {
             return true;
         }
@@ -31,10 +32,10 @@ bool HasEnabledWatch(const cvar_t* variable) {
 
 // Removes the records of deleted watches; frees everything once none is left.
 void Sweep() {
-    if (!g_watches || g_walks != 0) {
+    if (!CvarWatches || WatchWalks != 0) {
         return;
     }
-    auto& watches = *g_watches;
+    auto& watches = *CvarWatches;
     std::size_t kept = 0;
     for (const CvarWatch& watch : watches) {
         if (watch.handle != nullptr) {
@@ -43,16 +44,13 @@ void Sweep() {
     }
     watches.resize(kept);
     if (watches.empty()) {
-        delete g_watches;
-        g_watches = nullptr;
-        HookHandle* handle = g_directset_handle;
-        g_directset_handle = nullptr;
-        delete handle;
+        CvarWatches.reset();
+        DirectSetHandle.reset();
     }
 }
 
 void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* value) {
-    if (!g_watches || variable == nullptr || variable->string == nullptr || value == nullptr ||
+    if (!CvarWatches || variable == nullptr || variable->string == nullptr || value == nullptr ||
         !HasEnabledWatch(variable)) {
         call_next(chain, variable, value);
         return;
@@ -60,14 +58,14 @@ void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* val
     // The engine may replace the current text while we run; keep our own copy of it.
     const Text old_value(variable->string);
     Text new_value(value);
-    ++g_walks;
-    for (std::size_t i = 0; g_watches && i < g_watches->size(); ++i) {
-        const CvarWatch watch = (*g_watches)[i];
+    ++WatchWalks;
+    for (std::size_t i = 0; CvarWatches && i < CvarWatches->size(); ++i) {
+        const CvarWatch watch = (*CvarWatches)[i];
         if (watch.handle != nullptr && watch.variable == variable && watch.handle->enabled()) {
             watch.callback(watch.user_data, variable, old_value.c_str(), old_value.size(), new_value);
         }
     }
-    --g_walks;
+    --WatchWalks;
     Sweep();
     call_next(chain, variable, new_value.c_str());
 }
@@ -75,17 +73,17 @@ void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* val
 void OnWatchState(void*, HookHandle* handle, HookEvent event) {
     switch (event) {
     case HookEvent::Enabled:
-        if (g_directset_handle != nullptr) {
-            g_directset_handle->enable();
+        if (DirectSetHandle) {
+            DirectSetHandle->enable();
         }
         break;
     case HookEvent::Disabled:
-        if (g_directset_handle != nullptr && !HasEnabledWatch(nullptr)) {
-            g_directset_handle->disable();
+        if (DirectSetHandle && !HasEnabledWatch(nullptr)) {
+            DirectSetHandle->disable();
         }
         break;
     case HookEvent::Destroyed:
-        for (CvarWatch& watch : *g_watches) {
+        for (CvarWatch& watch : *CvarWatches) {
             if (watch.handle == handle) {
                 watch.handle = nullptr;
             }
@@ -97,18 +95,18 @@ void OnWatchState(void*, HookHandle* handle, HookEvent event) {
 
 }  // namespace
 
-HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void* user_data, bool enabled) {
-    auto* handle = new HookHandle(128, false);
-    if (g_directset_handle == nullptr) {
-        g_directset_handle = hook_rehlds_Cvar_DirectSet(&OnDirectSet, nullptr, 64, true);
-        g_directset_handle->claim();
+HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void* user_data, HookState state) {
+    auto* handle = new HookHandle(HC_PRIORITY_DEFAULT, false);
+    if (!DirectSetHandle) {
+        // Owned here, not by the unowned list: it goes with the last watch.
+        HookHandle* directset =
+            hook_rehlds_Cvar_DirectSet(&OnDirectSet, nullptr, HC_PRIORITY_MEDIUM, HookState::Enabled);
+        directset->claim();
+        DirectSetHandle.adopt(directset);
     }
-    if (!g_watches) {
-        g_watches = new std::vector<CvarWatch>();
-    }
-    g_watches->push_back(CvarWatch{handle, variable, callback, user_data});
+    CvarWatches.emplace().push_back(CvarWatch{handle, variable, callback, user_data});
     handle->add_listener(&OnWatchState, nullptr);
-    if (enabled) {
+    if (state == HookState::Enabled) {
         handle->enable();
     } else {
         handle->disable();

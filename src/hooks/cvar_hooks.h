@@ -12,4 +12,5 @@
 using CvarChangeCallback = void (*)(void* user_data, cvar_t* variable, const char* old_value, std::size_t old_length,
                                     Text& new_value);
 
-HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void* user_data, bool enabled);
+[[nodiscard]] HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void* user_data,
+                                           HookState state);

@@ -1,27 +1,24 @@
 #include "hooks/hook_chain.h"
 
+#include "support/static_owner.h"
+
 namespace {
 
-ModuleChain* g_startup_chain = nullptr;
-ModuleChain* g_detach_chain = nullptr;
+StaticOwner<ModuleChain> StartupChain;
+StaticOwner<ModuleChain> DetachChain;
 
 void DeleteStartupChain() {
-    delete g_startup_chain;
-    g_startup_chain = nullptr;
+    StartupChain.reset();
 }
 
 void DeleteDetachChain() {
-    delete g_detach_chain;
-    g_detach_chain = nullptr;
+    DetachChain.reset();
 }
 
-HookHandle* HookModuleChain(ModuleChain*& slot, HookChain::OnEmpty on_empty, ModuleHandler handler, void* user_data,
-                            int32_t priority, bool enabled) {
-    auto* handle = new HookHandle(priority, enabled);
-    if (slot == nullptr) {
-        slot = new ModuleChain(on_empty);
-    }
-    slot->add(handle, reinterpret_cast<void*>(handler), user_data);
+HookHandle* HookModuleChain(StaticOwner<ModuleChain>& chain, HookChain::OnEmpty on_empty, ModuleHandler handler,
+                            void* user_data, int32_t priority, HookState state) {
+    auto* handle = new HookHandle(priority, state == HookState::Enabled);
+    chain.emplace(on_empty).add(handle, reinterpret_cast<void*>(handler), user_data);
     return handle;
 }
 
@@ -117,20 +114,20 @@ void HookChain::on_state(void* self, HookHandle* handle, HookEvent event) {
     }
 }
 
-HookHandle* hook_module_start(ModuleHandler handler, void* user_data, int32_t priority, bool enabled) {
-    return HookModuleChain(g_startup_chain, &DeleteStartupChain, handler, user_data, priority, enabled);
+HookHandle* hook_module_start(ModuleHandler handler, void* user_data, int32_t priority, HookState state) {
+    return HookModuleChain(StartupChain, &DeleteStartupChain, handler, user_data, priority, state);
 }
 
-HookHandle* hook_module_detach(ModuleHandler handler, void* user_data, int32_t priority, bool enabled) {
-    return HookModuleChain(g_detach_chain, &DeleteDetachChain, handler, user_data, priority, enabled);
+HookHandle* hook_module_detach(ModuleHandler handler, void* user_data, int32_t priority, HookState state) {
+    return HookModuleChain(DetachChain, &DeleteDetachChain, handler, user_data, priority, state);
 }
 
 int32_t RunStartupChain() {
-    return g_startup_chain != nullptr ? g_startup_chain->dispatch() : 0;
+    return StartupChain ? StartupChain->dispatch() : 0;
 }
 
 void RunDetachChain() {
-    if (g_detach_chain != nullptr) {
-        g_detach_chain->dispatch();
+    if (DetachChain) {
+        DetachChain->dispatch();
     }
 }

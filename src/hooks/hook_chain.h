@@ -117,8 +117,8 @@ inline R call_next(Chain<R, A...>* chain, A... args) {
 using ModuleChain = Chain<int32_t>;
 using ModuleHandler = ModuleChain::Handler;
 
-HookHandle* hook_module_start(ModuleHandler handler, void* user_data, int32_t priority, bool enabled);
-HookHandle* hook_module_detach(ModuleHandler handler, void* user_data, int32_t priority, bool enabled);
+[[nodiscard]] HookHandle* hook_module_start(ModuleHandler handler, void* user_data, int32_t priority, HookState state);
+[[nodiscard]] HookHandle* hook_module_detach(ModuleHandler handler, void* user_data, int32_t priority, HookState state);
 
 // Runs the chain once; 0 when it does not exist or holds no handler.
 int32_t RunStartupChain();

@@ -2,31 +2,28 @@
 
 #include <algorithm>
 
+#include "support/static_owner.h"
+
 namespace {
 
-// Created with the first unowned handle, freed whenever it empties. A plain pointer: no
-// destructor of ours may run at library unload after the handles are gone.
-std::vector<HookHandle*>* g_unowned = nullptr;
+// Created with the first unowned handle, freed whenever it empties.
+StaticOwner<std::vector<HookHandle*>> UnownedHandles;
 
 void RemoveUnowned(HookHandle* handle) {
-    if (!g_unowned) {
+    if (!UnownedHandles) {
         return;
     }
-    auto& list = *g_unowned;
+    auto& list = *UnownedHandles;
     list.erase(std::remove(list.begin(), list.end(), handle), list.end());
     if (list.empty()) {
-        delete g_unowned;
-        g_unowned = nullptr;
+        UnownedHandles.reset();
     }
 }
 
 }  // namespace
 
 HookHandle::HookHandle(int32_t priority, bool enabled) : priority_(priority), enabled_(enabled) {
-    if (!g_unowned) {
-        g_unowned = new std::vector<HookHandle*>();
-    }
-    g_unowned->push_back(this);
+    UnownedHandles.emplace().push_back(this);
 }
 
 HookHandle::~HookHandle() {
@@ -91,11 +88,11 @@ void HookSet::add(HookHandle* handle) {
 }
 
 std::size_t UnownedHandleCount() {
-    return g_unowned ? g_unowned->size() : 0;
+    return UnownedHandles ? UnownedHandles->size() : 0;
 }
 
 void DeleteUnownedHandles() {
-    while (g_unowned && !g_unowned->empty()) {
-        delete g_unowned->front();
+    while (UnownedHandles && !UnownedHandles->empty()) {
+        delete UnownedHandles->front();
     }
 }

@@ -5,7 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+// Priorities are spelled with the published HC_PRIORITY_* names at every chain, not only ReHLDS's.
+#include "sdk/hookchains/hookchains.h"
+
 enum class HookEvent : int { Enabled = 0, Disabled = 1, Destroyed = 2 };
+
+// The state a registration asks for, spelled out so that a registration reads as a sentence.
+enum class HookState : bool { Disabled = false, Enabled = true };
 
 class HookHandle;
 
@@ -64,3 +70,9 @@ private:
 // Handles nobody claimed live until they are deleted explicitly or the module detaches.
 std::size_t UnownedHandleCount();
 void DeleteUnownedHandles();
+
+// Names the hand-over at a registration whose handle nobody claims: it stays in the unowned list
+// and Meta_Detach deletes it. The result is a view for those who switch the handle meanwhile.
+inline HookHandle* KeepUntilDetach(HookHandle* handle) {
+    return handle;
+}

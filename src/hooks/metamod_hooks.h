@@ -11,6 +11,10 @@
 #include "sdk/metamod/metamod.h"
 #include "server/metamod_tables.h"
 #include "server/server_state.h"
+#include "support/static_owner.h"
+
+// Which of Metamod's two tables an entry is in: called before the game's (or engine's) function or after it.
+enum class MetaPhase : bool { Pre = false, Post = true };
 
 class MetaHookHandle : public HookHandle {
 public:
@@ -29,25 +33,23 @@ public:
     using ChainType = Chain<R, A...>;
     using Handler = typename ChainType::Handler;
 
-    static HookHandle* hook(Handler handler, void* user_data, bool post, int32_t priority, bool enabled) {
+    [[nodiscard]] static HookHandle* hook(Handler handler, void* user_data, MetaPhase phase, int32_t priority,
+                                          HookState state) {
+        const bool post = phase == MetaPhase::Post;
         auto* handle = new MetaHookHandle(priority, post);
-        ChainType*& slot = chains_[post ? 1 : 0];
-        if (slot == nullptr) {
-            slot = new ChainType(post ? &on_empty<true> : &on_empty<false>);
-        }
-        slot->add(handle, reinterpret_cast<void*>(handler), user_data);
+        chains_[post ? 1 : 0]
+            .emplace(post ? &on_empty<true> : &on_empty<false>)
+            .add(handle, reinterpret_cast<void*>(handler), user_data);
         // One listener per side: by the time the handle's destructor reports Disabled it is only a
         // HookHandle, so the listener must not read the derived part.
         handle->add_listener(post ? &installer<true> : &installer<false>, nullptr);
-        if (enabled) {
+        if (state == HookState::Enabled) {
             handle->enable();
         } else {
             handle->disable();
         }
         return handle;
     }
-
-    static ChainType* chain(bool post) { return chains_[post ? 1 : 0]; }
 
 private:
     static void write(R (*function)(A...), bool post) {
@@ -61,7 +63,7 @@ private:
         if (MetaGlobals != nullptr) {
             MetaGlobals->mres = MRES_IGNORED;
         }
-        ChainType* chain = chains_[Post ? 1 : 0];
+        ChainType* chain = chains_[Post ? 1 : 0].get();
         if (chain == nullptr) {
             return R();
         }
@@ -71,8 +73,7 @@ private:
     template <bool Post>
     static void on_empty() {
         write(nullptr, Post);
-        delete chains_[Post ? 1 : 0];
-        chains_[Post ? 1 : 0] = nullptr;
+        chains_[Post ? 1 : 0].reset();
     }
 
     template <bool Post>
@@ -91,22 +92,17 @@ private:
         }
     }
 
-    static inline ChainType* chains_[2] = {nullptr, nullptr};
+    static inline StaticOwner<ChainType> chains_[2];
 };
 
-#define VANTOREL_DLL_HOOK(Name)                                                                       \
-    using Dll##Name##Point = MetaHookPoint<&DLL_FUNCTIONS::pfn##Name>;                                \
-    inline HookHandle* hook_dll_##Name(Dll##Name##Point::Handler handler, void* user_data, bool post, \
-                                       int32_t priority, bool enabled) {                              \
-        return Dll##Name##Point::hook(handler, user_data, post, priority, enabled);                   \
+#define VANTOREL_METAMOD_HOOK(Point, function, Table, Name)                                             \
+    using Point = MetaHookPoint<&Table::pfn##Name>;                                                     \
+    [[nodiscard]] inline HookHandle* function(Point::Handler handler, void* user_data, MetaPhase phase, \
+                                              int32_t priority, HookState state) {                      \
+        return Point::hook(handler, user_data, phase, priority, state);                                 \
     }
-
-#define VANTOREL_ENGINE_HOOK(Name)                                                                          \
-    using Engine##Name##Point = MetaHookPoint<&enginefuncs_t::pfn##Name>;                                   \
-    inline HookHandle* hook_engine_##Name(Engine##Name##Point::Handler handler, void* user_data, bool post, \
-                                          int32_t priority, bool enabled) {                                 \
-        return Engine##Name##Point::hook(handler, user_data, post, priority, enabled);                      \
-    }
+#define VANTOREL_DLL_HOOK(Name) VANTOREL_METAMOD_HOOK(Dll##Name##Point, hook_dll_##Name, DLL_FUNCTIONS, Name)
+#define VANTOREL_ENGINE_HOOK(Name) VANTOREL_METAMOD_HOOK(Engine##Name##Point, hook_engine_##Name, enginefuncs_t, Name)
 
 // The catalogue: one row per hooked table entry.
 VANTOREL_DLL_HOOK(Spawn)
@@ -129,6 +125,7 @@ VANTOREL_ENGINE_HOOK(WriteString)
 VANTOREL_ENGINE_HOOK(WriteEntity)
 VANTOREL_ENGINE_HOOK(RegUserMsg)
 
+#undef VANTOREL_METAMOD_HOOK
 #undef VANTOREL_DLL_HOOK
 #undef VANTOREL_ENGINE_HOOK
 

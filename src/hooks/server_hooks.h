@@ -9,7 +9,9 @@
 #include <utility>
 
 #include "hooks/hook_chain.h"
+#include "sdk/hookchains/hookchains.h"
 #include "server/server_apis.h"
+#include "support/static_owner.h"
 
 namespace server_hooks {
 
@@ -64,7 +66,9 @@ struct Argument<T&> {
 template <typename Outside>
 inline Outside* outside_chain_slot = nullptr;
 
-inline constexpr int32_t kLevels[] = {255, 192, 128, 64, 0};
+// The five levels, the published priorities of the outside chains.
+inline constexpr int32_t kLevels[] = {HC_PRIORITY_UNINTERRUPTABLE, HC_PRIORITY_HIGH, HC_PRIORITY_DEFAULT,
+                                      HC_PRIORITY_MEDIUM, HC_PRIORITY_LOW};
 
 constexpr int LevelIndex(int32_t priority) {
     for (int i = 0; i < 5; ++i) {
@@ -74,20 +78,6 @@ constexpr int LevelIndex(int32_t priority) {
     }
     return -1;
 }
-
-template <typename Outside, typename R, typename... H>
-class LevelChain : public Chain<R, H...> {
-public:
-    LevelChain(Outside** outside_slot, HookChain::OnEmpty when_empty)
-        : Chain<R, H...>(when_empty), outside_chain(outside_slot) {}
-
-    Outside** const outside_chain;
-
-    template <typename... O>
-    R continue_outside(H... args) {
-        return (*outside_chain)->callNext(Argument<O>::back(args)...);
-    }
-};
 
 template <typename Point, typename Registry = std::remove_pointer_t<decltype(Point::registry())>,
           typename Args = typename RegistryTraits<Registry>::Args>
@@ -99,44 +89,38 @@ class ServerHookPoint<Point, Registry, TypeList<A...>> {
     using Outside = typename Traits::Outside;
     using R = typename Traits::Result;
 
-    class Level : public LevelChain<Outside, R, typename Argument<A>::Handler...> {
-    public:
-        using LevelChain<Outside, R, typename Argument<A>::Handler...>::LevelChain;
-
-    protected:
-        R fall_through(typename Argument<A>::Handler... args) override {
-            return this->template continue_outside<A...>(args...);
-        }
-    };
-
 public:
     using ChainType = Chain<R, typename Argument<A>::Handler...>;
     using Handler = typename ChainType::Handler;
 
-    static HookHandle* hook(Handler handler, void* user_data, int32_t priority, bool enabled) {
+private:
+    // Once a level's handlers are exhausted, the outside chain of the call in progress goes on.
+    class Level : public ChainType {
+    public:
+        using ChainType::ChainType;
+
+    protected:
+        R fall_through(typename Argument<A>::Handler... args) override {
+            return outside_chain_slot<Outside>->callNext(Argument<A>::back(args)...);
+        }
+    };
+
+public:
+    [[nodiscard]] static HookHandle* hook(Handler handler, void* user_data, int32_t priority, HookState state) {
         registry_ = Point::registry();
         auto* handle = new HookHandle(priority, false);
         const int level = LevelIndex(priority);
         if (level >= 0) {
             const auto at = static_cast<std::size_t>(level);
-            Level*& slot = levels_[at];
-            if (slot == nullptr) {
-                slot = new Level(&outside_chain_slot<Outside>, kBindings[at].on_empty);
-            }
-            slot->add(handle, reinterpret_cast<void*>(handler), user_data);
+            levels_[at].emplace(kBindings[at].on_empty).add(handle, reinterpret_cast<void*>(handler), user_data);
             handle->add_listener(kBindings[at].listener, nullptr);
         }
-        if (enabled) {
+        if (state == HookState::Enabled) {
             handle->enable();
         } else {
             handle->disable();
         }
         return handle;
-    }
-
-    static ChainType* chain(int32_t priority) {
-        const int level = LevelIndex(priority);
-        return level >= 0 ? levels_[level] : nullptr;
     }
 
 private:
@@ -158,7 +142,7 @@ private:
 
     template <int L>
     static R run(Argument<A>&&... args) {
-        Level* chain = levels_[L];
+        Level* chain = levels_[L].get();
         if (chain == nullptr) {
             return outside_chain_slot<Outside>->callNext(Argument<A>::back(args.get())...);
         }
@@ -186,8 +170,7 @@ private:
     template <int L>
     static void on_empty() {
         registry_->unregisterHook(&level_function<L>);
-        delete levels_[L];
-        levels_[L] = nullptr;
+        levels_[L].reset();
     }
 
     // What each level installs, generated for the five levels.
@@ -204,34 +187,40 @@ private:
     static constexpr auto kBindings = bind_levels(std::make_integer_sequence<int, 5>());
 
     static inline Registry* registry_ = nullptr;
-    static inline Level* levels_[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    static inline StaticOwner<Level> levels_[5];
 };
 
 }  // namespace server_hooks
 
-#define VANTOREL_SERVER_HOOK(Library, Interface, Name)                                                 \
-    struct Library##Name##Registry {                                                                   \
-        static auto* registry() { return ServerApis.Interface->Name(); }                               \
-    };                                                                                                 \
-    using Library##Name##Point = server_hooks::ServerHookPoint<Library##Name##Registry>;               \
-    inline HookHandle* hook_##Library##_##Name(Library##Name##Point::Handler handler, void* user_data, \
-                                               int32_t priority, bool enabled) {                       \
-        return Library##Name##Point::hook(handler, user_data, priority, enabled);                      \
+#define VANTOREL_SERVER_HOOK(Point, function, Interface, Name)                                           \
+    struct Point##Registry {                                                                             \
+        static auto* registry() { return ServerApis.Interface->Name(); }                                 \
+    };                                                                                                   \
+    using Point = server_hooks::ServerHookPoint<Point##Registry>;                                        \
+    [[nodiscard]] inline HookHandle* function(Point::Handler handler, void* user_data, int32_t priority, \
+                                              HookState state) {                                         \
+        return Point::hook(handler, user_data, priority, state);                                         \
     }
+#define VANTOREL_REGAMEDLL_HOOK(Name) \
+    VANTOREL_SERVER_HOOK(ReGameDll##Name##Point, hook_regamedll_##Name, regamedll_hookchains, Name)
+#define VANTOREL_REHLDS_HOOK(Name) \
+    VANTOREL_SERVER_HOOK(ReHlds##Name##Point, hook_rehlds_##Name, rehlds_hookchains, Name)
 
 // The catalogue: one row per hooked outside chain.
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, InstallGameRules)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, CBasePlayer_Spawn)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, CBasePlayer_PreThink)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, CBasePlayer_PostThink)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, CBasePlayer_TakeDamage)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, CBasePlayer_Killed)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, ShowVGUIMenu)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, HandleMenu_ChooseTeam)
-VANTOREL_SERVER_HOOK(regamedll, regamedll_hookchains, GetForceCamera)
-VANTOREL_SERVER_HOOK(rehlds, rehlds_hookchains, ClientConnected)
-VANTOREL_SERVER_HOOK(rehlds, rehlds_hookchains, SV_DropClient)
-VANTOREL_SERVER_HOOK(rehlds, rehlds_hookchains, SV_WriteFullClientUpdate)
-VANTOREL_SERVER_HOOK(rehlds, rehlds_hookchains, Cvar_DirectSet)
+VANTOREL_REGAMEDLL_HOOK(InstallGameRules)
+VANTOREL_REGAMEDLL_HOOK(CBasePlayer_Spawn)
+VANTOREL_REGAMEDLL_HOOK(CBasePlayer_PreThink)
+VANTOREL_REGAMEDLL_HOOK(CBasePlayer_PostThink)
+VANTOREL_REGAMEDLL_HOOK(CBasePlayer_TakeDamage)
+VANTOREL_REGAMEDLL_HOOK(CBasePlayer_Killed)
+VANTOREL_REGAMEDLL_HOOK(ShowVGUIMenu)
+VANTOREL_REGAMEDLL_HOOK(HandleMenu_ChooseTeam)
+VANTOREL_REGAMEDLL_HOOK(GetForceCamera)
+VANTOREL_REHLDS_HOOK(ClientConnected)
+VANTOREL_REHLDS_HOOK(SV_DropClient)
+VANTOREL_REHLDS_HOOK(SV_WriteFullClientUpdate)
+VANTOREL_REHLDS_HOOK(Cvar_DirectSet)
 
 #undef VANTOREL_SERVER_HOOK
+#undef VANTOREL_REGAMEDLL_HOOK
+#undef VANTOREL_REHLDS_HOOK

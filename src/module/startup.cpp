@@ -1,11 +1,10 @@
 #include "module/startup.h"
 
-#include <vector>
-
 #include "hooks/hook_chain.h"
 #include "server/server_apis.h"
 #include "services/cvars.h"
 #include "services/player_access.h"
+#include "support/static_owner.h"
 #include "tools/afl/afl.h"
 #include "tools/ispec/ispec.h"
 #include "tools/sstats/sstats.h"
@@ -14,7 +13,8 @@
 
 namespace {
 
-std::vector<HookHandle*>* StartupHandles = nullptr;
+// The seven start-up handles, from the query until the start-up run (or detach) deletes them.
+StaticOwner<HookSet> StartupHandles;
 
 cvar_t* vantorel_lang = nullptr;
 
@@ -48,9 +48,11 @@ struct StartupHandler {
     int32_t priority;
 };
 
-const StartupHandler kStartupHandlers[] = {
-    {&CoreStartup, 255},   {&LanguageStartup, 192}, {&AflStartup, 128},  {&IspecStartup, 128},
-    {&SstatsStartup, 128}, {&UctStartup, 128},      {&WhdhStartup, 128},
+constexpr StartupHandler kStartupHandlers[] = {
+    {&CoreStartup, HC_PRIORITY_UNINTERRUPTABLE}, {&LanguageStartup, HC_PRIORITY_HIGH},
+    {&AflStartup, HC_PRIORITY_DEFAULT},          {&IspecStartup, HC_PRIORITY_DEFAULT},
+    {&SstatsStartup, HC_PRIORITY_DEFAULT},       {&UctStartup, HC_PRIORITY_DEFAULT},
+    {&WhdhStartup, HC_PRIORITY_DEFAULT},
 };
 
 }  // namespace
@@ -62,22 +64,14 @@ void RegisterStartupHandlers() {
         return;
     }
     registered = true;
-    StartupHandles = new std::vector<HookHandle*>();
+    HookSet& handles = StartupHandles.emplace();
     for (const StartupHandler& entry : kStartupHandlers) {
-        StartupHandles->push_back(hook_module_start(entry.handler, nullptr, entry.priority, true));
+        handles.add(hook_module_start(entry.handler, nullptr, entry.priority, HookState::Enabled));
     }
 }
 
 void ReleaseStartupHandlers() {
-    if (StartupHandles == nullptr) {
-        return;
-    }
-    std::vector<HookHandle*>* handles = StartupHandles;
-    StartupHandles = nullptr;
-    for (HookHandle* handle : *handles) {
-        delete handle;
-    }
-    delete handles;
+    StartupHandles.reset();
 }
 
 void ShutdownTools() {

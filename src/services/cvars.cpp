@@ -53,7 +53,7 @@ ColorBytes ClampColor(const long* rgb) {
                       static_cast<unsigned char>(Clamp(rgb[2], 0, 255))};
 }
 
-using InstallGameRulesChain = regamedllInstallGameRulesPoint::ChainType;
+using InstallGameRulesChain = ReGameDllInstallGameRulesPoint::ChainType;
 
 CGameRules* ConfigFileHandler(void*, InstallGameRulesChain* chain) {
     const char* directory = "addons/amxmodx/configs";
@@ -206,6 +206,6 @@ ColorBytes ParseColor(const char* text) {
     return ClampColor(values);
 }
 
-HookHandle* InstallConfigFileHandler() {
-    return hook_regamedll_InstallGameRules(&ConfigFileHandler, nullptr, 192, true);
+void InstallConfigFileHandler() {
+    KeepUntilDetach(hook_regamedll_InstallGameRules(&ConfigFileHandler, nullptr, HC_PRIORITY_HIGH, HookState::Enabled));
 }

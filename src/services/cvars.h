@@ -33,5 +33,5 @@ struct ColorBytes {
 // Reads "%i %i %i" again, each number limited to 0..255 and a missing one counting as 0.
 ColorBytes ParseColor(const char* text);
 
-// Executes "vantorel.cfg" at every InstallGameRules (that is, at every map start).
-HookHandle* InstallConfigFileHandler();
+// Executes "vantorel.cfg" at every InstallGameRules (that is, at every map start), until detach.
+void InstallConfigFileHandler();

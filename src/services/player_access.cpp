@@ -127,8 +127,10 @@ void EnsureEdictTracking() {
         return;
     }
     RefreshEdictBase();
-    hook_dll_ServerDeactivate(&OnServerDeactivatePost, nullptr, true, 255, true);
-    PlayerAccess.spawn_tracking = hook_dll_Spawn(&OnSpawnPost, nullptr, true, 255, true);
+    KeepUntilDetach(hook_dll_ServerDeactivate(&OnServerDeactivatePost, nullptr, MetaPhase::Post,
+                                              HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
+    PlayerAccess.spawn_tracking = KeepUntilDetach(
+        hook_dll_Spawn(&OnSpawnPost, nullptr, MetaPhase::Post, HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
     PlayerAccess.spawn_tracking->add_listener(&OnSpawnTrackingState, nullptr);
 }
 
@@ -141,9 +143,11 @@ void InitPlayerAccess() {
     if (Amxx.RegAuthFunc != nullptr) {
         Amxx.RegAuthFunc(&OnClientAuthorized);
     }
-    hook_dll_ServerActivate(&OnServerActivatePost, nullptr, true, 255, true);
-    hook_dll_ClientConnect(&OnClientConnect, nullptr, false, 255, true);
-    hook_module_detach(&OnDetachAccess, nullptr, 128, true);
+    KeepUntilDetach(hook_dll_ServerActivate(&OnServerActivatePost, nullptr, MetaPhase::Post,
+                                            HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
+    KeepUntilDetach(hook_dll_ClientConnect(&OnClientConnect, nullptr, MetaPhase::Pre, HC_PRIORITY_UNINTERRUPTABLE,
+                                           HookState::Enabled));
+    KeepUntilDetach(hook_module_detach(&OnDetachAccess, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
 }
 
 int32_t FlagsOf(int index) {

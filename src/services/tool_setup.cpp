@@ -1,28 +1,32 @@
 #include "services/tool_setup.h"
 
+#include <cstring>
+
 #include "services/player_access.h"
 
 int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan) {
     bool complete = true;
-    for (std::size_t i = 0; i < plan.variable_count; ++i) {
-        const ToolVariable& variable = plan.variables[i];
+    for (const ToolVariable& variable : plan.variables) {
         *variable.slot = RegisterCvar(variable.name, variable.default_value);
         complete = complete && *variable.slot != nullptr;
     }
     if (!complete) {
         return -1;
     }
-    if (!*plan.value_handlers_installed) {
-        for (std::size_t i = 0; i < plan.value_handler_count; ++i) {
-            hook_cvar_change(*plan.value_handlers[i].variable, plan.value_handlers[i].callback, nullptr, true);
+    // The start-up chain runs once per load, so these are installed once.
+    for (const ToolVariable& variable : plan.variables) {
+        if (variable.on_change == nullptr) {
+            continue;
         }
-        *plan.value_handlers_installed = true;
+        KeepUntilDetach(hook_cvar_change(*variable.slot, variable.on_change, nullptr, HookState::Enabled));
+        Text value(variable.default_value);
+        variable.on_change(nullptr, *variable.slot, variable.default_value, std::strlen(variable.default_value), value);
     }
     const int32_t result = call_next(chain);
     if (result != 0) {
         return result;
     }
-    hook_cvar_change(*plan.enable_variable, plan.enable_handler, nullptr, true);
+    KeepUntilDetach(hook_cvar_change(*plan.enable_variable, plan.enable_handler, nullptr, HookState::Enabled));
     return 0;
 }
 

@@ -1,32 +1,27 @@
 // The shape every tool's start-up handler and on/off switch share.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "hooks/cvar_hooks.h"
 #include "hooks/hook_chain.h"
 #include "sdk/hlsdk/globals.h"
 #include "services/cvars.h"
+#include "support/static_owner.h"
 
+// One console variable of a tool. A variable with a change handler has a value cached by it: the
+// handler is installed right after the variables were obtained and computes the cached value from
+// the default first, so that the value follows the variable from its reset on.
 struct ToolVariable {
     const char* name;
     const char* default_value;
     cvar_t** slot;
-};
-
-struct ToolValueHandler {
-    cvar_t** variable;
-    CvarChangeCallback callback;
+    CvarChangeCallback on_change = nullptr;
 };
 
 struct ToolStartupPlan {
-    const ToolVariable* variables;
-    std::size_t variable_count;
-    // Installed once per load, right after the variables were obtained.
-    const ToolValueHandler* value_handlers;
-    std::size_t value_handler_count;
-    bool* value_handlers_installed;
+    std::span<const ToolVariable> variables;
     // The switch is installed only after every later start-up handler succeeded.
     cvar_t** enable_variable;
     CvarChangeCallback enable_handler;
@@ -34,42 +29,14 @@ struct ToolStartupPlan {
 
 int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan);
 
-// Owns a tool's feature object. It has no destructor on purpose: no code of ours may run at
-// library unload against a server that may be gone already; Meta_Detach switches tools off.
-template <typename Feature>
-class FeatureSlot {
-public:
-    constexpr FeatureSlot() = default;
-    FeatureSlot(const FeatureSlot&) = delete;
-    FeatureSlot& operator=(const FeatureSlot&) = delete;
-
-    explicit operator bool() const { return feature_ != nullptr; }
-
-    void create() {
-        if (feature_ == nullptr) {
-            feature_ = new Feature();
-        }
-    }
-
-    // The slot is empty before the object goes, so its teardown never sees itself.
-    void reset() {
-        Feature* feature = feature_;
-        feature_ = nullptr;
-        delete feature;
-    }
-
-private:
-    Feature* feature_ = nullptr;
-};
-
-// The tool's feature object exists exactly while its switch is on.
-template <typename Feature>
-void ToolSwitchHandler(Text& proposed, FeatureSlot<Feature>& feature) {
+// The tool's object exists exactly while its switch is on; Meta_Detach switches tools off.
+template <typename Tool>
+void ToolSwitchHandler(Text& proposed, StaticOwner<Tool>& tool) {
     TrimWhitespace(proposed);
     if (IsSwitchedOn(proposed.c_str())) {
-        feature.create();
+        tool.emplace();
     } else {
-        feature.reset();
+        tool.reset();
     }
 }
 

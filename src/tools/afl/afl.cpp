@@ -1,7 +1,5 @@
 #include "tools/afl/afl.h"
 
-#include <iterator>
-
 #include "hooks/server_hooks.h"
 #include "server/server_apis.h"
 #include "services/player_access.h"
@@ -18,8 +16,8 @@ cvar_t* afl_access = nullptr;
 // asked for during play, never while rules are being installed.
 CGameRules* CapturedGameRules = nullptr;
 
-using InstallGameRulesChain = regamedllInstallGameRulesPoint::ChainType;
-using GetForceCameraChain = regamedllGetForceCameraPoint::ChainType;
+using InstallGameRulesChain = ReGameDllInstallGameRulesPoint::ChainType;
+using GetForceCameraChain = ReGameDllGetForceCameraPoint::ChainType;
 
 CGameRules* OnInstallGameRules(void*, InstallGameRulesChain* chain) {
     CapturedGameRules = nullptr;  // already deleted by the game
@@ -61,35 +59,38 @@ public:
         // Switched on from inside the game's InstallGameRules (game.cfg, say), GetGameRules would
         // answer with the deleted rules of the previous map: ask at the first use instead.
         CapturedGameRules = nullptr;
-        hooks_.add(hook_regamedll_InstallGameRules(&OnInstallGameRules, nullptr, 128, true));
-        hooks_.add(hook_regamedll_GetForceCamera(&OnGetForceCamera, nullptr, 128, true));
+        hooks_.add(
+            hook_regamedll_InstallGameRules(&OnInstallGameRules, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
+        hooks_.add(hook_regamedll_GetForceCamera(&OnGetForceCamera, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
     }
 
 private:
     HookSet hooks_;
 };
 
-FeatureSlot<AdminFreeLook> AflHooks;
+StaticOwner<AdminFreeLook> Tool;
 
 void OnAflEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, AflHooks);
+    ToolSwitchHandler(proposed, Tool);
 }
 
-bool value_handlers_installed = false;
-
-const ToolVariable kVariables[] = {
+constexpr ToolVariable kVariables[] = {
     {"afl_enable", "0", &afl_enable},
     {"afl_access", "d", &afl_access},
+};
+
+constexpr ToolStartupPlan kStartupPlan{
+    .variables = kVariables,
+    .enable_variable = &afl_enable,
+    .enable_handler = &OnAflEnableChanged,
 };
 
 }  // namespace
 
 int32_t AflStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables,  std::size(kVariables), nullptr, 0, &value_handlers_installed,
-                                      &afl_enable, &OnAflEnableChanged};
-    return RunToolStartup(chain, plan);
+    return RunToolStartup(chain, kStartupPlan);
 }
 
 void AflShutdown() {
-    AflHooks.reset();
+    Tool.reset();
 }

@@ -1,7 +1,5 @@
 #include "tools/ispec/ispec.h"
 
-#include <iterator>
-
 #include "services/tool_setup.h"
 
 namespace {
@@ -15,28 +13,30 @@ cvar_t* ispec_hide_from_admins = nullptr;
 
 class InvisibleSpectator {};
 
-FeatureSlot<InvisibleSpectator> Feature;
+StaticOwner<InvisibleSpectator> Tool;
 
 void OnIspecEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Feature);
+    ToolSwitchHandler(proposed, Tool);
 }
 
-bool value_handlers_installed = false;
-
-const ToolVariable kVariables[] = {
+constexpr ToolVariable kVariables[] = {
     {"ispec_enable", "0", &ispec_enable},     {"ispec_access", "d", &ispec_access},
     {"ispec_command", "/is", &ispec_command}, {"ispec_auto", "1", &ispec_auto},
     {"ispec_lock_say", "1", &ispec_lock_say}, {"ispec_hide_from_admins", "1", &ispec_hide_from_admins},
 };
 
+constexpr ToolStartupPlan kStartupPlan{
+    .variables = kVariables,
+    .enable_variable = &ispec_enable,
+    .enable_handler = &OnIspecEnableChanged,
+};
+
 }  // namespace
 
 int32_t IspecStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{kVariables,    std::size(kVariables), nullptr, 0, &value_handlers_installed,
-                                      &ispec_enable, &OnIspecEnableChanged};
-    return RunToolStartup(chain, plan);
+    return RunToolStartup(chain, kStartupPlan);
 }
 
 void IspecShutdown() {
-    Feature.reset();
+    Tool.reset();
 }

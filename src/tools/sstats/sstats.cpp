@@ -1,7 +1,6 @@
 #include "tools/sstats/sstats.h"
 
 #include <cstdio>
-#include <iterator>
 
 #include "services/player_access.h"
 #include "services/tool_setup.h"
@@ -16,16 +15,16 @@ cvar_t* sstats_update_rate = nullptr;
 cvar_t* sstats_hud_pos = nullptr;
 cvar_t* sstats_hud_color = nullptr;
 
-// Parsed values, right before any change is seen.
-AccessMask SstatsAccessMask = ParseAccessLetters("l");
-uint32_t DisplayFlags = 3;
-float HudX = 0.011f;
-float HudY = 0.91f;
-ColorBytes HudColor{48, 213, 200};
+// Parsed values, computed by their change handlers from the defaults at start-up on.
+AccessMask SstatsAccessMask = 0;
+uint32_t DisplayFlags = 0;
+float HudX = 0;
+float HudY = 0;
+ColorBytes HudColor{};
 
 class StatisticsHud {};
 
-FeatureSlot<StatisticsHud> Feature;
+StaticOwner<StatisticsHud> Tool;
 
 // Seconds between two updates; the text is kept as given.
 bool NormalizeUpdateRate(Text& proposed) {
@@ -33,7 +32,7 @@ bool NormalizeUpdateRate(Text& proposed) {
 }
 
 void OnSstatsEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Feature);
+    ToolSwitchHandler(proposed, Tool);
 }
 
 void OnAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
@@ -60,33 +59,28 @@ void OnHudColorChanged(void*, cvar_t* variable, const char* current, std::size_t
     HudColor = ParseColor(proposed.c_str());
 }
 
-bool value_handlers_installed = false;
-
-const ToolVariable kVariables[] = {
+constexpr ToolVariable kVariables[] = {
     {"sstats_enable", "0", &sstats_enable},
-    {"sstats_access", "l", &sstats_access},
+    {"sstats_access", "l", &sstats_access, &OnAccessChanged},
     {"sstats_command", "/sstats", &sstats_command},
-    {"sstats_display", "ab", &sstats_display},
-    {"sstats_update_rate", "1.0", &sstats_update_rate},
-    {"sstats_hud_pos", "0.011 0.91", &sstats_hud_pos},
-    {"sstats_hud_color", "48 213 200", &sstats_hud_color},
+    {"sstats_display", "ab", &sstats_display, &OnDisplayChanged},
+    {"sstats_update_rate", "1.0", &sstats_update_rate, &OnUpdateRateChanged},
+    {"sstats_hud_pos", "0.011 0.91", &sstats_hud_pos, &OnHudPositionChanged},
+    {"sstats_hud_color", "48 213 200", &sstats_hud_color, &OnHudColorChanged},
 };
 
-const ToolValueHandler kValueHandlers[] = {
-    {&sstats_access, &OnAccessChanged},          {&sstats_display, &OnDisplayChanged},
-    {&sstats_update_rate, &OnUpdateRateChanged}, {&sstats_hud_pos, &OnHudPositionChanged},
-    {&sstats_hud_color, &OnHudColorChanged},
+constexpr ToolStartupPlan kStartupPlan{
+    .variables = kVariables,
+    .enable_variable = &sstats_enable,
+    .enable_handler = &OnSstatsEnableChanged,
 };
 
 }  // namespace
 
 int32_t SstatsStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{
-        kVariables,     std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &value_handlers_installed,
-        &sstats_enable, &OnSstatsEnableChanged};
-    return RunToolStartup(chain, plan);
+    return RunToolStartup(chain, kStartupPlan);
 }
 
 void SstatsShutdown() {
-    Feature.reset();
+    Tool.reset();
 }

@@ -1,7 +1,5 @@
 #include "tools/uct/uct.h"
 
-#include <iterator>
-
 #include "hooks/server_hooks.h"
 #include "server/server_apis.h"
 #include "services/player_access.h"
@@ -17,8 +15,8 @@ constexpr int kSpectatorSlot = 6;
 // Keys 1, 2, 5, 6 and 0.
 constexpr int kTeamSelectSpectKeys = 563;
 
-// Follows uct_access from the end of the tool's set-up on; starts as the mask of "d".
-AccessMask UctAccessMask = 1u << 3;
+// Follows uct_access from its reset at start-up on (its change handler computes it).
+AccessMask UctAccessMask = 0;
 
 // The game may write into the menu name it is given, so it gets a writable copy of ours.
 char TeamSelectSpectMenu[22] = "#IG_Team_Select_Spect";
@@ -31,9 +29,9 @@ bool IsAdmin(CBasePlayer* player) {
     return vars != nullptr && HasAccess(IndexOfEdict(vars->pContainingEntity), UctAccessMask);
 }
 
-using ShowVGUIMenuChain = regamedllShowVGUIMenuPoint::ChainType;
-using ChooseTeamChain = regamedllHandleMenu_ChooseTeamPoint::ChainType;
-using PostThinkChain = regamedllCBasePlayer_PostThinkPoint::ChainType;
+using ShowVGUIMenuChain = ReGameDllShowVGUIMenuPoint::ChainType;
+using ChooseTeamChain = ReGameDllHandleMenu_ChooseTeamPoint::ChainType;
+using PostThinkChain = ReGameDllCBasePlayer_PostThinkPoint::ChainType;
 
 void OnShowVGUIMenu(void*, ShowVGUIMenuChain* chain, CBasePlayer* player, int menu_type, int key_mask,
                     char* menu_name) {
@@ -69,45 +67,44 @@ void OnPlayerPostThink(void*, PostThinkChain* chain, CBasePlayer* player) {
 class UnrestrictedTeamChange {
 public:
     UnrestrictedTeamChange() {
-        hooks_.add(hook_regamedll_ShowVGUIMenu(&OnShowVGUIMenu, nullptr, 128, true));
-        hooks_.add(hook_regamedll_HandleMenu_ChooseTeam(&OnHandleMenuChooseTeam, nullptr, 128, true));
-        hooks_.add(hook_regamedll_CBasePlayer_PostThink(&OnPlayerPostThink, nullptr, 128, true));
+        hooks_.add(hook_regamedll_ShowVGUIMenu(&OnShowVGUIMenu, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
+        hooks_.add(hook_regamedll_HandleMenu_ChooseTeam(&OnHandleMenuChooseTeam, nullptr, HC_PRIORITY_DEFAULT,
+                                                        HookState::Enabled));
+        hooks_.add(
+            hook_regamedll_CBasePlayer_PostThink(&OnPlayerPostThink, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
     }
 
 private:
     HookSet hooks_;
 };
 
-FeatureSlot<UnrestrictedTeamChange> UctHooks;
+StaticOwner<UnrestrictedTeamChange> Tool;
 
 void OnUctEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, UctHooks);
+    ToolSwitchHandler(proposed, Tool);
 }
 
 void OnUctAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
     AccessHandler(proposed, UctAccessMask);
 }
 
-bool access_hook_installed = false;
-
-const ToolVariable kVariables[] = {
+constexpr ToolVariable kVariables[] = {
     {"uct_enable", "0", &uct_enable},
-    {"uct_access", "d", &uct_access},
+    {"uct_access", "d", &uct_access, &OnUctAccessChanged},
 };
 
-const ToolValueHandler kValueHandlers[] = {
-    {&uct_access, &OnUctAccessChanged},
+constexpr ToolStartupPlan kStartupPlan{
+    .variables = kVariables,
+    .enable_variable = &uct_enable,
+    .enable_handler = &OnUctEnableChanged,
 };
 
 }  // namespace
 
 int32_t UctStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{
-        kVariables,  std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &access_hook_installed,
-        &uct_enable, &OnUctEnableChanged};
-    return RunToolStartup(chain, plan);
+    return RunToolStartup(chain, kStartupPlan);
 }
 
 void UctShutdown() {
-    UctHooks.reset();
+    Tool.reset();
 }

@@ -1,7 +1,6 @@
 #include "tools/whdh/whdh.h"
 
 #include <cmath>
-#include <iterator>
 
 #include "services/player_access.h"
 #include "services/tool_setup.h"
@@ -22,18 +21,16 @@ cvar_t* whdh_line_color_t = nullptr;
 cvar_t* whdh_line_color_ct = nullptr;
 cvar_t* whdh_line_color_hit = nullptr;
 
-// Parsed values, right before any change is seen.
-AccessMask EspAccessMask = 1u << 3;
+enum EspColor { BoxBlocked, BoxT, BoxCt, BoxHit, LineT, LineCt, LineHit };
+constexpr int kEspColorCount = LineHit + 1;
 
-enum EspColor { BoxBlocked, BoxT, BoxCt, BoxHit, LineT, LineCt, LineHit, kColorCount };
-
-ColorBytes EspColors[kColorCount] = {
-    {0, 255, 0}, {105, 60, 60}, {60, 60, 105}, {0, 0, 0}, {150, 0, 0}, {0, 0, 150}, {255, 0, 255},
-};
+// Parsed values, computed by their change handlers from the defaults at start-up on.
+AccessMask EspAccessMask = 0;
+ColorBytes EspColors[kEspColorCount] = {};
 
 class EspRenderer {};
 
-FeatureSlot<EspRenderer> Feature;
+StaticOwner<EspRenderer> Tool;
 
 // Seconds between two beam updates, kept to one decimal.
 bool NormalizeBeamUpdateRate(Text& proposed) {
@@ -48,7 +45,7 @@ bool NormalizeBeamUpdateRate(Text& proposed) {
 }
 
 void OnWhdhEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Feature);
+    ToolSwitchHandler(proposed, Tool);
 }
 
 void OnAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
@@ -65,45 +62,34 @@ void OnColorChanged(void*, cvar_t* variable, const char* current, std::size_t, T
     EspColors[Color] = ParseColor(proposed.c_str());
 }
 
-bool value_handlers_installed = false;
-
-const ToolVariable kVariables[] = {
+constexpr ToolVariable kVariables[] = {
     {"whdh_enable", "0", &whdh_enable},
-    {"whdh_access", "d", &whdh_access},
+    {"whdh_access", "d", &whdh_access, &OnAccessChanged},
     {"whdh_spec_only", "0", &whdh_spec_only},
     {"whdh_beam_sprite", "sprites/laserbeam.spr", &whdh_beam_sprite},
     {"whdh_marker_sprite", "sprites/whdh.spr", &whdh_marker_sprite},
-    {"whdh_beam_update_rate", "0.2", &whdh_beam_update_rate},
-    {"whdh_box_color", "0 255 0", &whdh_box_color},
-    {"whdh_box_color_t", "105 60 60", &whdh_box_color_t},
-    {"whdh_box_color_ct", "60 60 105", &whdh_box_color_ct},
-    {"whdh_box_color_hit", "0 0 0", &whdh_box_color_hit},
-    {"whdh_line_color_t", "150 0 0", &whdh_line_color_t},
-    {"whdh_line_color_ct", "0 0 150", &whdh_line_color_ct},
-    {"whdh_line_color_hit", "255 0 255", &whdh_line_color_hit},
+    {"whdh_beam_update_rate", "0.2", &whdh_beam_update_rate, &OnBeamUpdateRateChanged},
+    {"whdh_box_color", "0 255 0", &whdh_box_color, &OnColorChanged<BoxBlocked>},
+    {"whdh_box_color_t", "105 60 60", &whdh_box_color_t, &OnColorChanged<BoxT>},
+    {"whdh_box_color_ct", "60 60 105", &whdh_box_color_ct, &OnColorChanged<BoxCt>},
+    {"whdh_box_color_hit", "0 0 0", &whdh_box_color_hit, &OnColorChanged<BoxHit>},
+    {"whdh_line_color_t", "150 0 0", &whdh_line_color_t, &OnColorChanged<LineT>},
+    {"whdh_line_color_ct", "0 0 150", &whdh_line_color_ct, &OnColorChanged<LineCt>},
+    {"whdh_line_color_hit", "255 0 255", &whdh_line_color_hit, &OnColorChanged<LineHit>},
 };
 
-const ToolValueHandler kValueHandlers[] = {
-    {&whdh_access, &OnAccessChanged},
-    {&whdh_beam_update_rate, &OnBeamUpdateRateChanged},
-    {&whdh_box_color, &OnColorChanged<BoxBlocked>},
-    {&whdh_box_color_t, &OnColorChanged<BoxT>},
-    {&whdh_box_color_ct, &OnColorChanged<BoxCt>},
-    {&whdh_box_color_hit, &OnColorChanged<BoxHit>},
-    {&whdh_line_color_t, &OnColorChanged<LineT>},
-    {&whdh_line_color_ct, &OnColorChanged<LineCt>},
-    {&whdh_line_color_hit, &OnColorChanged<LineHit>},
+constexpr ToolStartupPlan kStartupPlan{
+    .variables = kVariables,
+    .enable_variable = &whdh_enable,
+    .enable_handler = &OnWhdhEnableChanged,
 };
 
 }  // namespace
 
 int32_t WhdhStartup(void*, ModuleChain* chain) {
-    static const ToolStartupPlan plan{
-        kVariables,   std::size(kVariables), kValueHandlers, std::size(kValueHandlers), &value_handlers_installed,
-        &whdh_enable, &OnWhdhEnableChanged};
-    return RunToolStartup(chain, plan);
+    return RunToolStartup(chain, kStartupPlan);
 }
 
 void WhdhShutdown() {
-    Feature.reset();
+    Tool.reset();
 }
