@@ -64,7 +64,7 @@ struct Argument<T&> {
 
 // The outside chain object of the call in progress, one slot per outside chain type.
 template <typename Outside>
-inline Outside* outside_chain_slot = nullptr;
+inline Outside* OutsideChainSlot = nullptr;
 
 // The five levels, the published priorities of the outside chains.
 inline constexpr int32_t kLevels[] = {HC_PRIORITY_UNINTERRUPTABLE, HC_PRIORITY_HIGH, HC_PRIORITY_DEFAULT,
@@ -101,7 +101,7 @@ private:
 
     protected:
         R fall_through(typename Argument<A>::Handler... args) override {
-            return outside_chain_slot<Outside>->callNext(Argument<A>::back(args)...);
+            return OutsideChainSlot<Outside>->callNext(Argument<A>::back(args)...);
         }
     };
 
@@ -128,14 +128,14 @@ private:
     static R level_function(Outside* outside, A... args) {
         // Saved and restored so that a nested call of this point (or of one sharing the slot)
         // leaves the outer call's chain object in place.
-        Outside* const saved = outside_chain_slot<Outside>;
-        outside_chain_slot<Outside> = outside;
+        Outside* const saved = OutsideChainSlot<Outside>;
+        OutsideChainSlot<Outside> = outside;
         if constexpr (std::is_void_v<R>) {
             run<L>(Argument<A>(args)...);
-            outside_chain_slot<Outside> = saved;
+            OutsideChainSlot<Outside> = saved;
         } else {
             R result = run<L>(Argument<A>(args)...);
-            outside_chain_slot<Outside> = saved;
+            OutsideChainSlot<Outside> = saved;
             return result;
         }
     }
@@ -144,7 +144,7 @@ private:
     static R run(Argument<A>&&... args) {
         Level* chain = levels_[L].get();
         if (chain == nullptr) {
-            return outside_chain_slot<Outside>->callNext(Argument<A>::back(args.get())...);
+            return OutsideChainSlot<Outside>->callNext(Argument<A>::back(args.get())...);
         }
         return chain->dispatch(args.get()...);
     }

@@ -7,18 +7,18 @@
 namespace {
 
 // The module's own tables: zero-filled static storage, so nothing is left to free at unload.
-enginefuncs_t g_own_engine[2];
-DLL_FUNCTIONS g_own_dll[2];
-NEW_DLL_FUNCTIONS g_own_new[2];
+enginefuncs_t OwnEngineTables[2];
+DLL_FUNCTIONS OwnGameDllTables[2];
+NEW_DLL_FUNCTIONS OwnNewDllTables[2];
 
 }  // namespace
 
-enginefuncs_t* EngineHooks = &g_own_engine[0];
-enginefuncs_t* EngineHooksPost = &g_own_engine[1];
-DLL_FUNCTIONS* GameDllHooks = &g_own_dll[0];
-DLL_FUNCTIONS* GameDllHooksPost = &g_own_dll[1];
-NEW_DLL_FUNCTIONS* GameDllNewHooks = &g_own_new[0];
-NEW_DLL_FUNCTIONS* GameDllNewHooksPost = &g_own_new[1];
+enginefuncs_t* EngineHooks = &OwnEngineTables[0];
+enginefuncs_t* EngineHooksPost = &OwnEngineTables[1];
+DLL_FUNCTIONS* GameDllHooks = &OwnGameDllTables[0];
+DLL_FUNCTIONS* GameDllHooksPost = &OwnGameDllTables[1];
+NEW_DLL_FUNCTIONS* GameDllNewHooks = &OwnNewDllTables[0];
+NEW_DLL_FUNCTIONS* GameDllNewHooksPost = &OwnNewDllTables[1];
 
 namespace {
 
@@ -31,32 +31,33 @@ struct TableSlot {
     const char* mismatch_message;
 };
 
-TableSlot<enginefuncs_t> g_engine{EngineHooks, true, ENGINE_INTERFACE_VERSION,
-                                  "Export engine hooks: hooks_table is null.\n",
-                                  "Export engine hooks: interface version mismatch; requested = %d; ours = %d.\n"};
-TableSlot<enginefuncs_t> g_engine_post{
+TableSlot<enginefuncs_t> EngineSlot{EngineHooks, true, ENGINE_INTERFACE_VERSION,
+                                    "Export engine hooks: hooks_table is null.\n",
+                                    "Export engine hooks: interface version mismatch; requested = %d; ours = %d.\n"};
+TableSlot<enginefuncs_t> EnginePostSlot{
     EngineHooksPost, true, ENGINE_INTERFACE_VERSION, "Export engine post hooks: hooks_table is null.\n",
     "Export engine post hooks: interface version mismatch; requested = %d; ours = %d.\n"};
-TableSlot<DLL_FUNCTIONS> g_dll{GameDllHooks, true, INTERFACE_VERSION, "Export gamedll hooks: hooks_table is null.\n",
-                               "Export gamedll hooks: interface version mismatch; requested = %d; ours = %d.\n"};
-TableSlot<DLL_FUNCTIONS> g_dll_post{
+TableSlot<DLL_FUNCTIONS> GameDllSlot{GameDllHooks, true, INTERFACE_VERSION,
+                                     "Export gamedll hooks: hooks_table is null.\n",
+                                     "Export gamedll hooks: interface version mismatch; requested = %d; ours = %d.\n"};
+TableSlot<DLL_FUNCTIONS> GameDllPostSlot{
     GameDllHooksPost, true, INTERFACE_VERSION, "Export gamedll post hooks: hooks_table is null.\n",
     "Export gamedll post hooks: interface version mismatch; requested = %d; ours = %d.\n"};
-TableSlot<NEW_DLL_FUNCTIONS> g_new{
+TableSlot<NEW_DLL_FUNCTIONS> NewDllSlot{
     GameDllNewHooks, true, NEW_DLL_FUNCTIONS_VERSION, "Export gamedll new hooks: hooks_table is null.\n",
     "Export gamedll new hooks: interface version mismatch; requested = %d; ours = %d.\n"};
-TableSlot<NEW_DLL_FUNCTIONS> g_new_post{
+TableSlot<NEW_DLL_FUNCTIONS> NewDllPostSlot{
     GameDllNewHooksPost, true, NEW_DLL_FUNCTIONS_VERSION, "Export gamedll new post hooks: hooks_table is null.\n",
     "Export gamedll new post hooks: interface version mismatch; requested = %d; ours = %d.\n"};
 
 template <typename Function>
 void ForEachSlot(Function function) {
-    function(g_engine);
-    function(g_engine_post);
-    function(g_dll);
-    function(g_dll_post);
-    function(g_new);
-    function(g_new_post);
+    function(EngineSlot);
+    function(EnginePostSlot);
+    function(GameDllSlot);
+    function(GameDllPostSlot);
+    function(NewDllSlot);
+    function(NewDllPostSlot);
 }
 
 void LogTableMessage(const char* message, int requested = 0, int ours = 0) {
@@ -105,27 +106,27 @@ int HandOver(TableSlot<Table>& slot, Table* metamod_table, int* version) {
 }  // namespace
 
 int GetEntityAPI2(DLL_FUNCTIONS* table, int* version) {
-    return HandOver(g_dll, table, version);
+    return HandOver(GameDllSlot, table, version);
 }
 
 int GetEntityAPI2_Post(DLL_FUNCTIONS* table, int* version) {
-    return HandOver(g_dll_post, table, version);
+    return HandOver(GameDllPostSlot, table, version);
 }
 
 int GetNewDLLFunctions(NEW_DLL_FUNCTIONS* table, int* version) {
-    return HandOver(g_new, table, version);
+    return HandOver(NewDllSlot, table, version);
 }
 
 int GetNewDLLFunctions_Post(NEW_DLL_FUNCTIONS* table, int* version) {
-    return HandOver(g_new_post, table, version);
+    return HandOver(NewDllPostSlot, table, version);
 }
 
 int GetEngineFunctions(enginefuncs_t* table, int* version) {
-    return HandOver(g_engine, table, version);
+    return HandOver(EngineSlot, table, version);
 }
 
 int GetEngineFunctions_Post(enginefuncs_t* table, int* version) {
-    return HandOver(g_engine_post, table, version);
+    return HandOver(EnginePostSlot, table, version);
 }
 
 void ReleaseMetamodTables() {
