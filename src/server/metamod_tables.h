@@ -19,7 +19,8 @@ int GetNewDLLFunctions_Post(NEW_DLL_FUNCTIONS* table, int* version);
 int GetEngineFunctions(enginefuncs_t* table, int* version);
 int GetEngineFunctions_Post(enginefuncs_t* table, int* version);
 
-// Frees the tables the module still owns (a Metamod interface it cannot work with).
+// Drops the tables the module still owns (a Metamod interface it cannot work with): their pointers
+// become null for the rest of the load; the storage is static and stays.
 void ReleaseMetamodTables();
 // Zero-fills every table still designated, so Metamod calls nothing of the module any more.
 void ClearMetamodTables();
