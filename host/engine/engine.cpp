@@ -271,7 +271,7 @@ const char* Engine::argv(int i) const {
     return argv_[static_cast<std::size_t>(i)].c_str();
 }
 
-int Engine::reg_user_msg(const char* name, int size) {
+int Engine::register_user_message(const char* name, int size) {
     if (!name) return 0;
     if (const UserMessage* known = user_message(name)) return known->id;
     int id = 64 + static_cast<int>(user_messages_.size());

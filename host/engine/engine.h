@@ -138,7 +138,7 @@ public:
     const char* args() const { return args_.c_str(); }
 
     // User messages and the message stream.
-    int reg_user_msg(const char* name, int size);
+    int register_user_message(const char* name, int size);
     const UserMessage* user_message(const std::string& name) const;
     const UserMessage* user_message(int id) const;
     const std::vector<UserMessage>& user_messages() const { return user_messages_; }

@@ -15,10 +15,6 @@ namespace host {
 
 namespace {
 
-Engine& E() {
-    return engine();
-}
-
 std::string vformat(const char* format, va_list args) {
     if (!format) return {};
     char buffer[2048];
@@ -27,7 +23,7 @@ std::string vformat(const char* format, va_list args) {
 }
 
 int PrecacheModel(const char* name) {
-    return name ? static_cast<int>(E().alloc_string(name) % 512) + 1 : 0;
+    return name ? static_cast<int>(engine().alloc_string(name) % 512) + 1 : 0;
 }
 int PrecacheSound(const char* name) {
     return PrecacheModel(name);
@@ -41,9 +37,9 @@ int ModelIndex(const char* name) {
 
 edict_t* FindEntityByString(edict_t* start, const char* field, const char* value) {
     if (!field || !value) return nullptr;
-    int from = start ? E().index_of(start) + 1 : 0;
-    for (int i = from; i < E().edict_count(); ++i) {
-        edict_t* e = E().edict(i);
+    int from = start ? engine().index_of(start) + 1 : 0;
+    for (int i = from; i < engine().edict_count(); ++i) {
+        edict_t* e = engine().edict(i);
         if (e->free) continue;
         string_t s = 0;
         if (std::strcmp(field, "classname") == 0)
@@ -56,19 +52,19 @@ edict_t* FindEntityByString(edict_t* start, const char* field, const char* value
             s = e->v.netname;
         else
             return nullptr;
-        if (s && std::strcmp(E().string(s), value) == 0) return e;
+        if (s && std::strcmp(engine().string(s), value) == 0) return e;
     }
     return nullptr;
 }
 
 edict_t* CreateEntity() {
-    return E().create_entity();
+    return engine().create_entity();
 }
 void RemoveEntity(edict_t* e) {
-    E().remove_entity(e);
+    engine().remove_entity(e);
 }
 edict_t* CreateNamedEntity(int class_name) {
-    edict_t* e = E().create_entity();
+    edict_t* e = engine().create_entity();
     e->v.classname = static_cast<string_t>(class_name);
     return e;
 }
@@ -81,78 +77,78 @@ void SetSize(edict_t* e, const float* mins, const float* maxs) {
     e->v.maxs = Vector{maxs[0], maxs[1], maxs[2]};
 }
 void SetModel(edict_t* e, const char* model) {
-    if (e) e->v.model = E().alloc_string(model);
+    if (e) e->v.model = engine().alloc_string(model);
 }
 
 void ServerCommand(const char* text) {
-    if (text) E().queue_command(text);
+    if (text) engine().queue_command(text);
 }
 void ServerExecute() {
-    E().execute_commands();
+    engine().execute_commands();
 }
 void ClientCommand(edict_t* e, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    if (Client* c = E().client(E().index_of(e))) c->commands.push_back(text);
+    if (Client* c = engine().client(engine().index_of(e))) c->commands.push_back(text);
 }
 
 void MessageBegin(int dest, int type, const float* origin, edict_t* e) {
-    E().message_begin(dest, type, origin, e);
+    engine().message_begin(dest, type, origin, e);
 }
 void MessageEnd() {
-    E().message_end();
+    engine().message_end();
 }
 void WriteByte(int v) {
-    E().message_write({MessageArg::Kind::Byte, v & 0xff, 0, {}});
+    engine().message_write({MessageArg::Kind::Byte, v & 0xff, 0, {}});
 }
 void WriteChar(int v) {
-    E().message_write({MessageArg::Kind::Char, static_cast<signed char>(v), 0, {}});
+    engine().message_write({MessageArg::Kind::Char, static_cast<signed char>(v), 0, {}});
 }
 void WriteShort(int v) {
-    E().message_write({MessageArg::Kind::Short, static_cast<short>(v), 0, {}});
+    engine().message_write({MessageArg::Kind::Short, static_cast<short>(v), 0, {}});
 }
 void WriteLong(int v) {
-    E().message_write({MessageArg::Kind::Long, v, 0, {}});
+    engine().message_write({MessageArg::Kind::Long, v, 0, {}});
 }
 void WriteAngle(float v) {
-    E().message_write({MessageArg::Kind::Angle, 0, v, {}});
+    engine().message_write({MessageArg::Kind::Angle, 0, v, {}});
 }
 void WriteCoord(float v) {
-    E().message_write({MessageArg::Kind::Coord, 0, v, {}});
+    engine().message_write({MessageArg::Kind::Coord, 0, v, {}});
 }
 void WriteString(const char* v) {
-    E().message_write({MessageArg::Kind::String, 0, 0, v ? v : ""});
+    engine().message_write({MessageArg::Kind::String, 0, 0, v ? v : ""});
 }
 void WriteEntity(int v) {
-    E().message_write({MessageArg::Kind::Entity, v, 0, {}});
+    engine().message_write({MessageArg::Kind::Entity, v, 0, {}});
 }
 
 void CVarRegister(cvar_t* variable) {
-    E().register_cvar(variable);
+    engine().register_cvar(variable);
 }
 float CVarGetFloat(const char* name) {
-    cvar_t* v = E().find_cvar(name);
+    cvar_t* v = engine().find_cvar(name);
     return v ? v->value : 0.0f;
 }
 const char* CVarGetString(const char* name) {
-    cvar_t* v = E().find_cvar(name);
+    cvar_t* v = engine().find_cvar(name);
     return v ? v->string : "";
 }
 void CVarSetFloat(const char* name, float value) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
-    E().set_cvar(E().find_cvar(name), text);
+    engine().set_cvar(engine().find_cvar(name), text);
 }
 void CVarSetString(const char* name, const char* value) {
-    E().set_cvar(E().find_cvar(name), value);
+    engine().set_cvar(engine().find_cvar(name), value);
 }
 cvar_t* CVarGetPointer(const char* name) {
-    return E().find_cvar(name);
+    return engine().find_cvar(name);
 }
 void CvarDirectSet(cvar_t* variable, const char* value) {
-    E().set_cvar(variable, value);
+    engine().set_cvar(variable, value);
 }
 
 void AlertMessage(ALERT_TYPE level, const char* format, ...) {
@@ -160,47 +156,47 @@ void AlertMessage(ALERT_TYPE level, const char* format, ...) {
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    E().alert(level, text);
+    engine().alert(level, text);
 }
 void EngineFprintf(void*, const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = vformat(format, args);
     va_end(args);
-    E().print_console(text);
+    engine().print_console(text);
 }
 
 void* PvAllocEntPrivateData(edict_t* e, int32 size) {
-    return e ? E().alloc_private_data(e, size) : nullptr;
+    return e ? engine().alloc_private_data(e, size) : nullptr;
 }
 void* PvEntPrivateData(edict_t* e) {
     return e ? e->pvPrivateData : nullptr;
 }
 void FreeEntPrivateData(edict_t* e) {
-    E().free_private_data(e);
+    engine().free_private_data(e);
 }
 const char* SzFromIndex(int offset) {
-    return E().string(static_cast<string_t>(offset));
+    return engine().string(static_cast<string_t>(offset));
 }
 int AllocString(const char* text) {
-    return static_cast<int>(E().alloc_string(text));
+    return static_cast<int>(engine().alloc_string(text));
 }
 entvars_t* GetVarsOfEnt(edict_t* e) {
     return e ? &e->v : nullptr;
 }
 edict_t* PEntityOfEntOffset(int offset) {
-    return reinterpret_cast<edict_t*>(reinterpret_cast<char*>(E().edicts()) + offset);
+    return reinterpret_cast<edict_t*>(reinterpret_cast<char*>(engine().edicts()) + offset);
 }
 int EntOffsetOfPEntity(const edict_t* e) {
-    return static_cast<int>(reinterpret_cast<const char*>(e) - reinterpret_cast<const char*>(E().edicts()));
+    return static_cast<int>(reinterpret_cast<const char*>(e) - reinterpret_cast<const char*>(engine().edicts()));
 }
 int IndexOfEdict(const edict_t* e) {
-    return E().index_of(e);
+    return engine().index_of(e);
 }
 edict_t* PEntityOfEntIndex(int index) {
-    edict_t* e = E().edict(index);
+    edict_t* e = engine().edict(index);
     // The engine hands out player slots even while unused, other entities only while in use.
-    if (!e || (index > E().max_clients() && e->free)) return nullptr;
+    if (!e || (index > engine().max_clients() && e->free)) return nullptr;
     return e;
 }
 edict_t* FindEntityByVars(entvars_t* vars) {
@@ -208,22 +204,22 @@ edict_t* FindEntityByVars(entvars_t* vars) {
 }
 
 int RegUserMsg(const char* name, int size) {
-    return E().reg_user_msg(name, size);
+    return engine().register_user_message(name, size);
 }
 void ClientPrintf(edict_t* e, PRINT_TYPE, const char* text) {
-    if (Client* c = E().client(E().index_of(e))) c->printed.push_back(text ? text : "");
+    if (Client* c = engine().client(engine().index_of(e))) c->printed.push_back(text ? text : "");
 }
 void ServerPrint(const char* text) {
-    E().print_console(text ? text : "");
+    engine().print_console(text ? text : "");
 }
 const char* CmdArgs() {
-    return E().args();
+    return engine().args();
 }
 const char* CmdArgv(int i) {
-    return E().argv(i);
+    return engine().argv(i);
 }
 int CmdArgc() {
-    return E().argc();
+    return engine().argc();
 }
 
 int32 RandomLong(int32 low, int32 high) {
@@ -237,7 +233,7 @@ float RandomFloat(float low, float high) {
     return std::uniform_real_distribution<float>(low, high)(generator);
 }
 float Time() {
-    return E().globals().time;
+    return engine().globals().time;
 }
 void GetGameDir(char* out) {
     if (out) std::strcpy(out, "cstrike");
@@ -247,12 +243,12 @@ int IsDedicatedServer() {
 }
 int NumberOfEntities() {
     int count = 0;
-    for (int i = 0; i < E().edict_count(); ++i)
-        if (!E().edict(i)->free) ++count;
+    for (int i = 0; i < engine().edict_count(); ++i)
+        if (!engine().edict(i)->free) ++count;
     return count;
 }
 char* GetInfoKeyBuffer(edict_t* e) {
-    return E().info_buffer(e);
+    return engine().info_buffer(e);
 }
 char* InfoKeyValue(char* buffer, const char* key) {
     return const_cast<char*>(Engine::info_value(buffer, key));
@@ -267,22 +263,22 @@ void InfoRemoveKey(char* buffer, const char* key) {
     Engine::info_remove(buffer, key);
 }
 const char* GetPhysicsKeyValue(const edict_t* e, const char* key) {
-    Client* c = E().client(E().index_of(e));
+    Client* c = engine().client(engine().index_of(e));
     return c ? Engine::info_value(c->physinfo.data(), key) : "";
 }
 void SetPhysicsKeyValue(const edict_t* e, const char* key, const char* value) {
-    if (Client* c = E().client(E().index_of(e))) Engine::info_set(c->physinfo.data(), key, value);
+    if (Client* c = engine().client(engine().index_of(e))) Engine::info_set(c->physinfo.data(), key, value);
 }
 const char* GetPhysicsInfoString(const edict_t* e) {
-    Client* c = E().client(E().index_of(e));
+    Client* c = engine().client(engine().index_of(e));
     return c ? c->physinfo.data() : "";
 }
 int GetPlayerUserId(edict_t* e) {
-    Client* c = E().client(E().index_of(e));
+    Client* c = engine().client(engine().index_of(e));
     return c && c->connected ? c->user_id : -1;
 }
 const char* GetPlayerAuthId(edict_t* e) {
-    Client* c = E().client(E().index_of(e));
+    Client* c = engine().client(engine().index_of(e));
     return c && c->connected ? c->auth_id.c_str() : "";
 }
 unsigned int GetPlayerWONId(edict_t*) {
@@ -299,7 +295,7 @@ int GetCurrentPlayer() {
 }
 void AddServerCommand(const char* name, void (*function)()) {
     if (!name || !function) return;
-    E().add_command(name, [function](const std::vector<std::string>&) {
+    engine().add_command(name, [function](const std::vector<std::string>&) {
         function();
         return true;
     });

@@ -13,11 +13,6 @@ namespace host::cs {
 
 namespace {
 
-template <typename Field>
-typename Field::type& f(CBasePlayer* player) {
-    return sdk::field<Field>(player);
-}
-
 entvars_t* pev_of(CBasePlayer* player) {
     return sdk::field<CBaseEntity::pev>(player);
 }
@@ -55,13 +50,13 @@ void client_kill(Game& game, CBasePlayer* player) {
 }
 
 bool show_team_menu(Game& game, CBasePlayer* player) {
-    if (f<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) return true;
-    if (in_a_team(game.team(player)) && f<CBasePlayer::m_bTeamChanged>(player)) {
+    if (sdk::field<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) return true;
+    if (in_a_team(game.team(player)) && sdk::field<CBasePlayer::m_bTeamChanged>(player)) {
         game.text_message(player, "#Only_1_Team_Change");
         return true;
     }
-    const bool joined = f<CBasePlayer::m_iJoiningState>(player) == JOINED;
-    f<CBasePlayer::m_iMenu>(player) = joined ? Menu_IGChooseTeam : Menu_ChooseTeam;
+    const bool joined = sdk::field<CBasePlayer::m_iJoiningState>(player) == JOINED;
+    sdk::field<CBasePlayer::m_iMenu>(player) = joined ? Menu_IGChooseTeam : Menu_ChooseTeam;
     // The spectator choice is offered only to those who may take it now.
     const bool spectator = may_spectate(game, player) && (freeze_period(game) || !game.alive(player));
     char name[32];
@@ -92,16 +87,16 @@ void add_client_commands(Game& game) {
     });
     // An old-style menu's answer; only the team menu is modelled.
     game.add_client_command("menuselect", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
-        const int menu = f<CBasePlayer::m_iMenu>(player);
+        const int menu = sdk::field<CBasePlayer::m_iMenu>(player);
         if (argv.size() < 2 || (menu != Menu_ChooseTeam && menu != Menu_IGChooseTeam)) return true;
-        f<CBasePlayer::m_iMenu>(player) = Menu_OFF;
+        sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
         regamedll().handle_menu_choose_team().call(player, slot_of(argv));
         return true;
     });
     // The VGUI team menu's answer.
     game.add_client_command("jointeam", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
-        if (argv.size() < 2 || f<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) return true;
-        f<CBasePlayer::m_iMenu>(player) = Menu_OFF;
+        if (argv.size() < 2 || sdk::field<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) return true;
+        sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
         regamedll().handle_menu_choose_team().call(player, slot_of(argv));
         return true;
     });
@@ -157,20 +152,20 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
         }
         if (current != Team::Unassigned && game.alive(player)) client_kill(game, player);
         game.set_team(player, Team::Spectator);
-        f<CBasePlayer::m_iJoiningState>(player) = JOINED;
+        sdk::field<CBasePlayer::m_iJoiningState>(player) = JOINED;
         game.start_observer(player);
         return 1;
     }
     default:
         return 0;
     }
-    if (in_a_team(current) && f<CBasePlayer::m_bTeamChanged>(player)) {
+    if (in_a_team(current) && sdk::field<CBasePlayer::m_bTeamChanged>(player)) {
         game.text_message(player, "#Only_1_Team_Change");
         return 0;
     }
     if (wanted == current) return 0;
     if (game.alive(player)) client_kill(game, player);
-    if (in_a_team(current)) f<CBasePlayer::m_bTeamChanged>(player) = true;
+    if (in_a_team(current)) sdk::field<CBasePlayer::m_bTeamChanged>(player) = true;
     game.set_team(player, wanted);
     if (!in_a_team(current)) game.spawn(player);
     return 1;
@@ -178,7 +173,7 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
 
 void change_player_team(Game& game, CBasePlayer* player, const char* name, BOOL kill, BOOL gib) {
     if (!player || !name || !name[0]) return;
-    if (!game.alive(player) || f<CBasePlayer::m_iJoiningState>(player) != JOINED) return;
+    if (!game.alive(player) || sdk::field<CBasePlayer::m_iJoiningState>(player) != JOINED) return;
     Team wanted;
     if (strcasecmp(name, "TERRORIST") == 0)
         wanted = Team::T;
@@ -234,9 +229,9 @@ void observer_set_mode(Game& game, CBasePlayer* observer, int target, int mode) 
     edict_t* watched_edict = game.edict_of(watched);
     pev->iuser1 = mode;
     pev->iuser2 = watched ? game.index_of(watched) : 0;
-    f<CBasePlayer::m_hObserverTarget>(observer) = watched_edict;
-    f<CBasePlayer::m_hObserverTargetSerial>(observer) = watched_edict ? watched_edict->serialnumber : 0;
-    f<CBasePlayer::m_iObserverLastMode>(observer) = mode;
+    sdk::field<CBasePlayer::m_hObserverTarget>(observer) = watched_edict;
+    sdk::field<CBasePlayer::m_hObserverTargetSerial>(observer) = watched_edict ? watched_edict->serialnumber : 0;
+    sdk::field<CBasePlayer::m_iObserverLastMode>(observer) = mode;
 }
 
 void think(Game& game) {

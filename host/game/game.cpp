@@ -53,11 +53,6 @@ Vtable& entity_vtable() {
     return table;
 }
 
-template <typename Field>
-typename Field::type& f(CBasePlayer* player) {
-    return sdk::field<Field>(player);
-}
-
 // ---- DLL_FUNCTIONS ----
 void GameInit() {
     enginefuncs_t& e = game().eng();
@@ -183,8 +178,8 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         pev->flags |= FL_CLIENT;
         pev->iuser1 = OBS_NONE;
         pev->iuser2 = 0;
-        f<CBasePlayer::m_iJoiningState>(player) = 0;
-        f<CBasePlayer::m_bJustConnected>(player) = false;
+        sdk::field<CBasePlayer::m_iJoiningState>(player) = 0;
+        sdk::field<CBasePlayer::m_bJustConnected>(player) = false;
     });
     re.player_pre_think().set_original([](CBasePlayer*) {});
     re.player_post_think().set_original([](CBasePlayer*) {});
@@ -261,7 +256,7 @@ bool Game::alive(CBasePlayer* player) const {
 }
 
 Team Game::team(CBasePlayer* player) const {
-    return static_cast<Team>(f<CBasePlayer::m_iTeam>(player));
+    return static_cast<Team>(sdk::field<CBasePlayer::m_iTeam>(player));
 }
 
 void Game::link_user_messages() {
@@ -337,11 +332,11 @@ void Game::put_in_server(edict_t* entity) {
     entity->v.deadflag = DEAD_DEAD;
     entity->v.health = 0;
     entity->v.iuser1 = OBS_NONE;
-    f<CBasePlayer::m_iTeam>(player) = static_cast<int>(Team::Unassigned);
-    f<CBasePlayer::m_bJustConnected>(player) = true;
-    f<CBasePlayer::m_iJoiningState>(player) = 3;  // SHOWTEAMSELECT
-    f<CBasePlayer::m_bTeamChanged>(player) = false;
-    f<CBasePlayer::m_iMenu>(player) = 0;
+    sdk::field<CBasePlayer::m_iTeam>(player) = static_cast<int>(Team::Unassigned);
+    sdk::field<CBasePlayer::m_bJustConnected>(player) = true;
+    sdk::field<CBasePlayer::m_iJoiningState>(player) = 3;  // SHOWTEAMSELECT
+    sdk::field<CBasePlayer::m_bTeamChanged>(player) = false;
+    sdk::field<CBasePlayer::m_iMenu>(player) = 0;
     view(index) = PlayerView{view(index).vgui_menus, {}, 0};
 }
 
@@ -374,7 +369,7 @@ void Game::send_team_info(CBasePlayer* player) {
 }
 
 void Game::set_team(CBasePlayer* player, Team new_team) {
-    f<CBasePlayer::m_iTeam>(player) = static_cast<int>(new_team);
+    sdk::field<CBasePlayer::m_iTeam>(player) = static_cast<int>(new_team);
     send_team_info(player);
 }
 
@@ -382,7 +377,7 @@ void Game::join_team(CBasePlayer* player, Team new_team) {
     if (alive(player) && new_team != team(player)) kill(player, nullptr, GIB_NEVER);
     set_team(player, new_team);
     if (new_team == Team::Spectator) {
-        f<CBasePlayer::m_iJoiningState>(player) = cs::JOINED;
+        sdk::field<CBasePlayer::m_iJoiningState>(player) = cs::JOINED;
         start_observer(player);
     } else if (new_team != Team::Unassigned) {
         spawn(player);
@@ -407,7 +402,7 @@ void Game::new_round() {
     for (int i = 1; i <= server_.engine().max_clients(); ++i) {
         CBasePlayer* p = player(i);
         if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
-        f<CBasePlayer::m_bTeamChanged>(p) = false;
+        sdk::field<CBasePlayer::m_bTeamChanged>(p) = false;
         if (team(p) == Team::T || team(p) == Team::CT) spawn(p);
     }
 }
