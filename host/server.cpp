@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/fatal.h"
+#include "host/game/cs_rules.h"
 
 namespace host {
 
@@ -39,7 +40,7 @@ GameDirLayout layout_of(const ServerOptions& o) {
 
 std::string entity_interface_text(const ServerOptions& o) {
     EntityInterface offered =
-        o.entity_interface.value_or(o.regamedll_minor <= 21 ? EntityInterface::V002 : EntityInterface::V003);
+        o.entity_interface.value_or(o.regamedll_minor <= 22 ? EntityInterface::V002 : EntityInterface::V003);
     switch (offered) {
     case EntityInterface::V002:
         return CSENTITY_API_INTERFACE_VERSION002;
@@ -207,18 +208,29 @@ void Server::start_map(const std::string& name) {
     Scope scope(*this);
     DLL_FUNCTIONS& dll = *metamod_->engine_dll();
     if (map_running_) {
-        dll.pfnServerDeactivate();
-        for (auto& c : engine_->clients())
+        // The level change: bots go, everyone else stays connected and is sent a reconnect.
+        for (int i = 1; i <= engine_->max_clients(); ++i) {
+            Client& c = *engine_->client(i);
+            if (c.connected && c.fake) drop_client(i, false, "Dropping fakeclient on level change");
+        }
+        for (auto& c : engine_->clients()) {
             c.spawned = false;
+            c.fully_connected = false;
+        }
+        dll.pfnServerDeactivate();
+        map_running_ = false;
     }
     engine_->new_entity_array();
+    engine_->begin_map_loading();
     globalvars_t& g = engine_->globals();
     g.mapname = engine_->alloc_string(name.c_str());
     g.time = 1.0f;
     edict_t* world = engine_->edict(0);
     world->free = 0;
     world->v.classname = engine_->alloc_string("worldspawn");
-    world->v.model = engine_->alloc_string(("maps/" + name + ".bsp").c_str());
+    const std::string world_model = "maps/" + name + ".bsp";
+    world->v.model = engine_->alloc_string(world_model.c_str());
+    world->v.modelindex = engine_->precache(Engine::Precache::Model, world_model.c_str());
     dll.pfnSpawn(world);
     for (const char* class_name : {"info_player_start", "info_player_deathmatch", "func_buyzone"}) {
         edict_t* e = engine_->create_entity();
@@ -226,6 +238,7 @@ void Server::start_map(const std::string& name) {
         dll.pfnSpawn(e);
     }
     dll.pfnServerActivate(engine_->edicts(), engine_->edict_count(), engine_->max_clients());
+    engine_->end_map_loading();
     map_running_ = true;
     for (int i = 1; i <= engine_->max_clients(); ++i)
         if (engine_->client(i)->connected) connect_client(i);
@@ -233,24 +246,32 @@ void Server::start_map(const std::string& name) {
 
 void Server::run_frames(int count) {
     Scope scope(*this);
+    for (int frame = 0; frame < count; ++frame)
+        run_frame();
+}
+
+void Server::run_frame() {
     DLL_FUNCTIONS& dll = *metamod_->engine_dll();
-    for (int frame = 0; frame < count; ++frame) {
-        engine_->execute_commands();
-        globalvars_t& g = engine_->globals();
-        g.time += g.frametime;
-        dll.pfnStartFrame();
-        for (int i = 1; i <= engine_->max_clients(); ++i) {
-            Client* c = engine_->client(i);
-            if (!c->connected || !c->spawned) continue;
-            dll.pfnPlayerPreThink(engine_->edict(i));
-            dll.pfnPlayerPostThink(engine_->edict(i));
-        }
+    engine_->execute_commands();
+    globalvars_t& g = engine_->globals();
+    g.time += g.frametime;
+    dll.pfnStartFrame();
+    for (int i = 1; i <= engine_->max_clients(); ++i) {
+        Client* c = engine_->client(i);
+        if (!c->connected || !c->spawned) continue;
+        dll.pfnPlayerPreThink(engine_->edict(i));
+        dll.pfnPlayerPostThink(engine_->edict(i));
     }
 }
 
+// An operator's round restart (sv_restart 1): the game restarts the round a second later.
 void Server::new_round() {
     Scope scope(*this);
-    game_->new_round();
+    engine_->queue_command("sv_restart 1");
+    const float asked = engine_->globals().time;
+    run_frame();
+    while (game_->restart_round_time > 0.0f && engine_->globals().time < asked + 2.0f)
+        run_frame();
 }
 
 Player Server::connect(const std::string& name, ConnectOptions options) {
@@ -280,6 +301,7 @@ Player Server::connect(const std::string& name, ConnectOptions options) {
     return Player{index};
 }
 
+// The game's side of a connection: at the first connection and again at every new map.
 void Server::connect_client(int index) {
     Client& c = *engine_->client(index);
     const ConnectOptions& plan = plans_[static_cast<std::size_t>(index)];
@@ -291,11 +313,19 @@ void Server::connect_client(int index) {
     c.spawned = false;
     char reject[128] = "";
     if (!metamod_->engine_dll()->pfnClientConnect(e, c.name.c_str(), c.address.c_str(), reject)) {
-        engine_->print_console("Connection rejected: " + std::string(reject));
-        c.connected = false;
+        if (c.accepted) {
+            drop_client(index, false, "Server refused connection because:  " + std::string(reject));
+        } else {
+            engine_->print_console("Connection rejected: " + std::string(reject));
+            c.connected = false;
+        }
         return;
     }
-    rehlds_->client_connected().call(rehlds_->client(index - 1));
+    // ReHLDS tells its hooks once, when the connection request is accepted.
+    if (!c.accepted) {
+        c.accepted = true;
+        rehlds_->client_connected().call(rehlds_->client(index - 1));
+    }
     if (!c.fake) {
         for (int other = 1; other <= engine_->max_clients(); ++other)
             if (other != index && engine_->client(other)->connected) rehlds_->write_full_update(other - 1, index - 1);
@@ -333,6 +363,7 @@ void Server::drop_client_original(int index, bool, const std::string& reason) {
     if (map_running_ && c->spawned) metamod_->engine_dll()->pfnClientDisconnect(engine_->edict(index));
     engine_->print_console("Dropped " + c->name + " from server\nReason:  " + reason);
     c->connected = false;
+    c->accepted = false;
     c->spawned = false;
     c->fully_connected = false;
 }
@@ -359,9 +390,34 @@ CBasePlayer* require(const Server& s, Player player) {
 }
 }  // namespace
 
+int Server::joining_state(Player player) const {
+    CBasePlayer* object = player_object(player);
+    return object ? sdk::field<CBasePlayer::m_iJoiningState>(object) : cs::JOINED;
+}
+
+int Server::open_menu(Player player) const {
+    CBasePlayer* object = player_object(player);
+    return object ? sdk::field<CBasePlayer::m_iMenu>(object) : cs::Menu_OFF;
+}
+
+// What a client does: waits for the team menu while joining, answers it, picks the automatic
+// appearance when the game asks for one, and is in the game after its next think.
 void Server::join_team(Player player, Team team) {
     Scope scope(*this);
-    game_->join_team(require(*this, player), team);
+    require(*this, player);
+    for (int frame = 0; frame < 4 && joining_state(player) != cs::JOINED && joining_state(player) != cs::PICKINGTEAM;
+         ++frame)
+        run_frame();
+    static const int slots[] = {0, cs::MENU_SLOT_TEAM_TERRORIST, cs::MENU_SLOT_TEAM_CT, cs::MENU_SLOT_TEAM_SPECT};
+    const int slot = slots[static_cast<int>(team) & 3];
+    if (slot == 0) fatal("a player cannot choose to be unassigned");
+    send_command(player.index, "jointeam " + std::to_string(slot));
+    if (open_menu(player) == cs::Menu_ChooseAppearance) {
+        const Client& c = *engine_->client(player.index);
+        const bool vgui = plans_[static_cast<std::size_t>(player.index)].vgui_menus && !c.fake;
+        send_command(player.index, vgui ? "joinclass 5" : "menuselect 5");
+    }
+    if (joining_state(player) == cs::GETINTOGAME) run_frame();
 }
 
 void Server::spawn(Player player) {
@@ -371,24 +427,66 @@ void Server::spawn(Player player) {
 
 void Server::kill(Player player, std::optional<Player> attacker, int gib) {
     Scope scope(*this);
+    CBasePlayer* victim = require(*this, player);
+    if (!attacker && gib == GIB_NEVER) {
+        // The client's "kill" command: the engine hands it to the game's ClientKill.
+        metamod_->engine_dll()->pfnClientKill(engine_->edict(player.index));
+        return;
+    }
     entvars_t* attacker_vars = attacker ? &engine_->edict(attacker->index)->v : nullptr;
-    game_->kill(require(*this, player), attacker_vars, gib);
+    game_->kill(victim, attacker_vars, gib);
 }
 
+// A spectator's camera as his interface asks for it: the mode, then, when he watches someone
+// else than wanted, that player by name.
 void Server::spectate(Player observer, Player target, int mode) {
     Scope scope(*this);
-    game_->spectate(require(*this, observer), target.index, mode);
+    require(*this, observer);
+    send_command(observer.index, "specmode " + std::to_string(mode));
+    const Client* watched = engine_->client(target.index);
+    // The interface offers the living to follow.
+    if (!watched || !watched->connected || target == observer || !alive(target)) return;
+    if (observer_mode(observer) == OBS_NONE || observer_mode(observer) == OBS_ROAMING) return;
+    if (observer_target(observer) != target.index) send_command(observer.index, "follow \"" + watched->name + "\"");
 }
 
 int Server::choose_team(Player player, int slot) {
     Scope scope(*this);
-    return regamedll_->handle_menu_choose_team().call(require(*this, player), slot);
+    require(*this, player);
+    std::vector<BOOL>& answers = game_->view(player.index).team_choices;
+    const std::size_t before = answers.size();
+    send_command(player.index, "jointeam " + std::to_string(slot));
+    return answers.size() > before ? answers.back() : 0;
+}
+
+void Server::say(Player player, const std::string& text, bool team_only) {
+    client_command(player, std::string(team_only ? "say_team" : "say") + " \"" + text + "\"");
+}
+
+std::vector<ChatLine> Server::chat_lines(Player player) {
+    std::vector<ChatLine> lines;
+    for (const ReceivedMessage& m : received(player, "SayText")) {
+        ChatLine line;
+        line.sender = m.args.empty() ? 0 : m.args[0].i;
+        for (std::size_t i = 1; i < m.args.size(); ++i)
+            line.strings.push_back(m.args[i].s);
+        line.text = line.strings.empty() ? std::string() : line.strings.back();
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 void Server::client_command(Player player, const std::string& line) {
     Scope scope(*this);
+    send_command(player.index, line);
+}
+
+// The engine runs a command the client sent: the game's pfnClientCommand through Metamod.
+void Server::send_command(int index, const std::string& line) {
+    Client* c = engine_->client(index);
+    if (!c || !c->connected) fatal("client " + std::to_string(index) + " is not connected");
     engine_->set_command_args(line);
-    metamod_->engine_dll()->pfnClientCommand(engine_->edict(player.index));
+    metamod_->engine_dll()->pfnClientCommand(engine_->edict(index));
 }
 
 void Server::update_user_info(Player player) {

@@ -53,7 +53,8 @@ struct ServerOptions {
     int rehlds_minor = 14;
     int regamedll_major = 5;
     int regamedll_minor = 28;
-    // Unset: "...002" for ReGameDLL 5.21 and below, "...003" from 5.22 on.
+    // Unset: "...002" up to ReGameDLL 5.22 (its release), "...003" from 5.23 on; a later 5.22 build
+    // offering "...003" is chosen explicitly.
     std::optional<EntityInterface> entity_interface{};
     bool game_rules_interface = true;
     int max_clients = 32;
@@ -86,6 +87,13 @@ struct MenuShown {
     int type = 0;  // VGUI menu type
     int keys = 0;
     std::string name;
+};
+
+// A chat line (SayText) as a client received it.
+struct ChatLine {
+    int sender = 0;                    // entity index of the speaker
+    std::vector<std::string> strings;  // the format ("#Cstrike_Chat_All", ...), the place, the text
+    std::string text;                  // the said text with its line end
 };
 
 class Server;
@@ -142,13 +150,21 @@ public:
     Player connect(const std::string& name, ConnectOptions options = {});
     void authorize(Player player, const std::string& auth_id);
     void disconnect(Player player, const std::string& reason = "Client sent 'drop'");
+    // Scene steps go the way the client's commands go: engine, Metamod, the game.
+    // Joins a team as a client does ("jointeam", the appearance, the next think).
     void join_team(Player player, Team team);
     void spawn(Player player);
+    // Without an attacker: the client's "kill" (pfnClientKill); otherwise the game's own damage.
     void kill(Player player, std::optional<Player> attacker = std::nullopt, int gib = GIB_NEVER);
+    // "specmode <mode>", then "follow <target>" when the game chose another player to watch.
     void spectate(Player observer, Player target, int mode);
-    // A team-menu choice as the game takes it, through HandleMenu_ChooseTeam; its result.
+    // A team choice ("jointeam <slot>"); what the game's HandleMenu_ChooseTeam answered (0 if not asked).
     int choose_team(Player player, int slot);
+    // "say" or "say_team" with the text quoted, as the client's chat sends it.
+    void say(Player player, const std::string& text, bool team_only = false);
     void client_command(Player player, const std::string& line);
+    int joining_state(Player player) const;  // CBasePlayer::m_iJoiningState
+    int open_menu(Player player) const;      // CBasePlayer::m_iMenu
     void update_user_info(Player player);
     std::vector<Player> players() const;
     CBasePlayer* player_object(Player player) const;
@@ -163,6 +179,7 @@ public:
     // What clients received.
     std::vector<ReceivedMessage> received(Player player, const std::string& message_name = {});
     std::vector<MenuShown> menus(Player player);
+    std::vector<ChatLine> chat_lines(Player player);
     const std::vector<int>& camera_restrictions(Player player);
     std::vector<ClientUpdate> client_updates(Player player);
 
@@ -189,6 +206,8 @@ private:
     class Scope;
     void bind_shim(const std::string& path, void* (*factory)(const char*, int*));
     void connect_client(int index);
+    void run_frame();
+    void send_command(int index, const std::string& line);
     int free_slot() const;
 
     ServerOptions options_;

@@ -198,7 +198,13 @@ std::string message_text(const host::ReceivedMessage& m) {
             text += " \"" + one_line(a[i].s) + "\"";
         return text;
     }
-    if (m.name == "SayText" && a.size() >= 2) return "chat \"" + one_line(a[1].s) + "\"";
+    if (m.name == "SayText" && a.size() >= 2) {
+        // The sender's index, then the line itself or a format ("#Cstrike_Chat_All"), a place and the text.
+        std::string text = "chat from #" + std::to_string(a[0].i) + " \"" + one_line(a[1].s) + "\"";
+        for (std::size_t i = 2; i < a.size(); ++i)
+            text += " \"" + one_line(a[i].s) + "\"";
+        return text;
+    }
     return "message " + m.name + "(" + args_text(a) + ")";
 }
 

@@ -62,8 +62,6 @@ bool parse_team(const std::string& text, host::Team& team) {
         team = host::Team::CT;
     else if (text == "spectator")
         team = host::Team::Spectator;
-    else if (text == "unassigned")
-        team = host::Team::Unassigned;
     else
         return false;
     return true;
@@ -155,9 +153,9 @@ private:
             return problem;
         }
         case Verb::Team:
-            if (n != 3) return usage("team NAME t|ct|spectator|unassigned");
+            if (n != 3) return usage("team NAME t|ct|spectator");
             if (!parse_team(words_[2].text, step_.team))
-                return "unknown team \"" + words_[2].text + "\" (t, ct, spectator or unassigned)";
+                return "unknown team \"" + words_[2].text + "\" (t, ct or spectator)";
             return player(1, step_.name);
         case Verb::Spawn:
             if (n != 2) return usage("spawn NAME");
@@ -323,7 +321,7 @@ const char* scenario_format_help() {
            "                        novgui (no VGUI menus), lang=CODE\n"
            "  bot NAME [OPTS]       the same as connect NAME bot\n"
            "  disconnect NAME       the client leaves\n"
-           "  team NAME TEAM        the player joins t, ct, spectator or unassigned (the game's own join)\n"
+           "  team NAME TEAM        the player joins t, ct or spectator from the team menu, as a client does\n"
            "  spawn NAME            the player spawns\n"
            "  kill NAME [by OTHER] [gib]\n"
            "                        the player dies\n"

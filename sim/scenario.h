@@ -18,7 +18,7 @@ enum class Verb {
     Map,         // map NAME
     Connect,     // connect NAME [flags=LETTERS] [bot] [hltv] [noauth] [novgui] [lang=CODE]
     Disconnect,  // disconnect NAME
-    Team,        // team NAME t|ct|spectator|unassigned
+    Team,        // team NAME t|ct|spectator
     Spawn,       // spawn NAME
     Kill,        // kill NAME [by OTHER] [gib]
     Spectate,    // spectate NAME TARGET [MODE]

@@ -88,6 +88,59 @@ TEST_F(HostRegistryDeathTest, DoubleRegistrationAndTwentiethHookAreFatal) {
         "more than 19");
 }
 
+TEST_F(HostRegistryDeathTest, NullRegistrationIsFatal) {
+    EXPECT_DEATH(
+        {
+            Server server;
+            server.regamedll().get_force_camera().registerHook(nullptr, 128);
+        },
+        "GetForceCamera: registerHook with a null function");
+}
+
+// Hooks in priority order: "pass" continues the chain, "override" answers 7 without continuing,
+// "post" continues and adds 10 to what came back. The game's own function answers 3.
+struct ReturnCase {
+    const char* name;
+    std::vector<std::string> hooks;
+    int result;
+    int original_calls;
+};
+
+class HostRegistryReturns : public ::testing::TestWithParam<ReturnCase> {};
+
+TEST_P(HostRegistryReturns, TheCallerGetsWhatTheFirstHookReturns) {
+    const ReturnCase& c = GetParam();
+    Server server;
+    auto& registry = server.regamedll().get_force_camera();
+    int original_calls = 0;
+    registry.set_original([&](CBasePlayer*) {
+        ++original_calls;
+        return 3;
+    });
+    int priority = 200;
+    for (const std::string& kind : c.hooks) {
+        registry.add_foreign_hook(
+            [kind](IHookChain<int, CBasePlayer*>* chain, CBasePlayer* p) {
+                if (kind == "override") return 7;
+                const int next = chain->callNext(p);
+                return kind == "post" ? next + 10 : next;
+            },
+            priority--);
+    }
+    EXPECT_EQ(registry.call(nullptr), c.result);
+    EXPECT_EQ(original_calls, c.original_calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostRegistry, HostRegistryReturns,
+                         ::testing::Values(ReturnCase{"NoHook", {}, 3, 1}, ReturnCase{"Pass", {"pass"}, 3, 1},
+                                           ReturnCase{"Override", {"override"}, 7, 0},
+                                           ReturnCase{"PassThenOverride", {"pass", "override"}, 7, 0},
+                                           ReturnCase{"Post", {"post"}, 13, 1},
+                                           ReturnCase{"PostAboveOverride", {"post", "override"}, 17, 0},
+                                           ReturnCase{"OverrideAbovePost", {"override", "post"}, 7, 0},
+                                           ReturnCase{"TwoPosts", {"post", "pass", "post"}, 23, 1}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 TEST(HostMetamod, SupersedingPreHookHandsItsResultToTheEngine) {
     Server server;
     server.start_map("de_dust2");

@@ -125,11 +125,13 @@ TEST(PlayerAccess, ReauthorisationAsBotTakesTheFlagsAway) {
 TEST(PlayerAccess, SurvivesMapChangesWithANewEntityArray) {
     FreeLookScene scene;
     const Player ann = scene.server.connect("ann", human("d"));
-    const Player robot = scene.server.connect("robot", bot("d"));
+    Player robot = scene.server.connect("robot", bot("d"));
     const Player bob = scene.server.connect("bob", human(""));
     for (const char* map : {"de_aztec", "cs_office", "de_dust2"}) {
         const edict_t* before = scene.server.engine().edicts();
         scene.server.change_map(map);
+        // Bots are dropped at a level change; their controller adds them again.
+        robot = scene.server.connect("robot", bot("d"));
         ASSERT_NE(scene.server.engine().edicts(), before) << "the host reuses the entity array";
         EXPECT_TRUE(roams_freely(scene.server, ann)) << map;
         EXPECT_FALSE(roams_freely(scene.server, robot)) << map;

@@ -156,7 +156,12 @@ const AcceptedServer kAccepted[] = {
          o.regamedll_minor = 21;
          o.entity_interface = EntityInterface::V003;
      }},
-    {"ReGameDll5_22With003Only", [](ServerOptions& o) { o.regamedll_minor = 22; }},
+    {"ReGameDll5_22With002", [](ServerOptions& o) { o.regamedll_minor = 22; }},
+    {"ReGameDll5_22With003Only",
+     [](ServerOptions& o) {
+         o.regamedll_minor = 22;
+         o.entity_interface = EntityInterface::V003;
+     }},
     {"ReGameDll5_28With003Only", [](ServerOptions& o) { o.regamedll_minor = 28; }},
     {"ReGameDll5_28With002", [](ServerOptions& o) { o.entity_interface = EntityInterface::V002; }},
 };

@@ -183,19 +183,31 @@ TEST(SimTranscript, UctAdminGetsTheSpectatorMenuAndLeavesAlive) {
 }
 
 TEST(SimTranscript, UctAdminChangesTeamTwiceInARoundWhileAPlayerIsRefused) {
+    // After a team the game asks for an appearance (5: automatic).
     Played p = play(std::string(kForcedCameraScene) +
-                        "chooseteam admin\nmenuselect admin 1\n"    // 10, 11
-                        "chooseteam player\nmenuselect player 2\n"  // 12, 13
-                        "frames 1\n"                                // 14
-                        "chooseteam admin\nmenuselect admin 2\n"    // 15, 16
+                        "chooseteam admin\nmenuselect admin 1\nmenuselect admin 5\n"     // 10, 11, 12
+                        "chooseteam player\nmenuselect player 2\nmenuselect player 5\n"  // 13, 14, 15
+                        "frames 1\n"                                                     // 16
+                        "chooseteam admin\nmenuselect admin 2\nmenuselect admin 5\n"     // 17, 18, 19
                         "chooseteam player\nmenuselect player 1\n",
-                    "uct_enable 1\n");  // 17, 18
+                    "uct_enable 1\n");  // 20, 21
     EXPECT_TRUE(p.step_says(11, "admin: team CT -> TERRORIST")) << joined(p.step(11));
-    EXPECT_TRUE(p.step_says(13, "player: team TERRORIST -> CT")) << joined(p.step(13));
-    EXPECT_TRUE(p.step_says(16, "admin: team TERRORIST -> CT")) << joined(p.step(16));
+    EXPECT_TRUE(p.step_says(11, "admin: VGUI menu 26, keys 1 2 3 4 5 0 (543)")) << joined(p.step(11));
+    EXPECT_TRUE(p.step_says(14, "player: team TERRORIST -> CT")) << joined(p.step(14));
+    EXPECT_TRUE(p.step_says(18, "admin: team TERRORIST -> CT")) << joined(p.step(18));
     // The game may refuse at the menu or at the choice; either way the player stays.
-    EXPECT_TRUE(p.steps_mention(17, 18, "player: center text \"#Only_1_Team_Change\"")) << joined(p.step(17));
-    EXPECT_FALSE(p.steps_mention(17, 18, "player: team")) << joined(p.step(18));
+    EXPECT_TRUE(p.steps_mention(20, 21, "player: center text \"#Only_1_Team_Change\"")) << joined(p.step(20));
+    EXPECT_FALSE(p.steps_mention(20, 21, "player: team")) << joined(p.step(21));
+}
+
+TEST(SimTranscript, ChatLinesReachTheirReaders) {
+    Played p = play(std::string(kForcedCameraScene) +
+                    "cmd player say_team hello there\n"  // 10
+                    "cmd admin say \"hi all\"\n");       // 11
+    const std::string team_line = "chat from #2 \"#Cstrike_Chat_T\" \"\" \"hello there\"";
+    EXPECT_TRUE(p.step_says(10, "player: " + team_line)) << joined(p.step(10));
+    EXPECT_FALSE(p.step_mentions(10, "admin: chat")) << joined(p.step(10));
+    EXPECT_TRUE(p.step_says(11, "player: chat from #1 \"#Cstrike_Chat_All\" \"\" \"hi all\"")) << joined(p.step(11));
 }
 
 TEST(SimTranscript, SwitchingAToolOnShowsTheHooksAndTheValue) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/game/cs_rules.h"
 #include "support.h"
 
 namespace {
@@ -157,7 +158,9 @@ host::ServerOptions offering(int regamedll_minor, host::EntityInterface entity_i
 
 INSTANTIATE_TEST_SUITE_P(Uct, ForceShowMenuLayout,
                          ::testing::Values(LayoutCase{"ReGameDll5_21Offers002", game_version(21), 40, 20520},
-                                           LayoutCase{"ReGameDll5_22Offers003", game_version(22), 20520, 40},
+                                           LayoutCase{"ReGameDll5_22ReleaseOffers002", game_version(22), 40, 20520},
+                                           LayoutCase{"ReGameDll5_22LaterBuildOffers003",
+                                                      offering(22, host::EntityInterface::V003), 20520, 40},
                                            LayoutCase{"ReGameDll5_28Offers003", game_version(28), 20520, 40},
                                            LayoutCase{"LaterGameStillOffering002",
                                                       offering(28, host::EntityInterface::V002), 40, 20520}),
@@ -167,16 +170,13 @@ TEST(Uct, OtherMenusPassUnchanged) {
     for (const bool vgui_menus : {true, false}) {
         Teams scene("uct_enable 1\n", {}, {.flags = "d", .vgui_menus = vgui_menus});
         host::Server& server = scene.server();
-        CBasePlayer* admin = server.player_object(scene.admin);
-        server.in_server([&] {
-            char name[] = "#Terrorist_Select";
-            server.regamedll().show_vgui_menu().call(admin, 26, 31, name);
-        });
+        // After a team choice the game shows the appearance menu of that team.
+        ASSERT_EQ(server.choose_team(scene.admin, host::cs::MENU_SLOT_TEAM_TERRORIST), 1);
         const std::vector<MenuShown> menus = server.menus(scene.admin);
         ASSERT_FALSE(menus.empty());
         EXPECT_EQ(menus.back().old_style, !vgui_menus);
-        EXPECT_EQ(menus.back().keys, 31);
-        EXPECT_EQ(menus.back().type, vgui_menus ? 26 : 0);
+        EXPECT_EQ(menus.back().keys, host::cs::kAppearanceKeys);
+        EXPECT_EQ(menus.back().type, vgui_menus ? host::cs::VGUI_Menu_Class_T : 0);
         EXPECT_EQ(menus.back().name, vgui_menus ? "" : "#Terrorist_Select");
     }
 }
@@ -282,9 +282,11 @@ class TeamChanges : public ::testing::TestWithParam<int> {};
 TEST_P(TeamChanges, AdminsChangeTwiceInARoundOthersOnce) {
     Teams scene("uct_enable 1\n", game_version(GetParam()));
     host::Server& server = scene.server();
+    // The team menu's choice, then the appearance the game asks for after a team.
     auto change = [&](Player who, int slot) {
         server.client_command(who, "chooseteam");
         server.client_command(who, "menuselect " + std::to_string(slot));
+        server.client_command(who, "menuselect 5");
     };
     change(scene.admin, 1);
     change(scene.player, 2);
@@ -314,6 +316,7 @@ TEST(Uct, WhileOffEveryoneHasOneChangeARound) {
     for (const int slot : {1, 2}) {
         server.client_command(scene.admin, "chooseteam");
         server.client_command(scene.admin, "menuselect " + std::to_string(slot));
+        server.client_command(scene.admin, "menuselect 5");
         server.run_frames(1);
     }
     EXPECT_EQ(server.team(scene.admin), Team::T);

@@ -267,8 +267,11 @@ void HookWriteString(const char*) {
 void HookMessageEnd() {
     amxx().message_end();
 }
+void HookServerActivatePost(edict_t*, int, int) {
+    amxx().plugins_loaded();
+}
 void HookServerDeactivatePost() {
-    amxx().reset_blocks();
+    amxx().plugins_unloading();
 }
 qboolean HookClientConnectPost(edict_t* e, const char* name, const char* address, char*) {
     int index = engine().index_of(e);
@@ -306,6 +309,7 @@ Amxx::Amxx(Server& server) : server_(server) {
     engine_pre_.pfnWriteEntity = HookWriteInt;
     engine_pre_.pfnMessageEnd = HookMessageEnd;
     dll_pre_.pfnClientDisconnect = HookClientDisconnect;
+    dll_post_.pfnServerActivate = HookServerActivatePost;
     dll_post_.pfnServerDeactivate = HookServerDeactivatePost;
     dll_post_.pfnClientConnect = HookClientConnectPost;
     dll_post_.pfnClientPutInServer = HookClientPutInServerPost;
@@ -402,6 +406,25 @@ void Amxx::message_end() {
 
 void Amxx::reset_blocks() {
     blocks_.fill(BLOCK_NOT);
+}
+
+void Amxx::notify_module(const char* name) {
+    if (!server_.module_loaded()) return;
+    notices_.emplace_back(name);
+    if (auto notice = server_.module_export<void (*)()>(name)) notice();
+}
+
+// The core's plug-ins are loaded at every map start, then the modules are told.
+void Amxx::plugins_loaded() {
+    notify_module("AMXX_PluginsLoaded");
+}
+
+// At every map end the core tells the modules, drops its plug-ins, commands, menus, message hooks
+// and blocks, and tells them again.
+void Amxx::plugins_unloading() {
+    notify_module("AMXX_PluginsUnloading");
+    reset_blocks();
+    notify_module("AMXX_PluginsUnloaded");
 }
 
 Amxx& amxx() {

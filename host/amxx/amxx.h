@@ -76,10 +76,16 @@ public:
     bool blocking() const { return blocking_; }
     void message_end();
     void reset_blocks();
+    void plugins_loaded();     // the core's pfnServerActivate post hook
+    void plugins_unloading();  // the core's pfnServerDeactivate post hook
+    // The module notifications made so far ("AMXX_PluginsLoaded", ...), in order.
+    const std::vector<std::string>& notices() const { return notices_; }
 
     std::string build_pathname(const std::string& relative) const { return "cstrike/" + relative; }
 
 private:
+    void notify_module(const char* name);
+
     Server& server_;
     std::vector<std::string> requested_;
     std::set<std::string> missing_;
@@ -88,6 +94,7 @@ private:
     std::vector<AmxxPlayer> players_;
     std::vector<AUTHORIZEFUNC> auth_functions_;
     std::array<int, 256> blocks_{};
+    std::vector<std::string> notices_;
     bool blocking_ = false;
     int blocking_type_ = 0;
     enginefuncs_t engine_pre_{};

@@ -40,6 +40,29 @@ std::vector<std::string> tokenize(const std::string& line) {
 }
 }  // namespace
 
+// The command buffer's cut: a command ends at a line end, or at a ';' outside double quotes.
+std::vector<std::string> split_commands(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool quoted = false;
+    auto finish = [&] {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        line.clear();
+        quoted = false;
+    };
+    for (char c : text) {
+        if (c == '\n' || (c == ';' && !quoted)) {
+            finish();
+            continue;
+        }
+        if (c == '"') quoted = !quoted;
+        line += c;
+    }
+    finish();
+    return lines;
+}
+
 Engine::Engine(Server& server, int max_clients, int max_entities) : server_(server) {
     globals_.maxClients = max_clients;
     globals_.maxEntities = max_entities;
@@ -180,15 +203,8 @@ void Engine::store_cvar(cvar_t* variable, const char* value) {
 }
 
 void Engine::queue_command(const std::string& text) {
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find_first_of("\n;", start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) command_queue_.push_back(line);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    for (std::string& line : split_commands(text))
+        command_queue_.push_back(std::move(line));
 }
 
 void Engine::execute_commands() {
@@ -210,15 +226,8 @@ void Engine::exec_file(const std::string& path) {
         print_console("exec: recursion too deep: " + path);
         return;
     }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : split_commands(text))
         run_command(line);
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
     --exec_depth_;
 }
 
@@ -271,6 +280,35 @@ const char* Engine::argv(int i) const {
     return argv_[static_cast<std::size_t>(i)].c_str();
 }
 
+void Engine::begin_map_loading() {
+    for (auto& table : precached_)
+        table.clear();
+    // Model 0 and sound 0 are "none"; generic files count from 0.
+    precached_[static_cast<std::size_t>(Precache::Model)].push_back("");
+    precached_[static_cast<std::size_t>(Precache::Sound)].push_back("");
+    loading_ = true;
+}
+
+int Engine::precached_index(Precache kind, const char* name) const {
+    const auto& table = precached_[static_cast<std::size_t>(kind)];
+    if (!name) return -1;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (!table[i].empty() && table[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+int Engine::precache(Precache kind, const char* name) {
+    static const char* const callers[] = {"PF_precache_model_I", "PF_precache_sound_I", "PF_precache_generic_I"};
+    const char* caller = callers[static_cast<std::size_t>(kind)];
+    if (!name || !*name) fatal(std::string(caller) + ": NULL pointer");
+    int known = precached_index(kind, name);
+    if (known >= 0) return known;
+    if (!loading_) fatal(std::string(caller) + ": '" + name + "' Precache can only be done in spawn functions");
+    auto& table = precached_[static_cast<std::size_t>(kind)];
+    table.emplace_back(name);  // a copy, as ReHLDS release builds keep
+    return static_cast<int>(table.size()) - 1;
+}
+
 int Engine::register_user_message(const char* name, int size) {
     if (!name) return 0;
     if (const UserMessage* known = user_message(name)) return known->id;
@@ -302,15 +340,53 @@ void Engine::message_write(MessageArg arg) {
     pending_.args.push_back(std::move(arg));
 }
 
+namespace {
+// Bytes an argument takes in the message buffer.
+int wire_size(const MessageArg& arg) {
+    switch (arg.kind) {
+    case MessageArg::Kind::Byte:
+    case MessageArg::Kind::Char:
+    case MessageArg::Kind::Angle:
+        return 1;
+    case MessageArg::Kind::Short:
+    case MessageArg::Kind::Coord:
+    case MessageArg::Kind::Entity:
+        return 2;
+    case MessageArg::Kind::Long:
+        return 4;
+    case MessageArg::Kind::String:
+        return static_cast<int>(arg.s.size()) + 1;
+    }
+    return 0;
+}
+}  // namespace
+
 void Engine::message_end() {
     if (!pending_.open) fatal("MessageEnd without MessageBegin");
     Pending message = std::move(pending_);
     pending_ = Pending{};
     ReceivedMessage received{message.dest, message.type, {}, std::move(message.args)};
-    if (const UserMessage* user = user_message(message.type))
+    if (const UserMessage* user = user_message(message.type)) {
         received.name = user->name;
-    else
+        int bytes = 0;
+        for (const MessageArg& arg : received.args)
+            bytes += wire_size(arg);
+        if (user->size < 0 && bytes > kMaxUserMessageData)
+            fatal("PF_MessageEnd_I: Refusing to send user message " + user->name + " of " + std::to_string(bytes) +
+                  " bytes to client, user message size limit is " + std::to_string(kMaxUserMessageData) + " bytes");
+        if (user->size >= 0 && bytes > user->size)
+            fatal("PF_MessageEnd_I: User Msg '" + user->name + "': " + std::to_string(bytes) +
+                  " bytes written, expected " + std::to_string(user->size));
+        if (user->size >= 0 && bytes < user->size) {
+            // ReHLDS release builds fill the rest with zeros and go on.
+            print_console("User Msg '" + user->name + "': " + std::to_string(bytes) + " bytes written, expected " +
+                          std::to_string(user->size) + ", rest bytes are padded with zeroes.");
+            for (; bytes < user->size; ++bytes)
+                received.args.push_back({MessageArg::Kind::Byte, 0, 0, {}});
+        }
+    } else {
         received.name = "svc_" + std::to_string(message.type);
+    }
     bool one = message.dest == MSG_ONE || message.dest == MSG_ONE_UNRELIABLE;
     if (one && (message.entity < 1 || message.entity > max_clients())) fatal("MSG_ONE message without a client entity");
     for (int index = 1; index <= max_clients(); ++index) {

@@ -54,9 +54,11 @@ struct ClientChannel {
 };
 
 inline constexpr int kMaxInfoString = 256;
+inline constexpr int kMaxUserMessageData = 192;  // MAX_USER_MSG_DATA
 
 struct Client {
     bool connected = false;
+    bool accepted = false;  // the connection request was accepted (ReHLDS's ClientConnected ran)
     bool spawned = false;
     bool fully_connected = false;
     bool fake = false;
@@ -78,6 +80,9 @@ struct UserMessage {
     int size = 0;
     std::string name;
 };
+
+// Commands of a text as the engine's command buffer cuts it (console, exec'd files, ServerCommand).
+std::vector<std::string> split_commands(const std::string& text);
 
 class Engine {
 public:
@@ -137,6 +142,14 @@ public:
     const char* argv(int i) const;
     const char* args() const { return args_.c_str(); }
 
+    // Precaching: new names only while a map loads (from its first spawn to the end of activation).
+    enum class Precache { Model, Sound, Generic };
+    void begin_map_loading();  // a new map: empty tables, precaching open
+    void end_map_loading() { loading_ = false; }
+    bool map_loading() const { return loading_; }
+    int precache(Precache kind, const char* name);
+    int precached_index(Precache kind, const char* name) const;  // -1 when not precached
+
     // User messages and the message stream.
     int register_user_message(const char* name, int size);
     const UserMessage* user_message(const std::string& name) const;
@@ -181,6 +194,9 @@ private:
     std::vector<LogLine> log_;
     std::vector<std::string> argv_;
     std::string args_;
+
+    bool loading_ = false;
+    std::array<std::vector<std::string>, 3> precached_;
 
     std::vector<UserMessage> user_messages_;
     struct Pending {

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "host/engine/engine.h"
+#include "host/fatal.h"
 #include "host/metamod/table_entries.h"
 #include "host/rehlds/rehlds.h"
 #include "host/server.h"
@@ -23,16 +24,18 @@ std::string vformat(const char* format, va_list args) {
 }
 
 int PrecacheModel(const char* name) {
-    return name ? static_cast<int>(engine().alloc_string(name) % 512) + 1 : 0;
+    return engine().precache(Engine::Precache::Model, name);
 }
 int PrecacheSound(const char* name) {
-    return PrecacheModel(name);
+    return engine().precache(Engine::Precache::Sound, name);
 }
 int PrecacheGeneric(const char* name) {
-    return PrecacheModel(name);
+    return engine().precache(Engine::Precache::Generic, name);
 }
 int ModelIndex(const char* name) {
-    return PrecacheModel(name);
+    int index = engine().precached_index(Engine::Precache::Model, name);
+    if (index < 0) fatal(std::string("SV_ModelIndex: model ") + (name ? name : "(null)") + " not precached");
+    return index;
 }
 
 edict_t* FindEntityByString(edict_t* start, const char* field, const char* value) {

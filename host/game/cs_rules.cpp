@@ -71,6 +71,82 @@ int slot_of(const std::vector<std::string>& argv) {
     return argv.size() < 2 ? 0 : std::atoi(argv[1].c_str());
 }
 
+// A choice from the team menu; the game remembers what it answered.
+BOOL choose_team(Game& game, CBasePlayer* player, int slot) {
+    const BOOL result = regamedll().handle_menu_choose_team().call(player, slot);
+    game.view(game.index_of(player)).team_choices.push_back(result);
+    return result;
+}
+
+// HandleMenu_ChooseAppearance: the model is taken (1-4, 5 for a random one); a player still
+// joining gets into the game at his next think.
+void choose_appearance(Game& game, CBasePlayer* player, int slot) {
+    if (slot < 1 || slot > 5) return;
+    sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
+    if (sdk::field<CBasePlayer::m_iJoiningState>(player) == PICKINGTEAM)
+        sdk::field<CBasePlayer::m_iJoiningState>(player) = GETINTOGAME;
+    (void)game;
+}
+
+// Host_Say: the chat line goes to everyone (or the sender's team) who may read it, the sender
+// included, and into the log.
+void host_say(Game& game, CBasePlayer* sender, bool team_only) {
+    if (engine().argc() < 2) return;
+    std::string text = engine().args();
+    if (!text.empty() && text.front() == '"') {
+        text.erase(0, 1);
+        if (!text.empty()) text.pop_back();
+    }
+    if (text.empty()) return;
+    // The game's line buffer holds 128 bytes with the line end.
+    if (text.size() > 126) text.resize(126);
+    const Team team = game.team(sender);
+    const bool dead = !game.alive(sender);
+    const char* format;
+    if (team_only) {
+        format = team == Team::CT  ? (dead ? "#Cstrike_Chat_CT_Dead" : "#Cstrike_Chat_CT")
+                 : team == Team::T ? (dead ? "#Cstrike_Chat_T_Dead" : "#Cstrike_Chat_T")
+                                   : "#Cstrike_Chat_Spec";
+    } else {
+        format = team == Team::Spectator ? "#Cstrike_Chat_AllSpec"
+                 : dead                  ? "#Cstrike_Chat_AllDead"
+                                         : "#Cstrike_Chat_All";
+    }
+    const std::string line = text + "\n";
+    enginefuncs_t& e = game.eng();
+    auto send = [&](CBasePlayer* receiver) {
+        e.pfnMessageBegin(MSG_ONE, game.msg_say_text, nullptr, game.edict_of(receiver));
+        e.pfnWriteByte(game.index_of(sender));
+        e.pfnWriteString(format);
+        e.pfnWriteString("");
+        e.pfnWriteString(line.c_str());
+        e.pfnMessageEnd();
+    };
+    for (int i = 1; i <= engine().max_clients(); ++i) {
+        CBasePlayer* receiver = game.player(i);
+        if (!receiver || receiver == sender || sdk::field<CBaseEntity::has_disconnected>(receiver)) continue;
+        if (!engine().client(i)->connected) continue;
+        if (team_only && game.team(receiver) != team) continue;
+        // The living do not read the dead.
+        if (dead && game.alive(receiver)) continue;
+        send(receiver);
+    }
+    send(sender);
+    edict_t* entity = game.edict_of(sender);
+    const char* team_text = team == Team::Unassigned ? "" : team_name(team);
+    e.pfnAlertMessage(at_logged, "\"%s<%i><%s><%s>\" %s \"%s\"%s\n", engine().string(entity->v.netname),
+                      e.pfnGetPlayerUserId(entity), e.pfnGetPlayerAuthId(entity), team_text,
+                      team_only ? "say_team" : "say", text.c_str(), dead ? " (dead)" : "");
+}
+
+CBasePlayer* player_named(Game& game, const std::string& name) {
+    for (int i = 1; i <= engine().max_clients(); ++i) {
+        CBasePlayer* p = game.player(i);
+        if (p && !sdk::field<CBaseEntity::has_disconnected>(p) && name == engine().string(pev_of(p)->netname)) return p;
+    }
+    return nullptr;
+}
+
 bool valid_target(Game& game, CBasePlayer* observer, CBasePlayer* target, bool same_team) {
     if (!target || target == observer || sdk::field<CBaseEntity::has_disconnected>(target)) return false;
     entvars_t* pev = pev_of(target);
@@ -85,21 +161,87 @@ void add_client_commands(Game& game) {
     game.add_client_command("chooseteam", [&game](CBasePlayer* player, const std::vector<std::string>&) {
         return show_team_menu(game, player);
     });
-    // An old-style menu's answer; only the team menu is modelled.
-    game.add_client_command("menuselect", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
-        const int menu = sdk::field<CBasePlayer::m_iMenu>(player);
-        if (argv.size() < 2 || (menu != Menu_ChooseTeam && menu != Menu_IGChooseTeam)) return true;
-        sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
-        regamedll().handle_menu_choose_team().call(player, slot_of(argv));
-        return true;
-    });
     // The VGUI team menu's answer.
     game.add_client_command("jointeam", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
-        if (argv.size() < 2 || sdk::field<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) return true;
+        if (sdk::field<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) {
+            game.text_message(player, "#Command_Not_Available", HUD_PRINTCONSOLE);
+            return true;
+        }
         sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
-        regamedll().handle_menu_choose_team().call(player, slot_of(argv));
+        choose_team(game, player, slot_of(argv));
         return true;
     });
+    // The VGUI appearance menu's answer.
+    game.add_client_command("joinclass", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
+        if (sdk::field<CBasePlayer::m_iMenu>(player) != Menu_ChooseAppearance) {
+            game.text_message(player, "#Command_Not_Available", HUD_PRINTCONSOLE);
+            return true;
+        }
+        choose_appearance(game, player, slot_of(argv));
+        return true;
+    });
+    // An old-style menu's answer: the team menu and the appearance menu are the game's.
+    game.add_client_command("menuselect", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
+        const int menu = sdk::field<CBasePlayer::m_iMenu>(player);
+        if (argv.size() < 2) return true;
+        if (menu == Menu_ChooseTeam || menu == Menu_IGChooseTeam) {
+            sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
+            // A refused first choice brings the menu back: the joining player must pick a team.
+            if (!choose_team(game, player, slot_of(argv)) && menu == Menu_ChooseTeam) show_team_menu(game, player);
+        } else if (menu == Menu_ChooseAppearance) {
+            choose_appearance(game, player, slot_of(argv));
+        }
+        return true;
+    });
+    // The spectator's camera mode, and the player to follow by name.
+    game.add_client_command("specmode", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
+        observer_set_mode(game, player, pev_of(player)->iuser2, slot_of(argv));
+        return true;
+    });
+    game.add_client_command("follow", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
+        CBasePlayer* target = argv.size() < 2 ? nullptr : player_named(game, argv[1]);
+        observer_set_mode(game, player, target ? game.index_of(target) : 0, pev_of(player)->iuser1);
+        return true;
+    });
+    // HLTV proxies join the spectators by command.
+    game.add_client_command("spectate", [&game](CBasePlayer* player, const std::vector<std::string>&) {
+        if ((pev_of(player)->flags & FL_PROXY) == 0 || game.team(player) == Team::Spectator) return true;
+        game.set_team(player, Team::Spectator);
+        sdk::field<CBasePlayer::m_iJoiningState>(player) = JOINED;
+        sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
+        game.start_observer(player);
+        return true;
+    });
+    game.add_client_command("say", [&game](CBasePlayer* player, const std::vector<std::string>&) {
+        host_say(game, player, false);
+        return true;
+    });
+    game.add_client_command("say_team", [&game](CBasePlayer* player, const std::vector<std::string>&) {
+        host_say(game, player, true);
+        return true;
+    });
+}
+
+void joining_think(Game& game, CBasePlayer* player) {
+    int& state = sdk::field<CBasePlayer::m_iJoiningState>(player);
+    switch (state) {
+    case SHOWLTEXT:
+    case READINGLTEXT:
+        // No message of the day to read here.
+        state = SHOWTEAMSELECT;
+        break;
+    case SHOWTEAMSELECT:
+        state = PICKINGTEAM;
+        show_team_menu(game, player);
+        break;
+    case GETINTOGAME:
+        // GetIntoGame: in the game; a player of a team spawns (the host's rounds always admit him).
+        state = JOINED;
+        if (in_a_team(game.team(player))) game.spawn(player);
+        break;
+    default:
+        break;
+    }
 }
 
 int get_force_camera(Game& game, CBasePlayer*) {
@@ -110,6 +252,7 @@ int get_force_camera(Game& game, CBasePlayer*) {
 }
 
 void show_vgui_menu(Game& game, CBasePlayer* player, int type, int keys, char* old_menu) {
+    if (pev_of(player)->flags & FL_FAKECLIENT) return;  // bots read no menus
     bool& force = sdk::field<CCSPlayer::m_bForceShowMenu>(game.cs_player(player), game.layout());
     if (force || !game.view(game.index_of(player)).vgui_menus) {
         force = false;
@@ -153,6 +296,7 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
         if (current != Team::Unassigned && game.alive(player)) client_kill(game, player);
         game.set_team(player, Team::Spectator);
         sdk::field<CBasePlayer::m_iJoiningState>(player) = JOINED;
+        sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
         game.start_observer(player);
         return 1;
     }
@@ -167,7 +311,14 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
     if (game.alive(player)) client_kill(game, player);
     if (in_a_team(current)) sdk::field<CBasePlayer::m_bTeamChanged>(player) = true;
     game.set_team(player, wanted);
-    if (!in_a_team(current)) game.spawn(player);
+    // A spectator joining a team goes through the joining again, to get into the game.
+    if (!in_a_team(current) && sdk::field<CBasePlayer::m_iJoiningState>(player) == JOINED)
+        sdk::field<CBasePlayer::m_iJoiningState>(player) = PICKINGTEAM;
+    char menu[32];
+    std::strcpy(menu, wanted == Team::T ? "#Terrorist_Select" : "#CT_Select");
+    regamedll().show_vgui_menu().call(player, wanted == Team::T ? VGUI_Menu_Class_T : VGUI_Menu_Class_CT,
+                                      kAppearanceKeys, menu);
+    sdk::field<CBasePlayer::m_iMenu>(player) = Menu_ChooseAppearance;
     return 1;
 }
 
@@ -234,7 +385,34 @@ void observer_set_mode(Game& game, CBasePlayer* observer, int target, int mode) 
     sdk::field<CBasePlayer::m_iObserverLastMode>(observer) = mode;
 }
 
+// sv_restart / sv_restartround: the round restarts that many seconds later.
+void restart_think(Game& game) {
+    enginefuncs_t& e = game.eng();
+    const int delay = static_cast<int>(std::max(e.pfnCVarGetFloat("sv_restart"), e.pfnCVarGetFloat("sv_restartround")));
+    if (delay > 0) {
+        game.restart_round_time = engine().globals().time + static_cast<float>(delay);
+        e.pfnCVarSetFloat("sv_restart", 0);
+        e.pfnCVarSetFloat("sv_restartround", 0);
+        const std::string seconds = std::to_string(delay);
+        for (int i = 1; i <= engine().max_clients(); ++i) {
+            CBasePlayer* p = game.player(i);
+            if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
+            e.pfnMessageBegin(MSG_ONE, game.msg_text_msg, nullptr, game.edict_of(p));
+            e.pfnWriteByte(HUD_PRINTCENTER);
+            e.pfnWriteString("#Game_will_restart_in");
+            e.pfnWriteString(seconds.c_str());
+            e.pfnWriteString(delay == 1 ? "SECOND" : "SECONDS");
+            e.pfnMessageEnd();
+        }
+    }
+    if (game.restart_round_time > 0.0f && game.restart_round_time <= engine().globals().time) {
+        game.restart_round_time = 0.0f;
+        game.new_round();
+    }
+}
+
 void think(Game& game) {
+    restart_think(game);
     HostGameRules* rules = game.host_rules();
     if (!rules) return;
     float& force_camera = rules->member<CHalfLifeMultiplay::m_flForceCameraValue>();

@@ -15,13 +15,20 @@ class Game;
 
 namespace cs {
 
-inline constexpr int JOINED = 0;
+// CBasePlayer::m_iJoiningState: a connected player goes through these until he is in the game.
+inline constexpr int JOINED = 0, SHOWLTEXT = 1, READINGLTEXT = 2, SHOWTEAMSELECT = 3, PICKINGTEAM = 4, GETINTOGAME = 5;
 inline constexpr int Menu_OFF = 0, Menu_ChooseTeam = 1, Menu_IGChooseTeam = 2, Menu_ChooseAppearance = 3;
+inline constexpr int VGUI_Menu_Class_T = 26, VGUI_Menu_Class_CT = 27;
+inline constexpr int kAppearanceKeys = 0x1F | (1 << 9);  // keys 1-5 (5: auto-select) and 0
 inline constexpr int MENU_SLOT_TEAM_TERRORIST = 1, MENU_SLOT_TEAM_CT = 2, MENU_SLOT_TEAM_RANDOM = 5,
                      MENU_SLOT_TEAM_SPECT = 6;
 
-// The "chooseteam", "menuselect" and "jointeam" client commands.
+// The client commands the game answers: "chooseteam", "jointeam", "joinclass", "menuselect",
+// "specmode", "follow", "spectate", "say" and "say_team".
 void add_client_commands(Game& game);
+
+// CBasePlayer::JoiningThink (from PreThink while the player is not yet in the game).
+void joining_think(Game& game, CBasePlayer* player);
 
 // Originals of the ReGameDLL hook points.
 int get_force_camera(Game& game, CBasePlayer* observer);

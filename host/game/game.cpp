@@ -60,6 +60,8 @@ void GameInit() {
     e.pfnCVarRegister(&game().forcechasecam);
     e.pfnCVarRegister(&game().fadetoblack);
     e.pfnCVarRegister(&game().allow_spectators);
+    e.pfnCVarRegister(&game().restart);
+    e.pfnCVarRegister(&game().restart_round);
 }
 int Spawn(edict_t* entity) {
     if (!entity) return -1;
@@ -89,6 +91,13 @@ void ClientPutInServer(edict_t* entity) {
 }
 void ClientCommand(edict_t* entity) {
     game().client_command(entity);
+}
+// The "kill" command: suicide, unless the player is an observer or dead already.
+void ClientKill(edict_t* entity) {
+    CBasePlayer* player = game().player(engine().index_of(entity));
+    if (!player || entity->v.iuser1 != OBS_NONE || !game().alive(player)) return;
+    entity->v.health = 0;
+    game().kill(player, &entity->v, GIB_NEVER);
 }
 void ServerActivate(edict_t*, int, int) {}
 void ServerDeactivate() {}
@@ -153,6 +162,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     dll_.pfnClientDisconnect = ClientDisconnect;
     dll_.pfnClientPutInServer = ClientPutInServer;
     dll_.pfnClientCommand = ClientCommand;
+    dll_.pfnClientKill = ClientKill;
     dll_.pfnServerActivate = ServerActivate;
     dll_.pfnServerDeactivate = ServerDeactivate;
     dll_.pfnPlayerPreThink = PlayerPreThink;
@@ -181,7 +191,9 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         sdk::field<CBasePlayer::m_iJoiningState>(player) = 0;
         sdk::field<CBasePlayer::m_bJustConnected>(player) = false;
     });
-    re.player_pre_think().set_original([](CBasePlayer*) {});
+    re.player_pre_think().set_original([this](CBasePlayer* player) {
+        if (sdk::field<CBasePlayer::m_iJoiningState>(player) != cs::JOINED) cs::joining_think(*this, player);
+    });
     re.player_post_think().set_original([](CBasePlayer*) {});
     re.player_take_damage().set_original(
         [this](CBasePlayer* player, entvars_t*, entvars_t* attacker, float& damage, int) -> BOOL {
@@ -260,31 +272,42 @@ Team Game::team(CBasePlayer* player) const {
 }
 
 void Game::link_user_messages() {
-    // Registered once, at the first world spawn, as the game does.
+    // Registered once, at the first world spawn, as the game does; sizes as declared (-1: variable).
     if (messages_linked_) return;
     messages_linked_ = true;
+    struct Declared {
+        const char* name;
+        int size;
+        int Game::*id;
+    };
+    static const Declared kMessages[] = {
+        {"CurWeapon", 3, nullptr},
+        {"Health", 1, nullptr},
+        {"Damage", 12, nullptr},
+        {"Battery", 2, nullptr},
+        {"SayText", -1, &Game::msg_say_text},
+        {"TextMsg", -1, &Game::msg_text_msg},
+        {"ResetHUD", 1, nullptr},
+        {"InitHUD", 0, nullptr},
+        {"DeathMsg", -1, &Game::msg_death_msg},
+        {"ScoreAttrib", 2, nullptr},
+        {"ScoreInfo", 9, nullptr},
+        {"TeamInfo", -1, &Game::msg_team_info},
+        {"HudText", -1, nullptr},
+        {"ShowMenu", -1, &Game::msg_show_menu},
+        {"ScreenFade", 10, nullptr},
+        {"StatusValue", 3, nullptr},
+        {"StatusText", -1, nullptr},
+        {"Spectator", 2, nullptr},
+        {"VGUIMenu", -1, &Game::msg_vgui_menu},
+        {"HLTV", 2, nullptr},
+        {"ForceCam", 3, &Game::msg_force_cam},
+    };
     auto& e = eng();
-    e.pfnRegUserMsg("CurWeapon", 3);
-    e.pfnRegUserMsg("Health", 1);
-    e.pfnRegUserMsg("Damage", 12);
-    e.pfnRegUserMsg("Battery", 2);
-    msg_say_text = e.pfnRegUserMsg("SayText", -1);
-    msg_text_msg = e.pfnRegUserMsg("TextMsg", -1);
-    e.pfnRegUserMsg("ResetHUD", 1);
-    e.pfnRegUserMsg("InitHUD", 0);
-    msg_death_msg = e.pfnRegUserMsg("DeathMsg", -1);
-    e.pfnRegUserMsg("ScoreAttrib", 2);
-    e.pfnRegUserMsg("ScoreInfo", 9);
-    msg_team_info = e.pfnRegUserMsg("TeamInfo", -1);
-    e.pfnRegUserMsg("HudText", -1);
-    msg_show_menu = e.pfnRegUserMsg("ShowMenu", -1);
-    e.pfnRegUserMsg("ScreenFade", 10);
-    e.pfnRegUserMsg("StatusValue", 3);
-    e.pfnRegUserMsg("StatusText", -1);
-    e.pfnRegUserMsg("Spectator", 2);
-    msg_vgui_menu = e.pfnRegUserMsg("VGUIMenu", -1);
-    e.pfnRegUserMsg("HLTV", 2);
-    msg_force_cam = e.pfnRegUserMsg("ForceCam", 3);
+    for (const Declared& message : kMessages) {
+        const int id = e.pfnRegUserMsg(message.name, message.size);
+        if (message.id) this->*message.id = id;
+    }
 }
 
 void Game::world_spawn() {
@@ -334,10 +357,10 @@ void Game::put_in_server(edict_t* entity) {
     entity->v.iuser1 = OBS_NONE;
     sdk::field<CBasePlayer::m_iTeam>(player) = static_cast<int>(Team::Unassigned);
     sdk::field<CBasePlayer::m_bJustConnected>(player) = true;
-    sdk::field<CBasePlayer::m_iJoiningState>(player) = 3;  // SHOWTEAMSELECT
+    sdk::field<CBasePlayer::m_iJoiningState>(player) = cs::SHOWLTEXT;
     sdk::field<CBasePlayer::m_bTeamChanged>(player) = false;
     sdk::field<CBasePlayer::m_iMenu>(player) = 0;
-    view(index) = PlayerView{view(index).vgui_menus, {}, 0};
+    view(index) = PlayerView{view(index).vgui_menus, {}, 0, {}};
 }
 
 void Game::free_player(edict_t* entity) {
@@ -373,17 +396,6 @@ void Game::set_team(CBasePlayer* player, Team new_team) {
     send_team_info(player);
 }
 
-void Game::join_team(CBasePlayer* player, Team new_team) {
-    if (alive(player) && new_team != team(player)) kill(player, nullptr, GIB_NEVER);
-    set_team(player, new_team);
-    if (new_team == Team::Spectator) {
-        sdk::field<CBasePlayer::m_iJoiningState>(player) = cs::JOINED;
-        start_observer(player);
-    } else if (new_team != Team::Unassigned) {
-        spawn(player);
-    }
-}
-
 void Game::start_observer(CBasePlayer* player) {
     entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
     pev->deadflag = DEAD_RESPAWNABLE;
@@ -392,10 +404,6 @@ void Game::start_observer(CBasePlayer* player) {
     pev->takedamage = 0;
     pev->iuser1 = OBS_ROAMING;
     pev->iuser2 = 0;
-}
-
-void Game::spectate(CBasePlayer* observer, int target, int mode) {
-    cs::observer_set_mode(*this, observer, target, mode);
 }
 
 void Game::new_round() {
@@ -436,10 +444,10 @@ void Game::show_vgui_menu_original(CBasePlayer* player, int type, int keys, char
     cs::show_vgui_menu(*this, player, type, keys, old_menu);
 }
 
-void Game::text_message(CBasePlayer* player, const char* text) {
+void Game::text_message(CBasePlayer* player, const char* text, int destination) {
     auto& e = eng();
     e.pfnMessageBegin(MSG_ONE, msg_text_msg, nullptr, edict_of(player));
-    e.pfnWriteByte(HUD_PRINTCENTER);
+    e.pfnWriteByte(destination);
     e.pfnWriteString(text);
     e.pfnMessageEnd();
 }

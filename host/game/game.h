@@ -64,6 +64,7 @@ struct PlayerView {
     bool vgui_menus = true;
     std::vector<int> camera_restrictions;  // each GetForceCamera answer this observer received
     int requested_mode = 0;
+    std::vector<BOOL> team_choices;  // what HandleMenu_ChooseTeam answered each of his choices
 };
 
 class Game {
@@ -95,10 +96,8 @@ public:
     void spawn(CBasePlayer* player);
     void kill(CBasePlayer* player, entvars_t* attacker, int gib);
     BOOL take_damage(CBasePlayer* player, entvars_t* inflictor, entvars_t* attacker, float damage, int bits);
-    void join_team(CBasePlayer* player, Team team);
     void set_team(CBasePlayer* player, Team team);
     void start_observer(CBasePlayer* player);
-    void spectate(CBasePlayer* observer, int target, int mode);
     void new_round();
     void think();
     void client_command(edict_t* entity);
@@ -120,7 +119,7 @@ public:
     void show_vgui_menu_original(CBasePlayer* player, int type, int keys, char* old_menu);
     BOOL handle_menu_choose_team_original(CBasePlayer* player, int slot);
     void show_menu(CBasePlayer* player, int keys, int time, int more, const char* text);
-    void text_message(CBasePlayer* player, const char* text);
+    void text_message(CBasePlayer* player, const char* text, int destination = HUD_PRINTCENTER);
 
     void free_player(edict_t* entity);
 
@@ -145,6 +144,9 @@ public:
     cvar_t forcechasecam{const_cast<char*>("mp_forcechasecam"), const_cast<char*>("0"), FCVAR_SERVER, 0, nullptr};
     cvar_t fadetoblack{const_cast<char*>("mp_fadetoblack"), const_cast<char*>("0"), FCVAR_SERVER, 0, nullptr};
     cvar_t allow_spectators{const_cast<char*>("allow_spectators"), const_cast<char*>("1"), FCVAR_SERVER, 0, nullptr};
+    cvar_t restart{const_cast<char*>("sv_restart"), const_cast<char*>("0"), 0, 0, nullptr};
+    cvar_t restart_round{const_cast<char*>("sv_restartround"), const_cast<char*>("0"), 0, 0, nullptr};
+    float restart_round_time = 0.0f;  // when a restart asked for through sv_restart happens
 
     // User message ids as the game registered them.
     int msg_show_menu = 0, msg_vgui_menu = 0, msg_text_msg = 0, msg_say_text = 0, msg_team_info = 0, msg_death_msg = 0,

@@ -103,8 +103,9 @@ bool BindReGameDll() {
     if (!CheckVersion("ReGameDll", major, minor, kReGameMajor, kReGameMinor)) {
         return false;
     }
-    // Games from API 5.22 on offer only the 003 entity interface, whose CCSPlayer is laid out
-    // differently; accept it and remember which one we have.
+    // Later builds of 5.22 and every build from 5.23 on offer only the 003 entity interface, whose
+    // CCSPlayer is laid out differently; the minor version does not tell which one a 5.22 has, so
+    // accept either and remember which one we have.
     if (api->BGetICSEntity(CSENTITY_API_INTERFACE_VERSION002)) {
         ServerApis.csentity_version = sdk::CsEntityVersion::V002;
     } else if (api->BGetICSEntity(CSENTITY_API_INTERFACE_VERSION003)) {

@@ -1,0 +1,413 @@
+// The substitute server's scene takes the real server's paths: players' steps are client
+// commands the engine hands to the game through Metamod, chat lines reach everyone the game sends
+// them to, the command buffer cuts text as the engine does, map changes reconnect clients, and
+// precaching and user-message sizes follow the engine's rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/game/cs_rules.h"
+#include "host/server.h"
+
+namespace {
+
+using host::Player;
+using host::Server;
+using host::Team;
+
+// The commands the game received from one player, as another plug-in's pre hook sees them.
+struct CommandWatch {
+    explicit CommandWatch(Server& server) : server_(server) {
+        server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientCommand>(false, [this](edict_t*) {
+            std::string line = server_.engine().argv(0);
+            for (int i = 1; i < server_.engine().argc(); ++i)
+                line += std::string(" ") + server_.engine().argv(i);
+            seen.push_back(line);
+            if (stop) server_.metamod().set_result(MRES_SUPERCEDE);
+        });
+    }
+    ~CommandWatch() { server_.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientCommand>(false); }
+    CommandWatch(const CommandWatch&) = delete;
+    CommandWatch& operator=(const CommandWatch&) = delete;
+
+    std::vector<std::string> seen;
+    bool stop = false;
+
+private:
+    Server& server_;
+};
+
+TEST(HostScene, JoiningATeamIsTheClientsCommandsThroughMetamod) {
+    Server server;
+    server.start_map("de_dust2");
+    CommandWatch watch(server);
+    const Player ann = server.connect("ann");
+    const Player bob = server.connect("bob", {.vgui_menus = false});
+    server.join_team(ann, Team::CT);
+    server.join_team(bob, Team::Spectator);
+    server.spectate(bob, ann, OBS_IN_EYE);
+    EXPECT_EQ(watch.seen, (std::vector<std::string>{"jointeam 2", "joinclass 5", "jointeam 6", "specmode 4"}));
+    EXPECT_EQ(server.team(ann), Team::CT);
+    EXPECT_TRUE(server.alive(ann));
+    EXPECT_EQ(server.observer_target(bob), ann.index);
+    // A plug-in that stops the commands keeps the player out of the game.
+    watch.stop = true;
+    const Player carl = server.connect("carl");
+    server.join_team(carl, Team::T);
+    EXPECT_EQ(server.team(carl), Team::Unassigned);
+    EXPECT_FALSE(server.alive(carl));
+}
+
+TEST(HostScene, OnlyAnHltvProxyJoinsTheSpectatorsBySpectate) {
+    Server server;
+    server.start_map("de_dust2");
+    const Player tv = server.connect("tv", {.hltv = true});
+    const Player ann = server.connect("ann");
+    server.client_command(tv, "spectate");
+    server.client_command(ann, "spectate");
+    EXPECT_EQ(server.team(tv), Team::Spectator);
+    EXPECT_EQ(server.observer_mode(tv), OBS_ROAMING);
+    EXPECT_EQ(server.joining_state(tv), host::cs::JOINED);
+    EXPECT_EQ(server.team(ann), Team::Unassigned);
+    EXPECT_EQ(server.observer_mode(ann), OBS_NONE);
+}
+
+// "kill" is the engine's command for the game's ClientKill; a round restart is the operator's
+// sv_restart, which the game carries out a second later.
+TEST(HostScene, SuicideAndRoundRestartTakeTheGamesEntries) {
+    Server server;
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    server.join_team(ann, Team::T);
+    int kills = 0;
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientKill>(false, [&](edict_t*) { ++kills; });
+    server.kill(ann);
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientKill>(false);
+    EXPECT_EQ(kills, 1);
+    EXPECT_FALSE(server.alive(ann));
+    const float before = server.engine().globals().time;
+    server.new_round();
+    EXPECT_TRUE(server.alive(ann));
+    EXPECT_GE(server.engine().globals().time, before + 1.0f);
+    EXPECT_EQ(server.cvar("sv_restart")->value, 0.0f);
+    const std::vector<host::ReceivedMessage> texts = server.received(ann, "TextMsg");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().args[1].s, "#Game_will_restart_in");
+}
+
+// Each step of a joining player: the game's joining state, the menu it has open, the menu the
+// client was last shown and whether he lives.
+struct JoinStep {
+    const char* action;  // "frame" or a client command
+    int state;
+    int menu;
+    int shown_type;  // VGUI menu type of the last menu received, 0 for none
+    bool alive;
+};
+
+TEST(HostScene, AJoiningPlayerGoesThroughTheGamesJoiningStates) {
+    using namespace host::cs;
+    const JoinStep steps[] = {
+        {"connect", SHOWLTEXT, Menu_OFF, 0, false},
+        {"frame", SHOWTEAMSELECT, Menu_OFF, 0, false},
+        {"frame", PICKINGTEAM, Menu_ChooseTeam, host::VGUI_Menu_Team, false},
+        {"joinclass 5", PICKINGTEAM, Menu_ChooseTeam, host::VGUI_Menu_Team, false},  // no such menu open
+        {"jointeam 2", PICKINGTEAM, Menu_ChooseAppearance, VGUI_Menu_Class_CT, false},
+        {"jointeam 1", PICKINGTEAM, Menu_ChooseAppearance, VGUI_Menu_Class_CT, false},  // appearance first
+        {"joinclass 9", PICKINGTEAM, Menu_ChooseAppearance, VGUI_Menu_Class_CT, false},
+        {"joinclass 3", GETINTOGAME, Menu_OFF, VGUI_Menu_Class_CT, false},
+        {"frame", JOINED, Menu_OFF, VGUI_Menu_Class_CT, true},
+    };
+    Server server;
+    server.start_map("de_dust2");
+    Player ann;
+    for (const JoinStep& step : steps) {
+        const std::string action = step.action;
+        if (action == "connect")
+            ann = server.connect("ann");
+        else if (action == "frame")
+            server.run_frames(1);
+        else
+            server.client_command(ann, action);
+        EXPECT_EQ(server.joining_state(ann), step.state) << action;
+        EXPECT_EQ(server.open_menu(ann), step.menu) << action;
+        const std::vector<host::MenuShown> menus = server.menus(ann);
+        EXPECT_EQ(menus.empty() ? 0 : menus.back().type, step.shown_type) << action;
+        EXPECT_EQ(server.alive(ann), step.alive) << action;
+    }
+    EXPECT_EQ(server.team(ann), Team::CT);
+    std::vector<std::string> console_texts;
+    for (const host::ReceivedMessage& m : server.received(ann, "TextMsg"))
+        if (m.args[0].i == HUD_PRINTCONSOLE) console_texts.push_back(m.args[1].s);
+    EXPECT_EQ(console_texts, (std::vector<std::string>{"#Command_Not_Available", "#Command_Not_Available"}));
+}
+
+// ---- chat ----
+
+struct ChatCase {
+    const char* name;
+    const char* speaker;
+    bool team_only;
+    std::vector<std::string> readers;
+    const char* format;
+};
+
+class HostChat : public ::testing::TestWithParam<ChatCase> {};
+
+TEST_P(HostChat, TheGameSendsTheLineToWhoMayReadIt) {
+    const ChatCase& c = GetParam();
+    Server server;
+    server.start_map("de_dust2");
+    std::vector<std::pair<std::string, Player>> people;
+    for (const char* name : {"ann", "bob", "carl", "dave", "eve"})
+        people.emplace_back(name, server.connect(name));
+    server.join_team(people[0].second, Team::CT);
+    server.join_team(people[1].second, Team::CT);
+    server.join_team(people[2].second, Team::T);
+    server.join_team(people[3].second, Team::T);
+    server.kill(people[3].second);
+    server.join_team(people[4].second, Team::Spectator);
+    Player speaker;
+    for (const auto& [name, player] : people)
+        if (name == c.speaker) speaker = player;
+    server.say(speaker, "hello; \"world\"", c.team_only);
+    std::vector<std::string> readers;
+    for (const auto& [name, player] : people) {
+        const std::vector<host::ChatLine> lines = server.chat_lines(player);
+        if (lines.empty()) continue;
+        readers.push_back(name);
+        EXPECT_EQ(lines.back().sender, speaker.index) << name;
+        EXPECT_EQ(lines.back().strings, (std::vector<std::string>{c.format, "", "hello; \"world\"\n"})) << name;
+        EXPECT_EQ(lines.back().text, "hello; \"world\"\n") << name;
+    }
+    EXPECT_EQ(readers, c.readers);
+    ASSERT_FALSE(server.log().empty());
+    EXPECT_NE(server.log().back().text.find(std::string(c.team_only ? "say_team" : "say") + " \"hello; \"world\"\""),
+              std::string::npos)
+        << server.log().back().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostScene, HostChat,
+    ::testing::Values(ChatCase{"LivingToAll", "ann", false, {"ann", "bob", "carl", "dave", "eve"}, "#Cstrike_Chat_All"},
+                      ChatCase{"LivingToTeam", "ann", true, {"ann", "bob"}, "#Cstrike_Chat_CT"},
+                      ChatCase{"DeadToAllReachesOnlyTheDead", "dave", false, {"dave", "eve"}, "#Cstrike_Chat_AllDead"},
+                      ChatCase{"DeadToTeam", "dave", true, {"dave"}, "#Cstrike_Chat_T_Dead"},
+                      ChatCase{"SpectatorToAll", "eve", false, {"dave", "eve"}, "#Cstrike_Chat_AllSpec"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// ---- the command buffer ----
+
+struct CutCase {
+    const char* name;
+    const char* text;
+    std::vector<std::string> echoed;
+};
+
+class HostCommandBuffer : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(HostCommandBuffer, CutsAtLineEndsAndAtSemicolonsOutsideQuotes) {
+    const CutCase& c = GetParam();
+    for (const bool from_file : {false, true}) {
+        Server server;
+        if (from_file) {
+            server.write_file("cstrike/cut.cfg", c.text);
+            server.console("exec cut.cfg");
+        } else {
+            server.console(c.text);
+        }
+        EXPECT_EQ(server.console_output(), c.echoed) << (from_file ? "exec'd" : "console");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostScene, HostCommandBuffer,
+                         ::testing::Values(CutCase{"Semicolons", "echo a;echo b ; echo c", {"a", "b", "c"}},
+                                           CutCase{"LineEnds", "echo a\necho b\r\n\necho c", {"a", "b", "c"}},
+                                           CutCase{"QuotedSemicolon", "echo \"a;b\";echo c", {"a;b", "c"}},
+                                           CutCase{"QuoteEndsAtTheLine", "echo \"a\necho b;echo c", {"a", "b", "c"}},
+                                           CutCase{"CommentEndsAtTheSemicolon", "echo a // b; echo c", {"a", "c"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// ---- connections and map changes ----
+
+TEST(HostScene, MapChangeDropsBotsAndReconnectsClientsWithoutANewConnection) {
+    Server server;
+    server.start_map("de_dust2");
+    std::vector<int> connected, game_connects, put_in;
+    server.rehlds().client_connected().add_foreign_hook(
+        [&](IVoidHookChain<IGameClient*>* chain, IGameClient* client) {
+            connected.push_back(client->GetId() + 1);
+            chain->callNext(client);
+        },
+        100);
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientConnect>(
+        false, [&](edict_t* e, const char*, const char*, char*) -> qboolean {
+            game_connects.push_back(server.engine().index_of(e));
+            return 1;
+        });
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientPutInServer>(
+        false, [&](edict_t* e) { put_in.push_back(server.engine().index_of(e)); });
+    const Player ann = server.connect("ann");
+    const Player robot = server.connect("robot", {.bot = true});
+    server.change_map("de_aztec");
+    EXPECT_EQ(connected, (std::vector<int>{ann.index, robot.index}));
+    EXPECT_EQ(game_connects, (std::vector<int>{ann.index, robot.index, ann.index}));
+    EXPECT_EQ(put_in, (std::vector<int>{ann.index, robot.index, ann.index}));
+    EXPECT_EQ(server.players(), std::vector<Player>{ann});
+    const std::vector<std::string>& console = server.console_output();
+    EXPECT_NE(std::find(console.begin(), console.end(),
+                        "Dropped robot from server\nReason:  Dropping fakeclient on level change"),
+              console.end());
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientConnect>(false);
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientPutInServer>(false);
+}
+
+// ---- precaching ----
+
+TEST(HostScene, PrecachingIsOpenWhileAMapLoads) {
+    Server server;
+    int during_load = -1;
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnServerActivate>(true, [&](edict_t*, int, int) {
+        during_load = server.metamod().game_engine()->pfnPrecacheModel("models/box.mdl");
+    });
+    server.start_map("de_dust2");
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnServerActivate>(true);
+    EXPECT_GT(during_load, 1);  // after the world
+    const enginefuncs_t& engine = server.engine().functions();
+    EXPECT_EQ(engine.pfnPrecacheModel("models/box.mdl"), during_load);
+    EXPECT_EQ(engine.pfnModelIndex("models/box.mdl"), during_load);
+    EXPECT_EQ(engine.pfnPrecacheModel("maps/de_dust2.bsp"), 1);
+}
+
+using HostSceneDeathTest = ::testing::Test;
+
+TEST_F(HostSceneDeathTest, ANewPrecacheOutsideMapLoadingIsFatal) {
+    EXPECT_DEATH(
+        {
+            Server server;
+            server.start_map("de_dust2");
+            server.engine().functions().pfnPrecacheSound("weapons/new.wav");
+        },
+        "PF_precache_sound_I: 'weapons/new.wav' Precache can only be done in spawn functions");
+    EXPECT_DEATH(
+        {
+            Server server;
+            server.start_map("de_dust2");
+            server.engine().functions().pfnPrecacheGeneric("sprites/new.txt");
+        },
+        "PF_precache_generic_I: 'sprites/new.txt' Precache can only be done in spawn functions");
+}
+
+// ---- user message sizes ----
+
+// Sends one user message with the given bytes (as WriteByte calls) and strings to everyone.
+void send(Server& server, const char* name, int bytes, const std::string& text = {}) {
+    const enginefuncs_t& e = server.engine().functions();
+    e.pfnMessageBegin(MSG_ALL, server.engine().user_message(name)->id, nullptr, nullptr);
+    for (int i = 0; i < bytes; ++i)
+        e.pfnWriteByte(7);
+    if (!text.empty()) e.pfnWriteString(text.c_str());
+    e.pfnMessageEnd();
+}
+
+TEST(HostScene, AShortFixedSizeMessageIsPaddedWithAWarning) {
+    Server server;
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    send(server, "ScoreAttrib", 1);
+    const std::vector<host::ReceivedMessage> got = server.received(ann, "ScoreAttrib");
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_EQ(got[0].args.size(), 2u);
+    EXPECT_EQ(got[0].args[0].i, 7);
+    EXPECT_EQ(got[0].args[1].i, 0);
+    EXPECT_EQ(server.console_output().back(),
+              "User Msg 'ScoreAttrib': 1 bytes written, expected 2, rest bytes are padded with zeroes.");
+    // A variable message of exactly 192 bytes goes out.
+    send(server, "SayText", 1, std::string(190, 'x'));
+    EXPECT_EQ(server.chat_lines(ann).size(), 1u);
+}
+
+TEST_F(HostSceneDeathTest, OversizedUserMessagesAreFatal) {
+    EXPECT_DEATH(
+        {
+            Server server;
+            server.start_map("de_dust2");
+            send(server, "SayText", 1, std::string(191, 'x'));
+        },
+        "Refusing to send user message SayText of 193 bytes to client, user message size limit is 192 bytes");
+    EXPECT_DEATH(
+        {
+            Server server;
+            server.start_map("de_dust2");
+            send(server, "ScoreAttrib", 3);
+        },
+        "User Msg 'ScoreAttrib': 3 bytes written, expected 2");
+}
+
+// ---- AMX Mod X ----
+
+TEST(HostScene, AmxxTellsTheModuleAroundLoadingAndUnloadingItsPlugins) {
+    Server server;
+    ASSERT_EQ(server.load_module().amxx_attach, 0) << server.module_output();
+    // Another plug-in's post hooks run after the core's: they see what the core did.
+    std::vector<std::vector<std::string>> seen;
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnServerActivate>(
+        true, [&](edict_t*, int, int) { seen.push_back(server.amxx().notices()); });
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnServerDeactivate>(
+        false, [&] { seen.push_back(server.amxx().notices()); });
+    server.start_map("de_dust2");
+    server.change_map("de_aztec");
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnServerActivate>(true);
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnServerDeactivate>(false);
+    const std::vector<std::string> loaded{"AMXX_PluginsLoaded"};
+    const std::vector<std::string> unloaded{"AMXX_PluginsLoaded", "AMXX_PluginsUnloading", "AMXX_PluginsUnloaded"};
+    std::vector<std::string> reloaded = unloaded;
+    reloaded.push_back("AMXX_PluginsLoaded");
+    EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{loaded, loaded, reloaded}));
+    EXPECT_EQ(server.amxx().notices(), reloaded);
+}
+
+struct BlockCase {
+    const char* name;
+    int state;
+    std::vector<bool> delivered;  // of three chat lines
+};
+
+class HostMessageBlock : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(HostMessageBlock, BlocksAsTheStateSaysUntilTheMapChanges) {
+    const BlockCase& c = GetParam();
+    Server server;
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    auto block = reinterpret_cast<PFN_MESSAGE_BLOCK>(server.amxx().request("MessageBlock"));
+    const int say_text = server.engine().user_message("SayText")->id;
+    int value = c.state;
+    block(MSGBLOCK_SET, say_text, &value);
+    EXPECT_EQ(value, BLOCK_NOT);  // the previous state
+    block(MSGBLOCK_GET, say_text, &value);
+    EXPECT_EQ(value, c.state);
+    std::vector<bool> delivered;
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t before = server.chat_lines(ann).size();
+        server.say(ann, "line");
+        delivered.push_back(server.chat_lines(ann).size() > before);
+    }
+    EXPECT_EQ(delivered, c.delivered);
+    server.change_map("de_aztec");
+    block(MSGBLOCK_GET, say_text, &value);
+    EXPECT_EQ(value, BLOCK_NOT);
+    server.say(ann, "line");
+    EXPECT_EQ(server.chat_lines(ann).size(),
+              1u + static_cast<std::size_t>(std::count(c.delivered.begin(), c.delivered.end(), true)));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostScene, HostMessageBlock,
+                         ::testing::Values(BlockCase{"NotBlocked", BLOCK_NOT, {true, true, true}},
+                                           BlockCase{"Once", BLOCK_ONCE, {false, true, true}},
+                                           BlockCase{"Set", BLOCK_SET, {false, false, false}}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
