@@ -1,6 +1,7 @@
 // Our declarations of the platforms against the published binary interface: the vtable slot of
-// every virtual the module calls (Linux, decoded from pointer-to-member values), the game-class
-// member offsets on both systems and the constants the hosts compare (these two at compile time).
+// every virtual the module calls (decoded from pointer-to-member values, for the system built:
+// the Windows slots lack the second destructor slot), the game-class member offsets on both
+// systems and the constants the hosts compare (these two at compile time).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,9 +15,7 @@
 
 namespace {
 
-static_assert(sdk::kAbi == sdk::Abi::Itanium, "the tests run on the Linux build");
-
-// Itanium C++ ABI: a pointer to a virtual member function holds 1 + the slot's byte offset in
+// GCC represents member pointers the Itanium way on both systems: a pointer to a virtual member function holds 1 + the slot's byte offset in
 // the vtable, followed by the this-adjustment; a non-virtual one holds the function's address.
 template <typename MemberFunction>
 long slot_of(MemberFunction function) {
@@ -36,94 +35,95 @@ long slot_of(MemberFunction function) {
 struct Slot {
     const char* name;
     long actual;
-    long expected;
+    long linux_slot;
+    long windows_slot;
 };
 
 void expect_slots(std::initializer_list<Slot> slots) {
     for (const Slot& slot : slots) {
-        EXPECT_EQ(slot.actual, slot.expected) << slot.name;
+        EXPECT_EQ(slot.actual, sdk::kWindows ? slot.windows_slot : slot.linux_slot) << slot.name;
     }
 }
 
 TEST(SdkLayout, RehldsApiSlots) {
     expect_slots({
-        {"GetMajorVersion", slot_of(&IRehldsApi::GetMajorVersion), 2},
-        {"GetMinorVersion", slot_of(&IRehldsApi::GetMinorVersion), 3},
-        {"GetFuncs", slot_of(&IRehldsApi::GetFuncs), 4},
-        {"GetHookchains", slot_of(&IRehldsApi::GetHookchains), 5},
-        {"GetServerStatic", slot_of(&IRehldsApi::GetServerStatic), 6},
-        {"GetServerData", slot_of(&IRehldsApi::GetServerData), 7},
-        {"GetFlightRecorder", slot_of(&IRehldsApi::GetFlightRecorder), 8},
-        {"GetMessageManager", slot_of(&IRehldsApi::GetMessageManager), 9},
+        {"GetMajorVersion", slot_of(&IRehldsApi::GetMajorVersion), 2, 1},
+        {"GetMinorVersion", slot_of(&IRehldsApi::GetMinorVersion), 3, 2},
+        {"GetFuncs", slot_of(&IRehldsApi::GetFuncs), 4, 3},
+        {"GetHookchains", slot_of(&IRehldsApi::GetHookchains), 5, 4},
+        {"GetServerStatic", slot_of(&IRehldsApi::GetServerStatic), 6, 5},
+        {"GetServerData", slot_of(&IRehldsApi::GetServerData), 7, 6},
+        {"GetFlightRecorder", slot_of(&IRehldsApi::GetFlightRecorder), 8, 7},
+        {"GetMessageManager", slot_of(&IRehldsApi::GetMessageManager), 9, 8},
     });
 }
 
 TEST(SdkLayout, RehldsHookchainsSlots) {
     expect_slots({
-        {"Steam_NotifyClientConnect", slot_of(&IRehldsHookchains::Steam_NotifyClientConnect), 2},
-        {"ClientConnected", slot_of(&IRehldsHookchains::ClientConnected), 17},
-        {"SV_WriteFullClientUpdate", slot_of(&IRehldsHookchains::SV_WriteFullClientUpdate), 27},
-        {"SV_DropClient", slot_of(&IRehldsHookchains::SV_DropClient), 29},
-        {"Cvar_DirectSet", slot_of(&IRehldsHookchains::Cvar_DirectSet), 35},
-        {"SV_SendResources", slot_of(&IRehldsHookchains::SV_SendResources), 57},
+        {"Steam_NotifyClientConnect", slot_of(&IRehldsHookchains::Steam_NotifyClientConnect), 2, 1},
+        {"ClientConnected", slot_of(&IRehldsHookchains::ClientConnected), 17, 16},
+        {"SV_WriteFullClientUpdate", slot_of(&IRehldsHookchains::SV_WriteFullClientUpdate), 27, 26},
+        {"SV_DropClient", slot_of(&IRehldsHookchains::SV_DropClient), 29, 28},
+        {"Cvar_DirectSet", slot_of(&IRehldsHookchains::Cvar_DirectSet), 35, 34},
+        {"SV_SendResources", slot_of(&IRehldsHookchains::SV_SendResources), 57, 56},
     });
 }
 
 TEST(SdkLayout, RehldsServerStaticSlots) {
     expect_slots({
-        {"GetMaxClients", slot_of(&IRehldsServerStatic::GetMaxClients), 2},
-        {"IsLogActive", slot_of(&IRehldsServerStatic::IsLogActive), 3},
-        {"GetClient", slot_of(&IRehldsServerStatic::GetClient), 4},
-        {"GetClient_t", slot_of(&IRehldsServerStatic::GetClient_t), 5},
-        {"GetIndexOfClient_t", slot_of(&IRehldsServerStatic::GetIndexOfClient_t), 6},
-        {"GetMaxClientsLimit", slot_of(&IRehldsServerStatic::GetMaxClientsLimit), 7},
+        {"GetMaxClients", slot_of(&IRehldsServerStatic::GetMaxClients), 2, 1},
+        {"IsLogActive", slot_of(&IRehldsServerStatic::IsLogActive), 3, 2},
+        {"GetClient", slot_of(&IRehldsServerStatic::GetClient), 4, 3},
+        {"GetClient_t", slot_of(&IRehldsServerStatic::GetClient_t), 5, 4},
+        {"GetIndexOfClient_t", slot_of(&IRehldsServerStatic::GetIndexOfClient_t), 6, 5},
+        {"GetMaxClientsLimit", slot_of(&IRehldsServerStatic::GetMaxClientsLimit), 7, 6},
     });
 }
 
 TEST(SdkLayout, GameClientSlots) {
     expect_slots({
-        {"GetId", slot_of(&IGameClient::GetId), 0},
-        {"IsActive", slot_of(&IGameClient::IsActive), 1},
-        {"IsSpawned", slot_of(&IGameClient::IsSpawned), 3},
-        {"GetEdict", slot_of(&IGameClient::GetEdict), 7},
-        {"GetName", slot_of(&IGameClient::GetName), 9},
-        {"IsConnected", slot_of(&IGameClient::IsConnected), 10},
-        {"IsProxy", slot_of(&IGameClient::IsProxy), 17},
-        {"IsFakeClient", slot_of(&IGameClient::IsFakeClient), 19},
-        {"IsFullyConnected", slot_of(&IGameClient::IsFullyConnected), 21},
-        {"GetUserID", slot_of(&IGameClient::GetUserID), 66},
-        {"GetUserInfo", slot_of(&IGameClient::GetUserInfo), 68},
+        {"GetId", slot_of(&IGameClient::GetId), 0, 0},
+        {"IsActive", slot_of(&IGameClient::IsActive), 1, 1},
+        {"IsSpawned", slot_of(&IGameClient::IsSpawned), 3, 3},
+        {"GetEdict", slot_of(&IGameClient::GetEdict), 7, 7},
+        {"GetName", slot_of(&IGameClient::GetName), 9, 9},
+        {"IsConnected", slot_of(&IGameClient::IsConnected), 10, 10},
+        {"IsProxy", slot_of(&IGameClient::IsProxy), 17, 17},
+        {"IsFakeClient", slot_of(&IGameClient::IsFakeClient), 19, 19},
+        {"IsFullyConnected", slot_of(&IGameClient::IsFullyConnected), 21, 21},
+        {"GetUserID", slot_of(&IGameClient::GetUserID), 66, 66},
+        {"GetUserInfo", slot_of(&IGameClient::GetUserInfo), 68, 68},
     });
 }
 
 TEST(SdkLayout, ReGameApiSlots) {
     expect_slots({
-        {"GetMajorVersion", slot_of(&IReGameApi::GetMajorVersion), 2},
-        {"GetMinorVersion", slot_of(&IReGameApi::GetMinorVersion), 3},
-        {"GetFuncs", slot_of(&IReGameApi::GetFuncs), 4},
-        {"GetHookchains", slot_of(&IReGameApi::GetHookchains), 5},
-        {"GetGameRules", slot_of(&IReGameApi::GetGameRules), 6},
-        {"BGetICSEntity", slot_of(&IReGameApi::BGetICSEntity), 16},
-        {"BGetIGameRules", slot_of(&IReGameApi::BGetIGameRules), 17},
+        {"GetMajorVersion", slot_of(&IReGameApi::GetMajorVersion), 2, 1},
+        {"GetMinorVersion", slot_of(&IReGameApi::GetMinorVersion), 3, 2},
+        {"GetFuncs", slot_of(&IReGameApi::GetFuncs), 4, 3},
+        {"GetHookchains", slot_of(&IReGameApi::GetHookchains), 5, 4},
+        {"GetGameRules", slot_of(&IReGameApi::GetGameRules), 6, 5},
+        {"BGetICSEntity", slot_of(&IReGameApi::BGetICSEntity), 16, 15},
+        {"BGetIGameRules", slot_of(&IReGameApi::BGetIGameRules), 17, 16},
     });
 }
 
 TEST(SdkLayout, ReGameHookchainsSlots) {
     expect_slots({
-        {"CBasePlayer_Spawn", slot_of(&IReGameHookchains::CBasePlayer_Spawn), 2},
-        {"CBasePlayer_TakeDamage", slot_of(&IReGameHookchains::CBasePlayer_TakeDamage), 7},
-        {"CBasePlayer_Killed", slot_of(&IReGameHookchains::CBasePlayer_Killed), 9},
-        {"CBasePlayer_PreThink", slot_of(&IReGameHookchains::CBasePlayer_PreThink), 18},
-        {"CBasePlayer_PostThink", slot_of(&IReGameHookchains::CBasePlayer_PostThink), 19},
-        {"GetForceCamera", slot_of(&IReGameHookchains::GetForceCamera), 43},
-        {"InstallGameRules", slot_of(&IReGameHookchains::InstallGameRules), 47},
-        {"HandleMenu_ChooseTeam", slot_of(&IReGameHookchains::HandleMenu_ChooseTeam), 52},
-        {"ShowVGUIMenu", slot_of(&IReGameHookchains::ShowVGUIMenu), 54},
+        {"CBasePlayer_Spawn", slot_of(&IReGameHookchains::CBasePlayer_Spawn), 2, 1},
+        {"CBasePlayer_TakeDamage", slot_of(&IReGameHookchains::CBasePlayer_TakeDamage), 7, 6},
+        {"CBasePlayer_Killed", slot_of(&IReGameHookchains::CBasePlayer_Killed), 9, 8},
+        {"CBasePlayer_PreThink", slot_of(&IReGameHookchains::CBasePlayer_PreThink), 18, 17},
+        {"CBasePlayer_PostThink", slot_of(&IReGameHookchains::CBasePlayer_PostThink), 19, 18},
+        {"GetForceCamera", slot_of(&IReGameHookchains::GetForceCamera), 43, 42},
+        {"InstallGameRules", slot_of(&IReGameHookchains::InstallGameRules), 47, 46},
+        {"HandleMenu_ChooseTeam", slot_of(&IReGameHookchains::HandleMenu_ChooseTeam), 52, 51},
+        {"ShowVGUIMenu", slot_of(&IReGameHookchains::ShowVGUIMenu), 54, 53},
     });
 }
 
 TEST(SdkLayout, GameRulesChangePlayerTeamSlot) {
-    EXPECT_EQ(slot_of(&CGameRules::ChangePlayerTeam), 57);
+    EXPECT_EQ(slot_of(&CGameRules::ChangePlayerTeam), sdk::kWindows ? 56 : 57);
 }
 
 TEST(SdkLayout, HookChainAndRegistrySlots) {
@@ -134,18 +134,18 @@ TEST(SdkLayout, HookChainAndRegistrySlots) {
     using VoidRegistry = IVoidHookChainRegistry<cvar_t*, const char*>;
     using ClassRegistry = IHookChainRegistryClass<void, CBasePlayer>;
     expect_slots({
-        {"IHookChain::callNext", slot_of(&Chain::callNext), 2},
-        {"IHookChain::callOriginal", slot_of(&Chain::callOriginal), 3},
-        {"IVoidHookChain::callNext", slot_of(&VoidChain::callNext), 2},
-        {"IVoidHookChain::callOriginal", slot_of(&VoidChain::callOriginal), 3},
-        {"IHookChainClass::callNext", slot_of(&ClassChain::callNext), 2},
-        {"IHookChainClass::callOriginal", slot_of(&ClassChain::callOriginal), 3},
-        {"IHookChainRegistry::registerHook", slot_of(&Registry::registerHook), 0},
-        {"IHookChainRegistry::unregisterHook", slot_of(&Registry::unregisterHook), 1},
-        {"IVoidHookChainRegistry::registerHook", slot_of(&VoidRegistry::registerHook), 0},
-        {"IVoidHookChainRegistry::unregisterHook", slot_of(&VoidRegistry::unregisterHook), 1},
-        {"IHookChainRegistryClass::registerHook", slot_of(&ClassRegistry::registerHook), 0},
-        {"IHookChainRegistryClass::unregisterHook", slot_of(&ClassRegistry::unregisterHook), 1},
+        {"IHookChain::callNext", slot_of(&Chain::callNext), 2, 1},
+        {"IHookChain::callOriginal", slot_of(&Chain::callOriginal), 3, 2},
+        {"IVoidHookChain::callNext", slot_of(&VoidChain::callNext), 2, 1},
+        {"IVoidHookChain::callOriginal", slot_of(&VoidChain::callOriginal), 3, 2},
+        {"IHookChainClass::callNext", slot_of(&ClassChain::callNext), 2, 1},
+        {"IHookChainClass::callOriginal", slot_of(&ClassChain::callOriginal), 3, 2},
+        {"IHookChainRegistry::registerHook", slot_of(&Registry::registerHook), 0, 0},
+        {"IHookChainRegistry::unregisterHook", slot_of(&Registry::unregisterHook), 1, 1},
+        {"IVoidHookChainRegistry::registerHook", slot_of(&VoidRegistry::registerHook), 0, 0},
+        {"IVoidHookChainRegistry::unregisterHook", slot_of(&VoidRegistry::unregisterHook), 1, 1},
+        {"IHookChainRegistryClass::registerHook", slot_of(&ClassRegistry::registerHook), 0, 0},
+        {"IHookChainRegistryClass::unregisterHook", slot_of(&ClassRegistry::unregisterHook), 1, 1},
     });
     // The objects are nothing but their vtable pointer.
     EXPECT_EQ(sizeof(Chain), sizeof(void*));
@@ -199,11 +199,12 @@ static_assert(declared_at<CHalfLifeMultiplay::m_flForceChaseCamValue>(644, 652),
 static_assert(declared_at<CHalfLifeMultiplay::m_flFadeToBlackValue>(648, 656),
               "CHalfLifeMultiplay::m_flFadeToBlackValue");
 
-static_assert(CBaseEntity::kSize == 152);
-static_assert(CBasePlayer::kSize == 2512);
+// Object sizes measured on Linux.
+static_assert(sdk::kWindows || CBaseEntity::kSize == 152);
+static_assert(sdk::kWindows || CBasePlayer::kSize == 2512);
 static_assert(CGameRules::kSize == 20);
-static_assert(CHalfLifeMultiplay::kSize == 732);
-static_assert(CCSPlayer::kSize003 == 21204);
+static_assert(sdk::kWindows || CHalfLifeMultiplay::kSize == 732);
+static_assert(sdk::kWindows || CCSPlayer::kSize003 == 21204);
 
 static_assert(CCSPlayer::m_szModel::offset(sdk::CsEntityVersion::V002) == 8);
 static_assert(CCSPlayer::m_szModel::offset(sdk::CsEntityVersion::V003) == 20488);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sdk/abi.h"
 #include "sdk/amxx/amxx.h"
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/game.h"
@@ -81,7 +82,14 @@ public:
     // The module notifications made so far ("AMXX_PluginsLoaded", ...), in order.
     const std::vector<std::string>& notices() const { return notices_; }
 
-    std::string build_pathname(const std::string& relative) const { return "cstrike/" + relative; }
+    // The core's build_pathname: "<mod>/<text>", with the system's separator throughout.
+    std::string build_pathname(const std::string& relative) const {
+        std::string path = "cstrike/" + relative;
+        if constexpr (sdk::kWindows)
+            for (char& c : path)
+                if (c == '/') c = '\\';
+        return path;
+    }
 
 private:
     void notify_module(const char* name);

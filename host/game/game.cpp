@@ -137,6 +137,7 @@ void OnFreeEntPrivateData(edict_t* entity) {
 }  // namespace
 
 void HostGameRules::ChangePlayerTeam(CBasePlayer* player, const char* name, int kill, int gib) {
+    abi::expect_this(this, "CGameRules::ChangePlayerTeam");
     if (released_) fatal("CGameRules::ChangePlayerTeam called on the rules of a previous map (freed)");
     game_->change_player_team(player, name, kill, gib);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/abi_check.h"
 #include "sdk/regamedll/game_classes.h"
 #include "sdk/regamedll/regamedll_api.h"
 
@@ -57,6 +58,7 @@ private:
     std::byte storage_[CHalfLifeMultiplay::kSize - sizeof(void*)]{};
     Game* game_;
     bool released_ = false;
+    abi::Offered offered_{this, "CGameRules"};
 };
 
 // What the host knows about a player beyond the game's object.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/fatal.h"
+#include "host/platform/abi_check.h"
 #include "sdk/hookchains/hookchains.h"
 
 namespace host {
@@ -53,6 +54,7 @@ public:
     }
 
     void SDK_THISCALL registerHook(hook_t hook, int priority) override {
+        abi::expect_this(this, "registerHook");
         if (!hook) fatal(name() + ": registerHook with a null function");
         for (const auto& entry : hooks_)
             if (entry.function == hook) fatal(name() + ": the same function registered twice");
@@ -63,6 +65,7 @@ public:
     }
 
     void SDK_THISCALL unregisterHook(hook_t hook) override {
+        abi::expect_this(this, "unregisterHook");
         auto position =
             std::find_if(hooks_.begin(), hooks_.end(), [hook](const Entry& e) { return e.function == hook; });
         if (position != hooks_.end()) hooks_.erase(position);
@@ -111,18 +114,25 @@ private:
     class Hop final : public ChainI {
     public:
         Hop(HookRegistry& registry, std::size_t next) : registry_(registry), next_(next) {}
-        R SDK_THISCALL callNext(A... args) override { return registry_.run_from(next_, args...); }
-        R SDK_THISCALL callOriginal(A... args) override { return registry_.call_original(args...); }
+        R SDK_THISCALL callNext(A... args) override {
+            abi::expect_this(this, "callNext");
+            return registry_.run_from(next_, args...);
+        }
+        R SDK_THISCALL callOriginal(A... args) override {
+            abi::expect_this(this, "callOriginal");
+            return registry_.call_original(args...);
+        }
 
     private:
         HookRegistry& registry_;
         std::size_t next_;
+        abi::Offered offered_{this, "hook chain"};
     };
 
     R run_from(std::size_t index, A... args) {
         if (index < hooks_.size()) {
             Hop next(*this, index + 1);
-            return hooks_[index].function(&next, args...);
+            return abi::call_cdecl<R, ChainI*, A...>("a hook", hooks_[index].function, &next, args...);
         }
         return call_original(args...);
     }
@@ -147,6 +157,7 @@ private:
 
     std::vector<Entry> hooks_;
     Original original_;
+    abi::Offered offered_{this, "hook registry"};
     static inline std::array<ForeignHook, kForeignHookSlots> foreign_{};
 };
 

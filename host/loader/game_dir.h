@@ -1,5 +1,6 @@
 // The server root a test runs in: a fresh temporary directory that is the working directory
-// while the server lives, with engine_i486.so, cstrike/dlls/cs.so and AMX Mod X's directories.
+// while the server lives, with the engine module (engine_i486.so, Windows swds.dll), the game
+// module (cstrike/dlls/cs.so, Windows cstrike/dlls/mp.dll) and AMX Mod X's directories.
 #pragma once
 
 #include <string>
@@ -21,8 +22,16 @@ public:
     GameDir& operator=(const GameDir&) = delete;
 
     const std::string& root() const { return root_; }
-    std::string engine_module() const { return root_ + "/engine_i486.so"; }
-    std::string game_module() const { return root_ + "/cstrike/dlls/cs.so"; }
+#if defined(_WIN32)
+    static constexpr const char* kEngineModule = "swds.dll";
+    static constexpr const char* kGameModule = "dlls/mp.dll";  // below the mod directory
+#else
+    static constexpr const char* kEngineModule = "engine_i486.so";
+    static constexpr const char* kGameModule = "dlls/cs.so";
+#endif
+    std::string engine_module() const { return root_ + "/" + kEngineModule; }
+    std::string game_module() const { return root_ + "/cstrike/" + kGameModule; }
+    std::string modules_dir() const { return root_ + "/cstrike/addons/amxmodx/modules"; }
     std::string configs_dir() const { return root_ + "/cstrike/addons/amxmodx/configs"; }
     std::string lang_dir() const { return root_ + "/cstrike/addons/amxmodx/data/lang"; }
     bool ok() const { return ok_; }

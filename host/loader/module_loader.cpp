@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/engine/engine.h"
+#include "host/platform/abi_check.h"
 #include "host/server.h"
 
 namespace host {
@@ -45,12 +46,12 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
     if (!query) return report_;
     report_.calls.push_back("AMXX_Query");
     int version = options.amxx_interface_version;
-    report_.amxx_query = query(&version, &report_.module_info);
+    report_.amxx_query = abi::call_cdecl("AMXX_Query", query, &version, &report_.module_info);
     report_.amxx_version_out = version;
     if (*report_.amxx_query != AMXX_OK || !attach) return report_;
     if (check_game) {
         report_.calls.push_back("AMXX_CheckGame");
-        report_.amxx_check_game = check_game("cstrike");
+        report_.amxx_check_game = abi::call_cdecl("AMXX_CheckGame", check_game, "cstrike");
         if (*report_.amxx_check_game != AMXX_GAME_OK) return report_;
     }
 
@@ -63,17 +64,18 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
         plugin_ = &s.metamod().add_plugin("Vantorel", path_);
         if (meta_init) {
             report_.calls.push_back("Meta_Init");
-            meta_init();
+            abi::call_cdecl("Meta_Init", meta_init);
         }
         if (give_fnptrs) {
             report_.calls.push_back("GiveFnptrsToDll");
-            give_fnptrs(s.metamod().plugin_engine(), &s.engine().globals());
+            abi::call_stdcall("GiveFnptrsToDll", give_fnptrs, s.metamod().plugin_engine(), &s.engine().globals());
         }
         if (meta_query) {
             report_.calls.push_back("Meta_Query");
             std::vector<char> text(options.meta_interface_version.begin(), options.meta_interface_version.end());
             text.push_back('\0');
-            report_.meta_query = meta_query(text.data(), &report_.plugin_info, s.metamod().mutil());
+            report_.meta_query =
+                abi::call_cdecl("Meta_Query", meta_query, text.data(), &report_.plugin_info, s.metamod().mutil());
             plugin_->info = report_.plugin_info;
         }
         bool accepted = report_.meta_query.value_or(0) && report_.plugin_info &&
@@ -81,7 +83,8 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
         if (accepted) {
             report_.calls.push_back("Meta_Attach");
             report_.meta_attach =
-                meta_attach(PT_ANYTIME, &plugin_->getters, &s.metamod().globals(), s.metamod().gamedll_funcs());
+                abi::call_cdecl("Meta_Attach", meta_attach, PT_ANYTIME, &plugin_->getters, &s.metamod().globals(),
+                                s.metamod().gamedll_funcs());
             plugin_->attached = *report_.meta_attach != 0;
         }
         if (!options.getters_after_attach) request_tables();
@@ -89,7 +92,7 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
 
     report_.calls.push_back("AMXX_Attach");
     s.amxx().clear_requested();
-    report_.amxx_attach = attach(s.amxx().request_function());
+    report_.amxx_attach = abi::call_cdecl("AMXX_Attach", attach, s.amxx().request_function());
     report_.requested = s.amxx().requested();
     if (options.getters_after_attach) request_tables();
     return report_;
@@ -101,13 +104,13 @@ UnloadReport ModuleLoader::unload() {
     Server& s = server_;
     if (auto detach = reinterpret_cast<AMXX_DETACH_FN>(os::find_symbol(library_, "AMXX_Detach"))) {
         result.calls.push_back("AMXX_Detach");
-        result.amxx_detach = detach();
+        result.amxx_detach = abi::call_cdecl("AMXX_Detach", detach);
     }
     if (plugin_) {
         auto meta_detach = reinterpret_cast<META_DETACH_FN>(os::find_symbol(library_, "Meta_Detach"));
         if (meta_detach && plugin_->attached) {
             result.calls.push_back("Meta_Detach");
-            result.meta_detach = meta_detach(PT_ANYTIME, PNL_PLUGIN);
+            result.meta_detach = abi::call_cdecl("Meta_Detach", meta_detach, PT_ANYTIME, PNL_PLUGIN);
         }
         for (int k = 0; k < kTableKinds; ++k) {
             auto kind = static_cast<TableKind>(k);

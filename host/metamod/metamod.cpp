@@ -6,6 +6,7 @@
 
 #include "host/engine/engine.h"
 #include "host/metamod/table_entries.h"
+#include "host/platform/abi_check.h"
 #include "host/server.h"
 
 namespace host {
@@ -87,7 +88,7 @@ struct Dispatcher<Table, R (*)(A...)> {
     template <R (*Table::*M)(A...)>
     static R call(A... args) {
         return metamod().dispatch<Table, R>([](const Table& t) { return t.*M != nullptr; },
-                                            [&](const Table& t) { return (t.*M)(args...); });
+                                            [&](const Table& t) { return abi::call_cdecl<R, A...>("a table entry", t.*M, args...); });
     }
 };
 
@@ -279,10 +280,10 @@ const char* MutilGetGameInfo(plid_t, ginfo_t type) {
         break;
     case GINFO_DLL_FULLPATH:
     case GINFO_REALDLL_FULLPATH:
-        text = current_server().root() + "/cstrike/dlls/cs.so";
+        text = current_server().root() + "/cstrike/" + GameDir::kGameModule;
         break;
     case GINFO_DLL_FILENAME:
-        text = "dlls/cs.so";
+        text = GameDir::kGameModule;
         break;
     default:
         return nullptr;
@@ -431,7 +432,7 @@ std::array<TableResult, kTableKinds> Metamod::request_tables(MetaPlugin& plugin,
         int version = table_version(kind) + request.version_offset[k];
         result.called = true;
         result.version_before = version;
-        result.result = getter(table, &version);
+        result.result = abi::call_cdecl("a table getter", getter, table, &version);
         result.version_after = version;
         if (result.result && table) {
             slot = table;
@@ -455,7 +456,7 @@ std::array<TableResult, kTableKinds> Metamod::request_tables(MetaPlugin& plugin,
             auto* table = static_cast<DLL_FUNCTIONS*>(std::calloc(1, sizeof(DLL_FUNCTIONS)));
             result.called = true;
             result.version_before = result.version_after = INTERFACE_VERSION;
-            result.result = getter(table, INTERFACE_VERSION);
+            result.result = abi::call_cdecl("an entity-API getter", getter, table, INTERFACE_VERSION);
             if (result.result)
                 slot = table;
             else

@@ -1,5 +1,6 @@
 // Operating-system services of the substitute server. Everything that differs between Linux and
-// Windows lives behind this interface; os_linux.cpp is the only implementation so far.
+// Windows lives behind this interface: os_linux.cpp and os_windows.cpp, with os_files.cpp for
+// what the standard library does alike on both.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,12 @@ bool file_exists(const std::string& path);
 std::string current_dir();
 bool change_dir(const std::string& path);
 std::string real_path(const std::string& path);
+
+#if defined(_WIN32)
+inline constexpr const char* kLibrarySuffix = ".dll";
+#else
+inline constexpr const char* kLibrarySuffix = ".so";
+#endif
 
 // Libraries are opened with every symbol bound at once, as AMX Mod X and Metamod open them.
 void* open_library(const std::string& path, std::string* error);

@@ -4,6 +4,7 @@
 
 #include "host/engine/engine.h"
 #include "host/game/game.h"
+#include "host/platform/abi_check.h"
 #include "host/server.h"
 
 namespace host {
@@ -26,53 +27,56 @@ const char* CmdArgv(int i) {
 class Regamedll::Api final : public IReGameApi {
 public:
     explicit Api(Regamedll& owner) : owner_(owner) {}
-    int SDK_THISCALL GetMajorVersion() override { return owner_.major_; }
-    int SDK_THISCALL GetMinorVersion() override { return owner_.minor_; }
-    const ReGameFuncs_t* SDK_THISCALL GetFuncs() override { return &owner_.funcs_; }
+    int SDK_THISCALL GetMajorVersion() override { abi::expect_this(this, "IReGameApi::GetMajorVersion"); return owner_.major_; }
+    int SDK_THISCALL GetMinorVersion() override { abi::expect_this(this, "IReGameApi::GetMinorVersion"); return owner_.minor_; }
+    const ReGameFuncs_t* SDK_THISCALL GetFuncs() override { abi::expect_this(this, "IReGameApi::GetFuncs"); return &owner_.funcs_; }
     IReGameHookchains* SDK_THISCALL GetHookchains() override;
-    CGameRules* SDK_THISCALL GetGameRules() override { return owner_.server_.game().rules(); }
-    bool SDK_THISCALL BGetICSEntity(const char* version) const override {
+    CGameRules* SDK_THISCALL GetGameRules() override { abi::expect_this(this, "IReGameApi::GetGameRules"); return owner_.server_.game().rules(); }
+    bool SDK_THISCALL BGetICSEntity(const char* version) const override { abi::expect_this(this, "IReGameApi::BGetICSEntity");
         return version && !owner_.entity_interface_.empty() &&
                strcasecmp(version, owner_.entity_interface_.c_str()) == 0;
     }
-    bool SDK_THISCALL BGetIGameRules(const char* version) const override {
+    bool SDK_THISCALL BGetIGameRules(const char* version) const override { abi::expect_this(this, "IReGameApi::BGetIGameRules");
         return version && owner_.game_rules_interface_ && strcasecmp(version, GAMERULES_API_INTERFACE_VERSION) == 0;
     }
 
 private:
     Regamedll& owner_;
+    abi::Offered offered_{this, "IReGameApi"};
 };
 
 class Regamedll::Hookchains final : public IReGameHookchains {
 public:
     explicit Hookchains(Regamedll& owner) : owner_(owner) {}
-    IReGameHookRegistry_CBasePlayer_Spawn* SDK_THISCALL CBasePlayer_Spawn() override { return &owner_.player_spawn_; }
-    IReGameHookRegistry_CBasePlayer_TakeDamage* SDK_THISCALL CBasePlayer_TakeDamage() override {
+    IReGameHookRegistry_CBasePlayer_Spawn* SDK_THISCALL CBasePlayer_Spawn() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_Spawn"); return &owner_.player_spawn_; }
+    IReGameHookRegistry_CBasePlayer_TakeDamage* SDK_THISCALL CBasePlayer_TakeDamage() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_TakeDamage");
         return &owner_.player_take_damage_;
     }
-    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override {
+    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_Killed");
         return &owner_.player_killed_;
     }
-    IReGameHookRegistry_CBasePlayer_PreThink* SDK_THISCALL CBasePlayer_PreThink() override {
+    IReGameHookRegistry_CBasePlayer_PreThink* SDK_THISCALL CBasePlayer_PreThink() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_PreThink");
         return &owner_.player_pre_think_;
     }
-    IReGameHookRegistry_CBasePlayer_PostThink* SDK_THISCALL CBasePlayer_PostThink() override {
+    IReGameHookRegistry_CBasePlayer_PostThink* SDK_THISCALL CBasePlayer_PostThink() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_PostThink");
         return &owner_.player_post_think_;
     }
-    IReGameHookRegistry_GetForceCamera* SDK_THISCALL GetForceCamera() override { return &owner_.get_force_camera_; }
-    IReGameHookRegistry_InstallGameRules* SDK_THISCALL InstallGameRules() override {
+    IReGameHookRegistry_GetForceCamera* SDK_THISCALL GetForceCamera() override { abi::expect_this(this, "IReGameHookchains::GetForceCamera"); return &owner_.get_force_camera_; }
+    IReGameHookRegistry_InstallGameRules* SDK_THISCALL InstallGameRules() override { abi::expect_this(this, "IReGameHookchains::InstallGameRules");
         return &owner_.install_game_rules_;
     }
-    IReGameHookRegistry_HandleMenu_ChooseTeam* SDK_THISCALL HandleMenu_ChooseTeam() override {
+    IReGameHookRegistry_HandleMenu_ChooseTeam* SDK_THISCALL HandleMenu_ChooseTeam() override { abi::expect_this(this, "IReGameHookchains::HandleMenu_ChooseTeam");
         return &owner_.handle_menu_choose_team_;
     }
-    IReGameHookRegistry_ShowVGUIMenu* SDK_THISCALL ShowVGUIMenu() override { return &owner_.show_vgui_menu_; }
+    IReGameHookRegistry_ShowVGUIMenu* SDK_THISCALL ShowVGUIMenu() override { abi::expect_this(this, "IReGameHookchains::ShowVGUIMenu"); return &owner_.show_vgui_menu_; }
 
 private:
     Regamedll& owner_;
+    abi::Offered offered_{this, "IReGameHookchains"};
 };
 
 IReGameHookchains* Regamedll::Api::GetHookchains() {
+    abi::expect_this(this, "IReGameApi::GetHookchains");
     return owner_.hookchains_.get();
 }
 

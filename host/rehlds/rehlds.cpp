@@ -57,90 +57,105 @@ IGameClient* GetHostClient() {
 }  // namespace
 
 bool GameClient::IsActive() {
+    abi::expect_this(this, "IGameClient::IsActive");
     return engine_client(slot_).connected;
 }
 bool GameClient::IsSpawned() {
+    abi::expect_this(this, "IGameClient::IsSpawned");
     return engine_client(slot_).spawned;
 }
 edict_t* GameClient::GetEdict() {
+    abi::expect_this(this, "IGameClient::GetEdict");
     return engine().edict(slot_ + 1);
 }
 const char* GameClient::GetName() {
+    abi::expect_this(this, "IGameClient::GetName");
     return engine_client(slot_).name.c_str();
 }
 bool GameClient::IsConnected() {
+    abi::expect_this(this, "IGameClient::IsConnected");
     return engine_client(slot_).connected;
 }
 bool GameClient::IsProxy() {
+    abi::expect_this(this, "IGameClient::IsProxy");
     return engine_client(slot_).proxy;
 }
 bool GameClient::IsFakeClient() {
+    abi::expect_this(this, "IGameClient::IsFakeClient");
     return engine_client(slot_).fake;
 }
 bool GameClient::IsFullyConnected() {
+    abi::expect_this(this, "IGameClient::IsFullyConnected");
     return engine_client(slot_).fully_connected;
 }
 int GameClient::GetUserID() {
+    abi::expect_this(this, "IGameClient::GetUserID");
     return engine_client(slot_).user_id;
 }
 char* GameClient::GetUserInfo() {
+    abi::expect_this(this, "IGameClient::GetUserInfo");
     return engine_client(slot_).userinfo.data();
 }
 
 class Rehlds::Api final : public IRehldsApi {
 public:
     explicit Api(Rehlds& owner) : owner_(owner) {}
-    int SDK_THISCALL GetMajorVersion() override { return owner_.major_; }
-    int SDK_THISCALL GetMinorVersion() override { return owner_.minor_; }
-    const RehldsFuncs_t* SDK_THISCALL GetFuncs() override { return &owner_.funcs_; }
+    int SDK_THISCALL GetMajorVersion() override { abi::expect_this(this, "IRehldsApi::GetMajorVersion"); return owner_.major_; }
+    int SDK_THISCALL GetMinorVersion() override { abi::expect_this(this, "IRehldsApi::GetMinorVersion"); return owner_.minor_; }
+    const RehldsFuncs_t* SDK_THISCALL GetFuncs() override { abi::expect_this(this, "IRehldsApi::GetFuncs"); return &owner_.funcs_; }
     IRehldsHookchains* SDK_THISCALL GetHookchains() override;
     IRehldsServerStatic* SDK_THISCALL GetServerStatic() override;
-    IRehldsServerData* SDK_THISCALL GetServerData() override { return nullptr; }
-    IRehldsFlightRecorder* SDK_THISCALL GetFlightRecorder() override { return nullptr; }
-    IMessageManager* SDK_THISCALL GetMessageManager() override { return nullptr; }
+    IRehldsServerData* SDK_THISCALL GetServerData() override { abi::expect_this(this, "IRehldsApi::GetServerData"); return nullptr; }
+    IRehldsFlightRecorder* SDK_THISCALL GetFlightRecorder() override { abi::expect_this(this, "IRehldsApi::GetFlightRecorder"); return nullptr; }
+    IMessageManager* SDK_THISCALL GetMessageManager() override { abi::expect_this(this, "IRehldsApi::GetMessageManager"); return nullptr; }
 
 private:
     Rehlds& owner_;
+    abi::Offered offered_{this, "Api"};
 };
 
 class Rehlds::Hookchains final : public IRehldsHookchains {
 public:
     explicit Hookchains(Rehlds& owner) : owner_(owner) {}
-    IRehldsHookRegistry_ClientConnected* SDK_THISCALL ClientConnected() override { return &owner_.client_connected_; }
-    IRehldsHookRegistry_SV_WriteFullClientUpdate* SDK_THISCALL SV_WriteFullClientUpdate() override {
+    IRehldsHookRegistry_ClientConnected* SDK_THISCALL ClientConnected() override { abi::expect_this(this, "IRehldsHookchains::ClientConnected"); return &owner_.client_connected_; }
+    IRehldsHookRegistry_SV_WriteFullClientUpdate* SDK_THISCALL SV_WriteFullClientUpdate() override { abi::expect_this(this, "IRehldsHookchains::SV_WriteFullClientUpdate");
         return &owner_.write_full_client_update_;
     }
-    IRehldsHookRegistry_SV_DropClient* SDK_THISCALL SV_DropClient() override { return &owner_.drop_client_; }
-    IRehldsHookRegistry_Cvar_DirectSet* SDK_THISCALL Cvar_DirectSet() override { return &owner_.cvar_direct_set_; }
+    IRehldsHookRegistry_SV_DropClient* SDK_THISCALL SV_DropClient() override { abi::expect_this(this, "IRehldsHookchains::SV_DropClient"); return &owner_.drop_client_; }
+    IRehldsHookRegistry_Cvar_DirectSet* SDK_THISCALL Cvar_DirectSet() override { abi::expect_this(this, "IRehldsHookchains::Cvar_DirectSet"); return &owner_.cvar_direct_set_; }
 
 private:
     Rehlds& owner_;
+    abi::Offered offered_{this, "Hookchains"};
 };
 
 class Rehlds::ServerStatic final : public IRehldsServerStatic {
 public:
     explicit ServerStatic(Rehlds& owner) : owner_(owner) {}
-    int SDK_THISCALL GetMaxClients() override { return engine().max_clients(); }
-    bool SDK_THISCALL IsLogActive() override { return true; }
-    IGameClient* SDK_THISCALL GetClient(int slot) override {
+    int SDK_THISCALL GetMaxClients() override { abi::expect_this(this, "IRehldsServerStatic::GetMaxClients"); return engine().max_clients(); }
+    bool SDK_THISCALL IsLogActive() override { abi::expect_this(this, "IRehldsServerStatic::IsLogActive"); return true; }
+    IGameClient* SDK_THISCALL GetClient(int slot) override { abi::expect_this(this, "IRehldsServerStatic::GetClient");
         if (slot < 0 || slot >= kMaxClientsLimit)
             fatal("IRehldsServerStatic::GetClient: client slot " + std::to_string(slot) + " out of range");
         return owner_.clients_[static_cast<std::size_t>(slot)].get();
     }
-    client_t* SDK_THISCALL GetClient_t(int slot) override { return reinterpret_cast<client_t*>(GetClient(slot)); }
-    int SDK_THISCALL GetIndexOfClient_t(client_t* client) override {
+    client_t* SDK_THISCALL GetClient_t(int slot) override { abi::expect_this(this, "IRehldsServerStatic::GetClient_t"); return reinterpret_cast<client_t*>(GetClient(slot)); }
+    int SDK_THISCALL GetIndexOfClient_t(client_t* client) override { abi::expect_this(this, "IRehldsServerStatic::GetIndexOfClient_t");
         return client ? reinterpret_cast<GameClient*>(client)->GetId() : -1;
     }
-    int SDK_THISCALL GetMaxClientsLimit() override { return kMaxClientsLimit; }
+    int SDK_THISCALL GetMaxClientsLimit() override { abi::expect_this(this, "IRehldsServerStatic::GetMaxClientsLimit"); return kMaxClientsLimit; }
 
 private:
     Rehlds& owner_;
+    abi::Offered offered_{this, "ServerStatic"};
 };
 
 IRehldsHookchains* Rehlds::Api::GetHookchains() {
+    abi::expect_this(this, "IRehldsApi::GetHookchains");
     return owner_.hookchains_.get();
 }
 IRehldsServerStatic* Rehlds::Api::GetServerStatic() {
+    abi::expect_this(this, "IRehldsApi::GetServerStatic");
     return owner_.server_static_.get();
 }
 

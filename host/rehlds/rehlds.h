@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/hookchain/registry.h"
+#include "host/platform/abi_check.h"
 #include "sdk/rehlds/rehlds_api.h"
 
 namespace host {
@@ -23,7 +24,10 @@ inline constexpr int kMaxClientsLimit = 32;
 class GameClient final : public IGameClient {
 public:
     explicit GameClient(int slot) : slot_(slot) {}
-    int SDK_THISCALL GetId() override { return slot_; }
+    int SDK_THISCALL GetId() override {
+        abi::expect_this(this, "IGameClient::GetId");
+        return slot_;
+    }
     bool SDK_THISCALL IsActive() override;
     bool SDK_THISCALL IsSpawned() override;
     edict_t* SDK_THISCALL GetEdict() override;
@@ -37,6 +41,7 @@ public:
 
 private:
     int slot_;
+    abi::Offered offered_{this, "IGameClient"};
 };
 
 class Rehlds {

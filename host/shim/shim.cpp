@@ -1,6 +1,11 @@
-// The engine and game module stand-ins (engine_i486.so, cstrike/dlls/cs.so). They only forward
-// CreateInterface to the substitute server, which binds itself after opening the copy.
+// The engine and game module stand-ins (engine_i486.so and cstrike/dlls/cs.so on Linux, swds.dll
+// and cstrike/dlls/mp.dll on Windows). They only forward CreateInterface to the substitute
+// server, which binds itself after opening the copy.
+#if defined(_WIN32)
+#define SHIM_EXPORT extern "C" __declspec(dllexport)
+#else
 #define SHIM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 using Factory = void* (*)(const char* name, int* return_code);
 
