@@ -123,7 +123,7 @@ Server::~Server() {
         engine_.reset();
     }
     for (void* shim : shims_)
-        os::close_library(shim);
+        os::discard_library(shim);
     g_current = previous_;
 }
 

@@ -29,6 +29,10 @@ inline constexpr const char* kLibrarySuffix = ".so";
 void* open_library(const std::string& path, std::string* error);
 void* find_symbol(void* library, const char* name);
 int close_library(void* library);
+// Closes a library for good, with the references that users already gone left on it (a module
+// never closes the engine and game libraries it opened). Windows hands a library already loaded
+// to anyone who asks for its name, so one left behind would answer the next server's lookup.
+void discard_library(void* library);
 
 // The mapped extent of a loaded library, kept so that addresses can be attributed to it even
 // after it has been closed.

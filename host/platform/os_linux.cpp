@@ -54,6 +54,11 @@ int close_library(void* library) {
     return library ? dlclose(library) : 0;
 }
 
+void discard_library(void* library) {
+    // Each server root has its own path, so a library left open serves no later lookup.
+    close_library(library);
+}
+
 AddressRange library_range(void* library) {
     AddressRange range;
     link_map* map = nullptr;

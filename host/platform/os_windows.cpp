@@ -82,6 +82,18 @@ int close_library(void* library) {
     return FreeLibrary(static_cast<HMODULE>(library)) ? 0 : -1;
 }
 
+void discard_library(void* library) {
+    if (!library) return;
+    auto module = static_cast<HMODULE>(library);
+    while (FreeLibrary(module)) {
+        HMODULE still = nullptr;
+        if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                reinterpret_cast<const char*>(module), &still) ||
+            still != module)
+            break;
+    }
+}
+
 AddressRange library_range(void* library) {
     AddressRange range;
     if (!library) return range;
