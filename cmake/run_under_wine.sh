@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program of the build under Wine, quietly: the Wine prefix lives in the build
 # tree (made once, by wineboot), Wine's own diagnostics are off, and the program's output goes
-# to standard output and to wine/<program>.log in the build tree.
+# whole to wine/<program>.log in the build tree and, without GoogleTest's lines for each test
+# started and passed, to standard output.
 # Usage: run_under_wine.sh BUILD_DIR PROGRAM [ARGUMENTS...]
 set -uo pipefail
 
@@ -23,7 +24,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 log="$build_dir/wine/$(basename "$program" .exe).log"
-wine "$program" "$@" 2>&1 | tee "$log"
+wine "$program" "$@" 2>&1 | tee "$log" | grep -v -E '^\[ +(RUN|OK) +\]'
 status=${PIPESTATUS[0]}
 wineserver --wait
 exit "$status"

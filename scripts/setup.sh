@@ -3,17 +3,23 @@
 # Safe to run again: when everything is present it does not touch apt at all.
 set -euo pipefail
 
-# Needed for the three presets (Linux i386, sanitizers, Windows i686 cross build).
+# Needed for the three presets (Linux i386, sanitizers, Windows i686 cross build). The Windows
+# module is built with the win32 thread model; the Windows substitute server and tests with the
+# posix one (GoogleTest, built from the googletest sources, needs std::mutex), and they run
+# under the 32-bit Wine.
 required=(
   cmake
   ninja-build
   g++
   g++-multilib
   g++-mingw-w64-i686-win32
+  g++-mingw-w64-i686-posix
   binutils
   binutils-mingw-w64-i686
   googletest
   file
+  wine
+  wine32:i386
 )
 # Wanted but not required: without them the benchmarks are skipped.
 optional=(
@@ -50,8 +56,9 @@ apt_install() {
   apt-get install -y -q --no-install-recommends "$@" </dev/null
 }
 
-# The i386 benchmark library is a multiarch package.
-if [ ${#missing_optional[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+# The 32-bit Wine and the i386 benchmark library are multiarch packages.
+if printf '%s\n' "${missing_required[@]}" "${missing_optional[@]}" | grep -q ':i386$' &&
+  ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
 
