@@ -15,8 +15,8 @@
 
 namespace {
 
-// GCC represents member pointers the Itanium way on both systems: a pointer to a virtual member function holds 1 + the slot's byte offset in
-// the vtable, followed by the this-adjustment; a non-virtual one holds the function's address.
+// GCC represents member pointers the Itanium way on both systems: a pointer to a virtual member function holds 1 + the
+// slot's byte offset in the vtable, followed by the this-adjustment; a non-virtual one holds the function's address.
 template <typename MemberFunction>
 long slot_of(MemberFunction function) {
     struct Representation {

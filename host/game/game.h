@@ -58,7 +58,7 @@ private:
     std::byte storage_[CHalfLifeMultiplay::kSize - sizeof(void*)]{};
     Game* game_;
     bool released_ = false;
-    abi::Offered offered_{this, "CGameRules"};
+    abi::Offered offered_{this};
 };
 
 // What the host knows about a player beyond the game's object.

@@ -126,7 +126,7 @@ private:
     private:
         HookRegistry& registry_;
         std::size_t next_;
-        abi::Offered offered_{this, "hook chain"};
+        abi::Offered offered_{this};
     };
 
     R run_from(std::size_t index, A... args) {
@@ -157,7 +157,7 @@ private:
 
     std::vector<Entry> hooks_;
     Original original_;
-    abi::Offered offered_{this, "hook registry"};
+    abi::Offered offered_{this};
     static inline std::array<ForeignHook, kForeignHookSlots> foreign_{};
 };
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "sdk/abi.h"
+
 namespace host {
 
 struct GameDirLayout {
@@ -22,13 +24,9 @@ public:
     GameDir& operator=(const GameDir&) = delete;
 
     const std::string& root() const { return root_; }
-#if defined(_WIN32)
-    static constexpr const char* kEngineModule = "swds.dll";
-    static constexpr const char* kGameModule = "dlls/mp.dll";  // below the mod directory
-#else
-    static constexpr const char* kEngineModule = "engine_i486.so";
-    static constexpr const char* kGameModule = "dlls/cs.so";
-#endif
+    static constexpr const char* kEngineModule = sdk::kWindows ? "swds.dll" : "engine_i486.so";
+    // Below the mod directory.
+    static constexpr const char* kGameModule = sdk::kWindows ? "dlls/mp.dll" : "dlls/cs.so";
     std::string engine_module() const { return root_ + "/" + kEngineModule; }
     std::string game_module() const { return root_ + "/cstrike/" + kGameModule; }
     std::string modules_dir() const { return root_ + "/cstrike/addons/amxmodx/modules"; }

@@ -82,9 +82,8 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
                         meta_version_accepted(report_.plugin_info->ifvers, options.meta_interface_version);
         if (accepted) {
             report_.calls.push_back("Meta_Attach");
-            report_.meta_attach =
-                abi::call_cdecl("Meta_Attach", meta_attach, PT_ANYTIME, &plugin_->getters, &s.metamod().globals(),
-                                s.metamod().gamedll_funcs());
+            report_.meta_attach = abi::call_cdecl("Meta_Attach", meta_attach, PT_ANYTIME, &plugin_->getters,
+                                                  &s.metamod().globals(), s.metamod().gamedll_funcs());
             plugin_->attached = *report_.meta_attach != 0;
         }
         if (!options.getters_after_attach) request_tables();

@@ -87,8 +87,9 @@ template <typename Table, typename R, typename... A>
 struct Dispatcher<Table, R (*)(A...)> {
     template <R (*Table::*M)(A...)>
     static R call(A... args) {
-        return metamod().dispatch<Table, R>([](const Table& t) { return t.*M != nullptr; },
-                                            [&](const Table& t) { return abi::call_cdecl<R, A...>("a table entry", t.*M, args...); });
+        return metamod().dispatch<Table, R>(
+            [](const Table& t) { return t.*M != nullptr; },
+            [&](const Table& t) { return abi::call_cdecl<R, A...>("a table entry", t.*M, args...); });
     }
 };
 

@@ -1,6 +1,7 @@
 #include "host/platform/abi_check.h"
 
-#include <map>
+#include <cstdio>
+#include <set>
 #include <string>
 
 #include "host/fatal.h"
@@ -8,14 +9,14 @@
 namespace host::abi {
 
 namespace {
-std::map<const void*, const char*>& offered() {
-    static std::map<const void*, const char*> objects;
+std::set<const void*>& offered() {
+    static std::set<const void*> objects;
     return objects;
 }
 }  // namespace
 
-void offer(const void* object, const char* kind) {
-    offered()[object] = kind;
+void offer(const void* object) {
+    offered().insert(object);
 }
 
 void withdraw(const void* object) {
@@ -23,9 +24,11 @@ void withdraw(const void* object) {
 }
 
 void expect_this(const void* object, const char* where) {
-    if (offered().count(object) == 0)
-        fatal(std::string(where) + " was called with this = " + std::to_string(reinterpret_cast<std::uintptr_t>(object)) +
-              ", which is no object of the server (a calling-convention or vtable mismatch)");
+    if (offered().count(object) != 0) return;
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", object);
+    fatal(std::string(where) + " was called with this = " + address +
+          ", which is no object of the server (a calling-convention or vtable mismatch)");
 }
 
 void stack_mismatch(const char* what, std::int32_t moved, std::int32_t expected) {

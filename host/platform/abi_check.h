@@ -15,7 +15,7 @@
 
 namespace host::abi {
 
-void offer(const void* object, const char* kind);
+void offer(const void* object);
 void withdraw(const void* object);
 // Fatal unless `object` is a live offered object; `where` names the virtual.
 void expect_this(const void* object, const char* where);
@@ -23,7 +23,7 @@ void expect_this(const void* object, const char* where);
 // Registers an object the module may call through its vtable for as long as it lives.
 class Offered {
 public:
-    Offered(const void* object, const char* kind) : object_(object) { offer(object, kind); }
+    explicit Offered(const void* object) : object_(object) { offer(object); }
     ~Offered() { withdraw(object_); }
     Offered(const Offered&) = delete;
     Offered& operator=(const Offered&) = delete;
@@ -60,7 +60,7 @@ void put_argument(unsigned char* at, T&& argument) {
 template <typename R, typename... A>
 R call(const char* what, const void* function, bool callee_pops, A... args) {
     static_assert(std::is_void_v<R> || std::is_scalar_v<R>, "results in registers only");
-    static_assert(((std::is_reference_v<A> || std::is_trivially_copyable_v<A>) && ...), "arguments copied as bytes");
+    static_assert(((std::is_reference_v<A> || std::is_trivially_copyable_v<A>)&&...), "arguments copied as bytes");
     constexpr std::size_t bytes = (std::size_t{0} + ... + stack_bytes<A>());
     alignas(4) unsigned char block[bytes > 0 ? bytes : 1] = {};
     [[maybe_unused]] std::size_t at = 0;

@@ -27,52 +27,81 @@ const char* CmdArgv(int i) {
 class Regamedll::Api final : public IReGameApi {
 public:
     explicit Api(Regamedll& owner) : owner_(owner) {}
-    int SDK_THISCALL GetMajorVersion() override { abi::expect_this(this, "IReGameApi::GetMajorVersion"); return owner_.major_; }
-    int SDK_THISCALL GetMinorVersion() override { abi::expect_this(this, "IReGameApi::GetMinorVersion"); return owner_.minor_; }
-    const ReGameFuncs_t* SDK_THISCALL GetFuncs() override { abi::expect_this(this, "IReGameApi::GetFuncs"); return &owner_.funcs_; }
+    int SDK_THISCALL GetMajorVersion() override {
+        abi::expect_this(this, "IReGameApi::GetMajorVersion");
+        return owner_.major_;
+    }
+    int SDK_THISCALL GetMinorVersion() override {
+        abi::expect_this(this, "IReGameApi::GetMinorVersion");
+        return owner_.minor_;
+    }
+    const ReGameFuncs_t* SDK_THISCALL GetFuncs() override {
+        abi::expect_this(this, "IReGameApi::GetFuncs");
+        return &owner_.funcs_;
+    }
     IReGameHookchains* SDK_THISCALL GetHookchains() override;
-    CGameRules* SDK_THISCALL GetGameRules() override { abi::expect_this(this, "IReGameApi::GetGameRules"); return owner_.server_.game().rules(); }
-    bool SDK_THISCALL BGetICSEntity(const char* version) const override { abi::expect_this(this, "IReGameApi::BGetICSEntity");
+    CGameRules* SDK_THISCALL GetGameRules() override {
+        abi::expect_this(this, "IReGameApi::GetGameRules");
+        return owner_.server_.game().rules();
+    }
+    bool SDK_THISCALL BGetICSEntity(const char* version) const override {
+        abi::expect_this(this, "IReGameApi::BGetICSEntity");
         return version && !owner_.entity_interface_.empty() &&
                strcasecmp(version, owner_.entity_interface_.c_str()) == 0;
     }
-    bool SDK_THISCALL BGetIGameRules(const char* version) const override { abi::expect_this(this, "IReGameApi::BGetIGameRules");
+    bool SDK_THISCALL BGetIGameRules(const char* version) const override {
+        abi::expect_this(this, "IReGameApi::BGetIGameRules");
         return version && owner_.game_rules_interface_ && strcasecmp(version, GAMERULES_API_INTERFACE_VERSION) == 0;
     }
 
 private:
     Regamedll& owner_;
-    abi::Offered offered_{this, "IReGameApi"};
+    abi::Offered offered_{this};
 };
 
 class Regamedll::Hookchains final : public IReGameHookchains {
 public:
     explicit Hookchains(Regamedll& owner) : owner_(owner) {}
-    IReGameHookRegistry_CBasePlayer_Spawn* SDK_THISCALL CBasePlayer_Spawn() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_Spawn"); return &owner_.player_spawn_; }
-    IReGameHookRegistry_CBasePlayer_TakeDamage* SDK_THISCALL CBasePlayer_TakeDamage() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_TakeDamage");
+    IReGameHookRegistry_CBasePlayer_Spawn* SDK_THISCALL CBasePlayer_Spawn() override {
+        abi::expect_this(this, "IReGameHookchains::CBasePlayer_Spawn");
+        return &owner_.player_spawn_;
+    }
+    IReGameHookRegistry_CBasePlayer_TakeDamage* SDK_THISCALL CBasePlayer_TakeDamage() override {
+        abi::expect_this(this, "IReGameHookchains::CBasePlayer_TakeDamage");
         return &owner_.player_take_damage_;
     }
-    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_Killed");
+    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override {
+        abi::expect_this(this, "IReGameHookchains::CBasePlayer_Killed");
         return &owner_.player_killed_;
     }
-    IReGameHookRegistry_CBasePlayer_PreThink* SDK_THISCALL CBasePlayer_PreThink() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_PreThink");
+    IReGameHookRegistry_CBasePlayer_PreThink* SDK_THISCALL CBasePlayer_PreThink() override {
+        abi::expect_this(this, "IReGameHookchains::CBasePlayer_PreThink");
         return &owner_.player_pre_think_;
     }
-    IReGameHookRegistry_CBasePlayer_PostThink* SDK_THISCALL CBasePlayer_PostThink() override { abi::expect_this(this, "IReGameHookchains::CBasePlayer_PostThink");
+    IReGameHookRegistry_CBasePlayer_PostThink* SDK_THISCALL CBasePlayer_PostThink() override {
+        abi::expect_this(this, "IReGameHookchains::CBasePlayer_PostThink");
         return &owner_.player_post_think_;
     }
-    IReGameHookRegistry_GetForceCamera* SDK_THISCALL GetForceCamera() override { abi::expect_this(this, "IReGameHookchains::GetForceCamera"); return &owner_.get_force_camera_; }
-    IReGameHookRegistry_InstallGameRules* SDK_THISCALL InstallGameRules() override { abi::expect_this(this, "IReGameHookchains::InstallGameRules");
+    IReGameHookRegistry_GetForceCamera* SDK_THISCALL GetForceCamera() override {
+        abi::expect_this(this, "IReGameHookchains::GetForceCamera");
+        return &owner_.get_force_camera_;
+    }
+    IReGameHookRegistry_InstallGameRules* SDK_THISCALL InstallGameRules() override {
+        abi::expect_this(this, "IReGameHookchains::InstallGameRules");
         return &owner_.install_game_rules_;
     }
-    IReGameHookRegistry_HandleMenu_ChooseTeam* SDK_THISCALL HandleMenu_ChooseTeam() override { abi::expect_this(this, "IReGameHookchains::HandleMenu_ChooseTeam");
+    IReGameHookRegistry_HandleMenu_ChooseTeam* SDK_THISCALL HandleMenu_ChooseTeam() override {
+        abi::expect_this(this, "IReGameHookchains::HandleMenu_ChooseTeam");
         return &owner_.handle_menu_choose_team_;
     }
-    IReGameHookRegistry_ShowVGUIMenu* SDK_THISCALL ShowVGUIMenu() override { abi::expect_this(this, "IReGameHookchains::ShowVGUIMenu"); return &owner_.show_vgui_menu_; }
+    IReGameHookRegistry_ShowVGUIMenu* SDK_THISCALL ShowVGUIMenu() override {
+        abi::expect_this(this, "IReGameHookchains::ShowVGUIMenu");
+        return &owner_.show_vgui_menu_;
+    }
 
 private:
     Regamedll& owner_;
-    abi::Offered offered_{this, "IReGameHookchains"};
+    abi::Offered offered_{this};
 };
 
 IReGameHookchains* Regamedll::Api::GetHookchains() {

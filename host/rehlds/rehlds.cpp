@@ -100,54 +100,96 @@ char* GameClient::GetUserInfo() {
 class Rehlds::Api final : public IRehldsApi {
 public:
     explicit Api(Rehlds& owner) : owner_(owner) {}
-    int SDK_THISCALL GetMajorVersion() override { abi::expect_this(this, "IRehldsApi::GetMajorVersion"); return owner_.major_; }
-    int SDK_THISCALL GetMinorVersion() override { abi::expect_this(this, "IRehldsApi::GetMinorVersion"); return owner_.minor_; }
-    const RehldsFuncs_t* SDK_THISCALL GetFuncs() override { abi::expect_this(this, "IRehldsApi::GetFuncs"); return &owner_.funcs_; }
+    int SDK_THISCALL GetMajorVersion() override {
+        abi::expect_this(this, "IRehldsApi::GetMajorVersion");
+        return owner_.major_;
+    }
+    int SDK_THISCALL GetMinorVersion() override {
+        abi::expect_this(this, "IRehldsApi::GetMinorVersion");
+        return owner_.minor_;
+    }
+    const RehldsFuncs_t* SDK_THISCALL GetFuncs() override {
+        abi::expect_this(this, "IRehldsApi::GetFuncs");
+        return &owner_.funcs_;
+    }
     IRehldsHookchains* SDK_THISCALL GetHookchains() override;
     IRehldsServerStatic* SDK_THISCALL GetServerStatic() override;
-    IRehldsServerData* SDK_THISCALL GetServerData() override { abi::expect_this(this, "IRehldsApi::GetServerData"); return nullptr; }
-    IRehldsFlightRecorder* SDK_THISCALL GetFlightRecorder() override { abi::expect_this(this, "IRehldsApi::GetFlightRecorder"); return nullptr; }
-    IMessageManager* SDK_THISCALL GetMessageManager() override { abi::expect_this(this, "IRehldsApi::GetMessageManager"); return nullptr; }
+    IRehldsServerData* SDK_THISCALL GetServerData() override {
+        abi::expect_this(this, "IRehldsApi::GetServerData");
+        return nullptr;
+    }
+    IRehldsFlightRecorder* SDK_THISCALL GetFlightRecorder() override {
+        abi::expect_this(this, "IRehldsApi::GetFlightRecorder");
+        return nullptr;
+    }
+    IMessageManager* SDK_THISCALL GetMessageManager() override {
+        abi::expect_this(this, "IRehldsApi::GetMessageManager");
+        return nullptr;
+    }
 
 private:
     Rehlds& owner_;
-    abi::Offered offered_{this, "Api"};
+    abi::Offered offered_{this};
 };
 
 class Rehlds::Hookchains final : public IRehldsHookchains {
 public:
     explicit Hookchains(Rehlds& owner) : owner_(owner) {}
-    IRehldsHookRegistry_ClientConnected* SDK_THISCALL ClientConnected() override { abi::expect_this(this, "IRehldsHookchains::ClientConnected"); return &owner_.client_connected_; }
-    IRehldsHookRegistry_SV_WriteFullClientUpdate* SDK_THISCALL SV_WriteFullClientUpdate() override { abi::expect_this(this, "IRehldsHookchains::SV_WriteFullClientUpdate");
+    IRehldsHookRegistry_ClientConnected* SDK_THISCALL ClientConnected() override {
+        abi::expect_this(this, "IRehldsHookchains::ClientConnected");
+        return &owner_.client_connected_;
+    }
+    IRehldsHookRegistry_SV_WriteFullClientUpdate* SDK_THISCALL SV_WriteFullClientUpdate() override {
+        abi::expect_this(this, "IRehldsHookchains::SV_WriteFullClientUpdate");
         return &owner_.write_full_client_update_;
     }
-    IRehldsHookRegistry_SV_DropClient* SDK_THISCALL SV_DropClient() override { abi::expect_this(this, "IRehldsHookchains::SV_DropClient"); return &owner_.drop_client_; }
-    IRehldsHookRegistry_Cvar_DirectSet* SDK_THISCALL Cvar_DirectSet() override { abi::expect_this(this, "IRehldsHookchains::Cvar_DirectSet"); return &owner_.cvar_direct_set_; }
+    IRehldsHookRegistry_SV_DropClient* SDK_THISCALL SV_DropClient() override {
+        abi::expect_this(this, "IRehldsHookchains::SV_DropClient");
+        return &owner_.drop_client_;
+    }
+    IRehldsHookRegistry_Cvar_DirectSet* SDK_THISCALL Cvar_DirectSet() override {
+        abi::expect_this(this, "IRehldsHookchains::Cvar_DirectSet");
+        return &owner_.cvar_direct_set_;
+    }
 
 private:
     Rehlds& owner_;
-    abi::Offered offered_{this, "Hookchains"};
+    abi::Offered offered_{this};
 };
 
 class Rehlds::ServerStatic final : public IRehldsServerStatic {
 public:
     explicit ServerStatic(Rehlds& owner) : owner_(owner) {}
-    int SDK_THISCALL GetMaxClients() override { abi::expect_this(this, "IRehldsServerStatic::GetMaxClients"); return engine().max_clients(); }
-    bool SDK_THISCALL IsLogActive() override { abi::expect_this(this, "IRehldsServerStatic::IsLogActive"); return true; }
-    IGameClient* SDK_THISCALL GetClient(int slot) override { abi::expect_this(this, "IRehldsServerStatic::GetClient");
+    int SDK_THISCALL GetMaxClients() override {
+        abi::expect_this(this, "IRehldsServerStatic::GetMaxClients");
+        return engine().max_clients();
+    }
+    bool SDK_THISCALL IsLogActive() override {
+        abi::expect_this(this, "IRehldsServerStatic::IsLogActive");
+        return true;
+    }
+    IGameClient* SDK_THISCALL GetClient(int slot) override {
+        abi::expect_this(this, "IRehldsServerStatic::GetClient");
         if (slot < 0 || slot >= kMaxClientsLimit)
             fatal("IRehldsServerStatic::GetClient: client slot " + std::to_string(slot) + " out of range");
         return owner_.clients_[static_cast<std::size_t>(slot)].get();
     }
-    client_t* SDK_THISCALL GetClient_t(int slot) override { abi::expect_this(this, "IRehldsServerStatic::GetClient_t"); return reinterpret_cast<client_t*>(GetClient(slot)); }
-    int SDK_THISCALL GetIndexOfClient_t(client_t* client) override { abi::expect_this(this, "IRehldsServerStatic::GetIndexOfClient_t");
+    client_t* SDK_THISCALL GetClient_t(int slot) override {
+        abi::expect_this(this, "IRehldsServerStatic::GetClient_t");
+        return reinterpret_cast<client_t*>(GetClient(slot));
+    }
+    int SDK_THISCALL GetIndexOfClient_t(client_t* client) override {
+        abi::expect_this(this, "IRehldsServerStatic::GetIndexOfClient_t");
         return client ? reinterpret_cast<GameClient*>(client)->GetId() : -1;
     }
-    int SDK_THISCALL GetMaxClientsLimit() override { abi::expect_this(this, "IRehldsServerStatic::GetMaxClientsLimit"); return kMaxClientsLimit; }
+    int SDK_THISCALL GetMaxClientsLimit() override {
+        abi::expect_this(this, "IRehldsServerStatic::GetMaxClientsLimit");
+        return kMaxClientsLimit;
+    }
 
 private:
     Rehlds& owner_;
-    abi::Offered offered_{this, "ServerStatic"};
+    abi::Offered offered_{this};
 };
 
 IRehldsHookchains* Rehlds::Api::GetHookchains() {

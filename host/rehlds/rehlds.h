@@ -41,7 +41,7 @@ public:
 
 private:
     int slot_;
-    abi::Offered offered_{this, "IGameClient"};
+    abi::Offered offered_{this};
 };
 
 class Rehlds {
