@@ -7,6 +7,7 @@
 
 #include "host/engine/engine.h"
 #include "host/metamod/metamod.h"
+#include "host/platform/abi_check.h"
 #include "host/server.h"
 
 namespace host {
@@ -361,7 +362,7 @@ void Amxx::authorize(int index, const std::string& auth_id) {
     // The list may change while it runs (a callback unregistering itself).
     std::vector<AUTHORIZEFUNC> callbacks = auth_functions_;
     for (AUTHORIZEFUNC callback : callbacks)
-        callback(index, auth_id.c_str());
+        abi::call_cdecl("an authorisation callback", callback, index, auth_id.c_str());
 }
 
 void Amxx::add_auth_function(AUTHORIZEFUNC function) {

@@ -8,6 +8,7 @@
 #include "host/engine/engine.h"
 #include "host/fatal.h"
 #include "host/metamod/table_entries.h"
+#include "host/platform/abi_check.h"
 #include "host/rehlds/rehlds.h"
 #include "host/server.h"
 #include "host/stub.h"
@@ -299,7 +300,7 @@ int GetCurrentPlayer() {
 void AddServerCommand(const char* name, void (*function)()) {
     if (!name || !function) return;
     engine().add_command(name, [function](const std::vector<std::string>&) {
-        function();
+        abi::call_cdecl("a server command", function);
         return true;
     });
 }
