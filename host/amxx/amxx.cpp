@@ -412,7 +412,7 @@ void Amxx::reset_blocks() {
 void Amxx::notify_module(const char* name) {
     if (!server_.module_loaded()) return;
     notices_.emplace_back(name);
-    if (auto notice = server_.module_export<void (*)()>(name)) notice();
+    if (auto notice = server_.module_export<void (*)()>(name)) abi::call_cdecl(name, notice);
 }
 
 // The core's plug-ins are loaded at every map start, then the modules are told.
