@@ -18,6 +18,7 @@ required=(
   binutils-mingw-w64-i686
   googletest
   file
+  clang-format
   wine
   wine32:i386
 )
