@@ -2,7 +2,9 @@
 // the access letters and the value checks that keep a rejected value out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module_frame_support.h"
@@ -182,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"StatsRateTooHigh", "sstats_update_rate", "11", nullptr},
         ValueCase{"StatsRateJustTooHigh", "sstats_update_rate", "10.000001", nullptr},
         ValueCase{"StatsRateBlank", "sstats_update_rate", "  ", nullptr},
-        // Switches and cached access letters are stored trimmed.
+        // The other switches and the cached access letters are stored trimmed.
         ValueCase{"SwitchTrimmed", "ispec_enable", " 1 ", "1"},
-        ValueCase{"SwitchTabsTrimmed", "afl_enable", "\t0\n", "0"},
+        ValueCase{"StatsSwitchTrimmed", "sstats_enable", "\t0\n", "0"},
+        ValueCase{"EspSwitchTrimmed", "whdh_enable", " yes\r", "yes"},
         ValueCase{"CachedAccessTrimmed", "whdh_access", " ab ", "ab"},
         ValueCase{"StatsAccessTrimmed", "sstats_access", " l ", "l"},
         ValueCase{"TeamAccessBlankBecomesEmpty", "uct_access", "   ", ""},
@@ -204,30 +207,73 @@ TEST(ConsoleVariables, RejectionFromTheConsoleKeepsTheLastAcceptedValue) {
                                                                  rejection_line("whdh_box_color", "red")}));
 }
 
-// On/off as the switches read it; afl and uct show it by their hooks in the game's chains.
+// The one switch handler every tool shares: the value is stored trimmed and its first character
+// says on or off, whatever the tool was before. afl and uct show it by their registrations and by
+// what an admin gets: a free camera, the team menu with the spectator choice.
 struct SwitchCase {
     const char* value;
+    const char* stored;
     bool on;
 };
 
+struct SwitchedTool {
+    const char* variable;
+    struct Levels {
+        const char* registry;
+        std::vector<int> on, off;  // the module's levels there
+    };
+    std::vector<Levels> hooks;
+    const char* config;
+    std::function<bool(host::Server&, host::Player admin)> serves;
+};
+
+const std::vector<SwitchedTool>& SwitchedTools() {
+    static const std::vector<SwitchedTool> tools = {
+        {"afl_enable",
+         {{"GetForceCamera", {128}, {}}, {"InstallGameRules", {192, 128}, {192}}},
+         "mp_forcecamera 1\n",
+         [](host::Server& server, host::Player admin) { return support::roams_freely(server, admin); }},
+        {"uct_enable",
+         {{"ShowVGUIMenu", {128}, {}}, {"HandleMenu_ChooseTeam", {128}, {}}, {"CBasePlayer_PostThink", {128}, {}}},
+         "",
+         [](host::Server& server, host::Player admin) {
+             server.join_team(admin, host::Team::CT);
+             return support::offered_spectator_menu(server, admin);
+         }},
+    };
+    return tools;
+}
+
 class SwitchSpellings : public ::testing::TestWithParam<SwitchCase> {};
 
-TEST_P(SwitchSpellings, TurnTheToolOnOrOff) {
+TEST_P(SwitchSpellings, AreStoredTrimmedAndTurnTheToolOnOrOff) {
     const SwitchCase& c = GetParam();
-    for (const auto& [variable, registry] :
-         {std::pair{"afl_enable", "GetForceCamera"}, std::pair{"uct_enable", "ShowVGUIMenu"}}) {
-        ModuleScene scene;
-        set_cvar(scene.server, variable, c.on ? "0" : "1");
-        set_cvar(scene.server, variable, c.value);
-        EXPECT_EQ(support::module_hooked(scene.server, registry), c.on) << variable << " = \"" << c.value << "\"";
+    for (const SwitchedTool& tool : SwitchedTools()) {
+        for (const char* before : {"0", "1"}) {
+            const std::string where = std::string(tool.variable) + " from " + before + " to \"" + c.value + "\"";
+            ModuleScene scene(std::string(tool.config) + tool.variable + " " + before + "\n");
+            set_cvar(scene.server, tool.variable, c.value);
+            EXPECT_EQ(cvar_text(scene.server, tool.variable), c.stored) << where;
+            for (const SwitchedTool::Levels& levels : tool.hooks) {
+                EXPECT_EQ(support::module_levels(scene.server, levels.registry), c.on ? levels.on : levels.off)
+                    << where << ": " << levels.registry;
+            }
+            const host::Player admin = scene.server.connect("admin", {.flags = "d"});
+            EXPECT_EQ(tool.serves(scene.server, admin), c.on) << where;
+            EXPECT_TRUE(log_texts(scene.server).empty()) << where;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsoleVariables, SwitchSpellings,
-                         ::testing::Values(SwitchCase{"1", true}, SwitchCase{" 1 ", true}, SwitchCase{"-1", true},
-                                           SwitchCase{"yes", true}, SwitchCase{"2", true}, SwitchCase{"", false},
-                                           SwitchCase{"0", false}, SwitchCase{"00", false}, SwitchCase{"0.5", false},
-                                           SwitchCase{"0x1", false}, SwitchCase{"  ", false}));
+                         ::testing::Values(SwitchCase{"1", "1", true}, SwitchCase{" 1 ", "1", true},
+                                           SwitchCase{"\t2\n", "2", true}, SwitchCase{"-1", "-1", true},
+                                           SwitchCase{"yes", "yes", true}, SwitchCase{"abc", "abc", true},
+                                           SwitchCase{"/", "/", true}, SwitchCase{"0", "0", false},
+                                           SwitchCase{" 0 ", "0", false}, SwitchCase{" 0\t", "0", false},
+                                           SwitchCase{"00", "00", false}, SwitchCase{"01", "01", false},
+                                           SwitchCase{"0.5", "0.5", false}, SwitchCase{"0x1", "0x1", false},
+                                           SwitchCase{"", "", false}, SwitchCase{"   ", "", false}));
 
 TEST(ConsoleVariables, SettingASwitchToItsValueAgainChangesNothing) {
     ModuleScene scene;

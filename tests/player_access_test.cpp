@@ -42,13 +42,14 @@ ConnectOptions hltv(const char* flags, std::optional<std::string> auth = std::nu
     return options;
 }
 
-// The one access rule: every listed letter is a flag the player needs, whatever its case. Each
-// row holds for afl (its mask parsed from afl_access at each use) and for uct (its mask cached
-// from uct_access's changes).
+// The one access rule: every listed letter is a flag the player needs, whatever its case, and
+// the empty text admits everybody, bots included. Each row holds for afl, its mask parsed from
+// afl_access at each question (set here after the player connected), and for uct, its mask
+// cached from uct_access's changes (set here while the tool is off, before it is switched on).
 struct MaskCase {
     const char* name;
-    const char* flags;   // the player's, as AMX Mod X gave them
-    const char* access;  // the tool's access letters
+    ConnectOptions player;
+    const char* access;  // the tool's access letters; null: left at the default "d"
     bool admitted;
 };
 
@@ -57,33 +58,46 @@ class AccessMaskRule : public ::testing::TestWithParam<MaskCase> {};
 TEST_P(AccessMaskRule, HoldsForTheParsedAndTheCachedMask) {
     const MaskCase& c = GetParam();
     {
-        FreeLookScene scene(c.access);
-        const Player player = scene.server.connect("player", human(c.flags));
+        FreeLookScene scene;
+        const Player player = scene.server.connect("player", c.player);
         ASSERT_TRUE(player);
+        if (c.access != nullptr) {
+            support::set_cvar(scene.server, "afl_access", c.access);
+        }
         EXPECT_EQ(roams_freely(scene.server, player), c.admitted) << "afl";
     }
     {
-        ModuleScene scene("uct_enable 1\n");
-        support::set_cvar(scene.server, "uct_access", c.access);
-        const Player player = scene.server.connect("player", human(c.flags));
+        ModuleScene scene;
+        if (c.access != nullptr) {
+            support::set_cvar(scene.server, "uct_access", c.access);
+        }
+        support::set_cvar(scene.server, "uct_enable", "1");
+        const Player player = scene.server.connect("player", c.player);
         scene.server.join_team(player, host::Team::CT);
-        EXPECT_EQ(support::offered_spectator_menu(scene.server, player), c.admitted) << "uct";
+        // A living player's spectator choice is the module's only when he is admitted.
+        EXPECT_EQ(scene.server.choose_team(player, 6), c.admitted ? 1 : 0) << "uct";
+        EXPECT_EQ(scene.server.team(player), c.admitted ? host::Team::Spectator : host::Team::CT) << "uct";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayerAccess, AccessMaskRule,
-                         ::testing::Values(MaskCase{"AdminWithTheFlag", "d", "d", true},
-                                           MaskCase{"PlayerWithoutFlags", "", "d", false},
-                                           MaskCase{"PlayerWithOtherFlags", "abc", "d", false},
-                                           MaskCase{"EmptyMaskAdmitsEverybody", "", "", true},
-                                           MaskCase{"EveryListedFlagIsNeeded", "d", "dz", false},
-                                           MaskCase{"OneOfTwoFlagsIsNotEnough", "a", "ab", false},
-                                           MaskCase{"AllListedFlagsHeld", "dz", "dz", true},
-                                           MaskCase{"LettersDifferingInCaseAreOneFlag", "d", "dD", true},
-                                           MaskCase{"UpperCaseLetterIsItsLowerCaseFlag", "d", "D", true},
-                                           MaskCase{"UpperCaseLetterWithoutTheFlag", "abc", "D", false},
-                                           MaskCase{"UpperCaseLetterWithoutAnyFlag", "", "Z", false},
-                                           MaskCase{"UpperCaseLastLetterHeld", "z", "Z", true}),
+                         ::testing::Values(MaskCase{"DefaultLetterHeld", human("d"), nullptr, true},
+                                           MaskCase{"DefaultMaskIsNotEmpty", human(""), nullptr, false},
+                                           MaskCase{"AdminWithTheFlag", human("d"), "d", true},
+                                           MaskCase{"PlayerWithoutFlags", human(""), "d", false},
+                                           MaskCase{"PlayerWithOtherFlags", human("abc"), "d", false},
+                                           MaskCase{"OtherLetter", human("d"), "b", false},
+                                           MaskCase{"EmptyMaskAdmitsEverybody", human(""), "", true},
+                                           MaskCase{"EmptyMaskAdmitsBots", bot("d"), "", true},
+                                           MaskCase{"BotsHoldNoFlags", bot("d"), "d", false},
+                                           MaskCase{"EveryListedFlagIsNeeded", human("d"), "dz", false},
+                                           MaskCase{"OneOfTwoFlagsIsNotEnough", human("a"), "ab", false},
+                                           MaskCase{"AllListedFlagsHeld", human("dz"), "zd", true},
+                                           MaskCase{"LettersDifferingInCaseAreOneFlag", human("d"), "dD", true},
+                                           MaskCase{"UpperCaseLetterIsItsLowerCaseFlag", human("d"), "D", true},
+                                           MaskCase{"UpperCaseLetterWithoutTheFlag", human("abc"), "D", false},
+                                           MaskCase{"UpperCaseLetterWithoutAnyFlag", human(""), "Z", false},
+                                           MaskCase{"UpperCaseLastLetterHeld", human("z"), "Z", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Who holds the flags AMX Mod X gave: bots and HLTV proxies never, whatever their word says.
@@ -100,8 +114,6 @@ TEST_P(AuthorisedAccess, FollowsTheFlagsAmxxGaveAndTheBotAndProxyRules) {
 INSTANTIATE_TEST_SUITE_P(
     PlayerAccess, AuthorisedAccess,
     ::testing::Values(AccessCase{"HumanWithTheFlag", human("d"), "d", true},
-                      AccessCase{"BotHoldsNoFlags", bot("d"), "d", false},
-                      AccessCase{"BotPassesAnEmptyMask", bot("d"), "", true},
                       AccessCase{"FakeClientFlagMakesABotWhateverItsAuth", bot("d", "STEAM_0:0:42"), "d", false},
                       AccessCase{"AuthBotInLowerCase", human("d", "bot"), "d", false},
                       AccessCase{"HltvProxyHoldsNoFlags", hltv("d"), "d", false},
@@ -251,27 +263,6 @@ TEST(PlayerAccess, ServerWithoutSlotsStartsAndChangesMaps) {
     scene.server.change_map("de_aztec");
     scene.server.run_frames(3);
     EXPECT_TRUE(scene.server.map_running());
-}
-
-// uct keeps the mask of the trimmed text, not of the blanks around it.
-TEST(PlayerAccess, CachedMaskIsTheMaskOfTheTrimmedLetters) {
-    for (const char* flags : {"ab", "a"}) {
-        ModuleScene scene("uct_enable 1\n");
-        support::set_cvar(scene.server, "uct_access", " ab ");
-        const Player player = scene.server.connect("player", human(flags));
-        scene.server.join_team(player, host::Team::CT);
-        EXPECT_EQ(support::offered_spectator_menu(scene.server, player), std::string(flags) == "ab") << flags;
-    }
-}
-
-TEST(PlayerAccess, CachedMaskStartsAsTheDefaultLetters) {
-    ModuleScene scene("uct_enable 1\n");
-    const Player ann = scene.server.connect("ann", human("d"));
-    const Player bob = scene.server.connect("bob", human("abc"));
-    scene.server.join_team(ann, host::Team::CT);
-    scene.server.join_team(bob, host::Team::T);
-    EXPECT_TRUE(support::offered_spectator_menu(scene.server, ann));
-    EXPECT_FALSE(support::offered_spectator_menu(scene.server, bob));
 }
 
 }  // namespace
