@@ -224,7 +224,7 @@ TEST(PlayerAccess, PlayerInTheLastSlotOfAFullServerIsTracked) {
                 scene.server.amxx().player(max_clients)->flags[0] = host::access_bits("d");
             }
             EXPECT_EQ(roams_freely(scene.server, players.back()), last.admitted) << last.what;
-            EXPECT_FALSE(roams_freely(scene.server, players[max_clients - 2])) << last.what;
+            EXPECT_FALSE(roams_freely(scene.server, players[players.size() - 2])) << last.what;
             if (*map != '\0') {
                 scene.server.change_map(map);
             }
