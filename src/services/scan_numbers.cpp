@@ -97,11 +97,36 @@ double HexValue(const char* digits) {
         }
         exponent += negative ? -power : power;  // no digits: power 0, no exponent
     }
-    // The sticky bit sits below the 53 bits a double keeps, so the conversion rounds as strtod does.
+    // The sticky bit sits below every bit a double keeps, so the rounding below sees it.
     if (sticky) {
         mantissa |= 1;
     }
-    return std::ldexp(static_cast<double>(mantissa), exponent);
+    if (mantissa == 0) {
+        return 0.0;
+    }
+    while ((mantissa >> 63) == 0) {
+        mantissa <<= 1;
+        --exponent;
+    }
+    const int top = exponent + 63;  // the value lies in [2^top, 2^(top + 1))
+    if (top >= -1022) {
+        // One rounding to 53 bits; the scaling is exact (or overflows to an infinity).
+        return std::ldexp(static_cast<double>(mantissa), exponent);
+    }
+    // Subnormal: round once, to nearest even, at the last bit the double has (2^-1074).
+    const int kept = top + 1075;
+    if (kept < 0) {
+        return 0.0;
+    }
+    const int shift = 64 - kept;
+    const std::uint64_t low_mask = shift >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << shift) - 1;
+    std::uint64_t units = shift >= 64 ? 0 : mantissa >> shift;
+    const std::uint64_t rest = mantissa & low_mask;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    if (rest > half || (rest == half && (units & 1) != 0)) {
+        ++units;
+    }
+    return std::ldexp(static_cast<double>(units), -1074);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ bool ScanInteger(const char*& cursor, int& value);
 
 // "%lf": decimal or 0x-hexadecimal with an optional exponent, "inf", "infinity" or "nan" in any
 // case, after an optional sign. An exponent mark without digits ("1e", "1e+") is consumed and
-// ignored; a bare "0x" fails. Too large a magnitude gives an infinity, "nan" a quiet NaN: callers
-// that need a finite number check for it.
+// ignored; a bare "0x" fails. Hexadecimal digits are rounded once to the nearest double (glibc
+// differs by the last unit on some long subnormal ones, far below anything the module keeps).
+// Too large a magnitude gives an infinity, "nan" a quiet NaN: callers that need a finite number
+// check for it.
 bool ScanDouble(const char*& cursor, double& value);
