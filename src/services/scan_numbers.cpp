@@ -235,8 +235,16 @@ bool ScanDouble(const char*& cursor, double& value) {
     if (hex) {
         value = sign * HexValue(body + 2);
     } else {
-        // Only digits, one point and an exponent are left, which every C library reads alike.
-        const Text number(start, static_cast<std::size_t>(p - start));
+        // An exponent mark without digits counts for nothing; without it only digits, one point
+        // and a complete exponent are left, which every C library reads alike.
+        const char* end_of_number = p;
+        if (got_exponent) {
+            const char* mark = p[-1] == '+' || p[-1] == '-' ? p - 2 : p - 1;
+            if (Lower(*mark) == 'e') {
+                end_of_number = mark;
+            }
+        }
+        const Text number(start, static_cast<std::size_t>(end_of_number - start));
         char* end = nullptr;
         const double read = std::strtod(number.c_str(), &end);
         if (end == number.c_str()) {
