@@ -220,6 +220,7 @@ bool ScanDouble(const char*& cursor, double& value) {
         if (IsDigit(c) || (hex && !got_exponent && DigitValue(c) < 16)) {
             got_digit = true;
         } else if (got_exponent && Lower(p[-1]) == exponent_mark && (c == '+' || c == '-')) {
+            // the exponent's sign, right after its mark
         } else if (got_digit && !got_exponent && Lower(c) == exponent_mark) {
             got_exponent = got_point = true;
         } else if (!got_point && c == '.') {
