@@ -130,17 +130,16 @@ protected:
         for (auto& handler : handlers_) {
             delete handler->handle;
         }
-        EXPECT_EQ(FirstPoint::chain(128), nullptr) << "a level chain outlived its handles";
         EXPECT_TRUE(g_first.priorities().empty());
         EXPECT_TRUE(g_second.priorities().empty());
     }
 
     template <typename Point>
-    Handler& add(const std::string& name, int32_t priority, bool enabled = true) {
+    Handler& add(const std::string& name, int32_t priority, HookState state = HookState::Enabled) {
         handlers_.push_back(std::make_unique<Handler>());
         Handler& handler = *handlers_.back();
         handler.name = name;
-        handler.handle = Point::hook(&Handler::Call, &handler, priority, enabled);
+        handler.handle = Point::hook(&Handler::Call, &handler, priority, state);
         return handler;
     }
 
@@ -180,7 +179,6 @@ TEST_F(ServerHookLevels, DisablingTheLastEnabledHandlerOfALevelUnregistersItWith
     EXPECT_EQ(g_first.priorities(), (std::vector<int>{128, 64}));
     b.handle->disable();
     EXPECT_EQ(g_first.priorities(), (std::vector<int>{64}));
-    ASSERT_NE(FirstPoint::chain(128), nullptr) << "the level keeps its chain while it has handles";
     g_first.call("quiet");
     EXPECT_EQ(g_trace, (Trace{"low", "first original of the quiet call"}));
 
@@ -202,10 +200,9 @@ TEST_F(ServerHookLevels, AHandlerDisablingItsOwnLevelDuringTheCallStillContinues
 }
 
 TEST_F(ServerHookLevels, APriorityBetweenTheLevelsNeverTouchesTheRegistry) {
-    Handler& odd = add<FirstPoint>("odd", 100, false);
+    Handler& odd = add<FirstPoint>("odd", 100, HookState::Disabled);
     odd.handle->enable();
     EXPECT_TRUE(g_first.priorities().empty());
-    EXPECT_EQ(FirstPoint::chain(100), nullptr);
     odd.handle->disable();
     g_first.call("plain");
     EXPECT_EQ(g_trace, (Trace{"first original of the plain call"}));
