@@ -122,35 +122,7 @@ TEST(Afl, TeamRestrictedSpectatorWatchesOnlyHisTeam) {
     EXPECT_EQ(scene.server().observer_target(scene.admin), scene.t_mate.index);
 }
 
-struct AccessCase {
-    const char* name;
-    const char* access;  // afl_access, set mid-map
-    host::ConnectOptions observer;
-    bool free;
-};
-
-class FreeLookAccess : public ::testing::TestWithParam<AccessCase> {};
-
-TEST_P(FreeLookAccess, IsReadFromTheAccessTextAtEveryQuestion) {
-    const AccessCase& c = GetParam();
-    Spectators scene("afl_enable 1\nmp_forcecamera 1\n");
-    const Player observer = scene.server().connect("observer", c.observer);
-    scene.server().join_team(observer, Team::T);
-    scene.server().kill(observer);
-    support::set_cvar(scene.server(), "afl_access", c.access);
-    EXPECT_EQ(scene.answer(observer), c.free ? kAnyone : kOwnTeam);
-}
-
-INSTANTIATE_TEST_SUITE_P(Afl, FreeLookAccess,
-                         ::testing::Values(AccessCase{"DefaultLetterHeld", "d", {.flags = "d"}, true},
-                                           AccessCase{"NoFlags", "d", {}, false},
-                                           AccessCase{"OtherLetter", "b", {.flags = "d"}, false},
-                                           AccessCase{"EveryLetterNeeded", "dz", {.flags = "d"}, false},
-                                           AccessCase{"EveryLetterHeld", "zd", {.flags = "dz"}, true},
-                                           AccessCase{"EmptyTextAdmitsPlayers", "", {}, true},
-                                           AccessCase{"EmptyTextAdmitsBots", "", {.bot = true}, true},
-                                           AccessCase{"BotsHoldNoFlags", "d", {.flags = "d", .bot = true}, false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+// Access: the shared access-rule table runs through afl, its mask parsed at each question.
 
 // Game rules: taken from every map's InstallGameRules, and from GetGameRules when switched on.
 
@@ -204,41 +176,7 @@ TEST(Afl, SwitchedOnForTheFirstTimeMidMapWorksWithoutAMapChange) {
     EXPECT_EQ(scene.answer(scene.admin), kAnyone);
 }
 
-// The switch.
-
-struct SwitchCase {
-    const char* name;
-    const char* value;
-    const char* stored;
-    bool on;
-};
-
-class FreeLookSwitch : public ::testing::TestWithParam<SwitchCase> {};
-
-TEST_P(FreeLookSwitch, TrimsTheValueAndTurnsTheToolOnOrOff) {
-    const SwitchCase& c = GetParam();
-    for (const char* before : {"0", "1"}) {
-        Spectators scene(std::string("mp_forcecamera 1\nafl_enable ") + before + "\n");
-        support::set_cvar(scene.server(), "afl_enable", c.value);
-        EXPECT_EQ(support::cvar_text(scene.server(), "afl_enable"), c.stored) << before;
-        EXPECT_EQ(support::module_levels(scene.server(), "GetForceCamera"),
-                  c.on ? std::vector<int>{128} : std::vector<int>{})
-            << before;
-        EXPECT_EQ(support::module_levels(scene.server(), "InstallGameRules"),
-                  c.on ? (std::vector<int>{192, 128}) : std::vector<int>{192})
-            << before;
-        EXPECT_EQ(scene.answer(scene.admin), c.on ? kAnyone : kOwnTeam) << before;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Afl, FreeLookSwitch,
-    ::testing::Values(SwitchCase{"One", "1", "1", true}, SwitchCase{"OneWithBlanks", " 1 ", "1", true},
-                      SwitchCase{"TwoWithWhiteSpace", "\t2\n", "2", true}, SwitchCase{"Letters", "abc", "abc", true},
-                      SwitchCase{"MinusOne", "-1", "-1", true}, SwitchCase{"Zero", "0", "0", false},
-                      SwitchCase{"LeadingZero", "01", "01", false}, SwitchCase{"ZeroWithBlanks", " 0 ", "0", false},
-                      SwitchCase{"Empty", "", "", false}, SwitchCase{"Blanks", "   ", "", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+// The switch (its spellings are the shared switch table's).
 
 TEST(Afl, SwitchingOnTwiceInstallsTheHandlersOnce) {
     Spectators scene("mp_forcecamera 1\n");

@@ -2,7 +2,9 @@
 // the access letters and the value checks that keep a rejected value out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module_frame_support.h"
@@ -115,39 +117,77 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"ColorSignsAndNoBlanks", "whdh_line_color_ct", "+7-2+300", "7 0 255"},
         ValueCase{"ColorLeadingBlanks", "whdh_line_color_ct", "  1   2 3", "1 2 3"},
         ValueCase{"ColorOfTheHud", "sstats_hud_color", "256 256 256", "255 255 255"},
+        ValueCase{"ColorEachComponentJustOutside", "whdh_box_color", "-1 256 -1", "0 255 0"},
+        ValueCase{"ColorEachComponentJustOutsideTheOtherEnd", "whdh_box_color_ct", "256 -1 256", "255 0 255"},
+        ValueCase{"ColorEachComponentAtItsEnds", "whdh_line_color_hit", "0 255 0", "0 255 0"},
+        ValueCase{"ColorEachComponentAtItsOtherEnds", "whdh_box_color", "255 0 255", "255 0 255"},
+        ValueCase{"ColorBareHexPrefixIsZero", "whdh_box_color", "1 0x 2", "1 0 2"},
+        ValueCase{"ColorUpperCaseHex", "whdh_box_color", "0XfF -0x1 0X", "255 0 0"},
+        ValueCase{"ColorOctalEndsBeforeAnEight", "whdh_box_color", "08 1", "0 8 1"},
         ValueCase{"ColorName", "whdh_box_color", "red", nullptr},
         ValueCase{"ColorTwoNumbers", "whdh_box_color_t", "1 2", nullptr},
+        ValueCase{"ColorExponentIsNoInteger", "whdh_box_color_t", "1e5 2 3", nullptr},
+        ValueCase{"ColorSignWithoutDigits", "whdh_box_color_t", "1 2 -", nullptr},
         ValueCase{"ColorEmpty", "whdh_box_color_hit", "", nullptr},
         ValueCase{"ColorBlank", "sstats_hud_color", " \t ", nullptr},
         // HUD positions: fractions of the screen or -1 (centred).
         ValueCase{"HudCentred", "sstats_hud_pos", "-1 0.5", "-1.000000 0.500000"},
         ValueCase{"HudEdges", "sstats_hud_pos", "0 1", "0.000000 1.000000"},
+        ValueCase{"HudOtherEdges", "sstats_hud_pos", "1 0", "1.000000 0.000000"},
+        ValueCase{"HudNegativeZero", "sstats_hud_pos", "-0 0.5", "-0.000000 0.500000"},
+        ValueCase{"HudMinusOneWithinEpsilonBelow", "sstats_hud_pos", "-1.0000000000000002 0", "-1.000000 0.000000"},
+        ValueCase{"HudMinusOneWithinEpsilonAbove", "sstats_hud_pos", "0 -0.9999999999999998", "0.000000 -1.000000"},
+        ValueCase{"HudExponentWithoutDigits", "sstats_hud_pos", "1e 0.5", "1.000000 0.500000"},
+        ValueCase{"HudExponentSignWithoutDigits", "sstats_hud_pos", "0.5e- 1E+", "0.500000 1.000000"},
+        ValueCase{"HudHexadecimal", "sstats_hud_pos", "0x1p-1 -0x1", "0.500000 -1.000000"},
         ValueCase{"HudBeyondTheScreen", "sstats_hud_pos", "1.5 0", nullptr},
+        ValueCase{"HudJustBeyondTheScreen", "sstats_hud_pos", "1.0000000000000002 0", nullptr},
+        ValueCase{"HudJustBelowZero", "sstats_hud_pos", "-0.000001 0", nullptr},
         ValueCase{"HudNegativeOtherThanMinusOne", "sstats_hud_pos", "-0.5 0", nullptr},
+        ValueCase{"HudMinusOneBeyondEpsilonBelow", "sstats_hud_pos", "-1.0000000000000004 0", nullptr},
+        ValueCase{"HudMinusOneBeyondEpsilonAbove", "sstats_hud_pos", "-0.9999999999999996 0", nullptr},
+        ValueCase{"HudInvalidYBeyondTheScreen", "sstats_hud_pos", "0.5 1.000001", nullptr},
+        ValueCase{"HudInvalidYBelowZero", "sstats_hud_pos", "0.5 -0.000001", nullptr},
+        ValueCase{"HudInvalidYBelowMinusOne", "sstats_hud_pos", "0.5 -1.000001", nullptr},
         ValueCase{"HudOneNumber", "sstats_hud_pos", "0.5", nullptr},
+        ValueCase{"HudSecondIsABareHexPrefix", "sstats_hud_pos", "0.5 0x", nullptr},
+        ValueCase{"HudSecondIsNoNumber", "sstats_hud_pos", "0.5 y", nullptr},
         ValueCase{"HudNumberBeyondADouble", "sstats_hud_pos", "1e999 0.5", nullptr},
+        ValueCase{"HudInfinity", "sstats_hud_pos", "0.5 -infinity", nullptr},
         ValueCase{"HudNotANumber", "sstats_hud_pos", "nan 0.5", nullptr},
+        ValueCase{"HudNotANumberSecond", "sstats_hud_pos", "0.5 NaN", nullptr},
         ValueCase{"HudEmpty", "sstats_hud_pos", "", nullptr},
         // Letters: trimmed, lower-cased, letters only.
         ValueCase{"LettersTrimmedAndLowered", "sstats_display", " AbC ", "abc"},
         ValueCase{"LettersEmpty", "sstats_display", "", ""},
         ValueCase{"LettersWithADigit", "sstats_display", "A1", nullptr, "a1"},
         ValueCase{"LettersWithABlankBetween", "sstats_display", " A B ", nullptr, "a b"},
+        ValueCase{"LettersAtTheAlphabetsEnds", "sstats_display", "aZzA", "azza"},
+        ValueCase{"LettersNextToLowerCaseA", "sstats_display", "a`", nullptr},
+        ValueCase{"LettersNextToLowerCaseZ", "sstats_display", "z{", nullptr},
+        ValueCase{"LettersNextToUpperCaseA", "sstats_display", "A@", nullptr, "a@"},
+        ValueCase{"LettersNextToUpperCaseZ", "sstats_display", "Z[", nullptr, "z["},
         // Update rates: the tools' own ranges.
         ValueCase{"BeamRateRounded", "whdh_beam_update_rate", "0.25", "0.3"},
         ValueCase{"BeamRateWhole", "whdh_beam_update_rate", "1", "1.0"},
         ValueCase{"BeamRateLowest", "whdh_beam_update_rate", "0.1", "0.1"},
+        ValueCase{"BeamRateHighest", "whdh_beam_update_rate", "1.0", "1.0"},
         ValueCase{"BeamRateTooLow", "whdh_beam_update_rate", "0.04", nullptr},
+        ValueCase{"BeamRateJustTooLow", "whdh_beam_update_rate", "0.099999", nullptr},
         ValueCase{"BeamRateTooHigh", "whdh_beam_update_rate", "1.5", nullptr},
+        ValueCase{"BeamRateJustTooHigh", "whdh_beam_update_rate", "1.000001", nullptr},
         ValueCase{"BeamRateEmpty", "whdh_beam_update_rate", "", nullptr},
         ValueCase{"StatsRateHighest", "sstats_update_rate", "10", "10"},
         ValueCase{"StatsRateLowest", "sstats_update_rate", "0.1", "0.1"},
         ValueCase{"StatsRateTooLow", "sstats_update_rate", "0.05", nullptr},
+        ValueCase{"StatsRateJustTooLow", "sstats_update_rate", "0.099999", nullptr},
         ValueCase{"StatsRateTooHigh", "sstats_update_rate", "11", nullptr},
+        ValueCase{"StatsRateJustTooHigh", "sstats_update_rate", "10.000001", nullptr},
         ValueCase{"StatsRateBlank", "sstats_update_rate", "  ", nullptr},
-        // Switches and cached access letters are stored trimmed.
+        // The other switches and the cached access letters are stored trimmed.
         ValueCase{"SwitchTrimmed", "ispec_enable", " 1 ", "1"},
-        ValueCase{"SwitchTabsTrimmed", "afl_enable", "\t0\n", "0"},
+        ValueCase{"StatsSwitchTrimmed", "sstats_enable", "\t0\n", "0"},
+        ValueCase{"EspSwitchTrimmed", "whdh_enable", " yes\r", "yes"},
         ValueCase{"CachedAccessTrimmed", "whdh_access", " ab ", "ab"},
         ValueCase{"StatsAccessTrimmed", "sstats_access", " l ", "l"},
         ValueCase{"TeamAccessBlankBecomesEmpty", "uct_access", "   ", ""},
@@ -167,30 +207,73 @@ TEST(ConsoleVariables, RejectionFromTheConsoleKeepsTheLastAcceptedValue) {
                                                                  rejection_line("whdh_box_color", "red")}));
 }
 
-// On/off as the switches read it; afl and uct show it by their hooks in the game's chains.
+// The one switch handler every tool shares: the value is stored trimmed and its first character
+// says on or off, whatever the tool was before. afl and uct show it by their registrations and by
+// what an admin gets: a free camera, the team menu with the spectator choice.
 struct SwitchCase {
     const char* value;
+    const char* stored;
     bool on;
 };
 
+struct SwitchedTool {
+    const char* variable;
+    struct Levels {
+        const char* registry;
+        std::vector<int> on, off;  // the module's levels there
+    };
+    std::vector<Levels> hooks;
+    const char* config;
+    std::function<bool(host::Server&, host::Player admin)> serves;
+};
+
+const std::vector<SwitchedTool>& SwitchedTools() {
+    static const std::vector<SwitchedTool> tools = {
+        {"afl_enable",
+         {{"GetForceCamera", {128}, {}}, {"InstallGameRules", {192, 128}, {192}}},
+         "mp_forcecamera 1\n",
+         [](host::Server& server, host::Player admin) { return support::roams_freely(server, admin); }},
+        {"uct_enable",
+         {{"ShowVGUIMenu", {128}, {}}, {"HandleMenu_ChooseTeam", {128}, {}}, {"CBasePlayer_PostThink", {128}, {}}},
+         "",
+         [](host::Server& server, host::Player admin) {
+             server.join_team(admin, host::Team::CT);
+             return support::offered_spectator_menu(server, admin);
+         }},
+    };
+    return tools;
+}
+
 class SwitchSpellings : public ::testing::TestWithParam<SwitchCase> {};
 
-TEST_P(SwitchSpellings, TurnTheToolOnOrOff) {
+TEST_P(SwitchSpellings, AreStoredTrimmedAndTurnTheToolOnOrOff) {
     const SwitchCase& c = GetParam();
-    for (const auto& [variable, registry] :
-         {std::pair{"afl_enable", "GetForceCamera"}, std::pair{"uct_enable", "ShowVGUIMenu"}}) {
-        ModuleScene scene;
-        set_cvar(scene.server, variable, c.on ? "0" : "1");
-        set_cvar(scene.server, variable, c.value);
-        EXPECT_EQ(support::module_hooked(scene.server, registry), c.on) << variable << " = \"" << c.value << "\"";
+    for (const SwitchedTool& tool : SwitchedTools()) {
+        for (const char* before : {"0", "1"}) {
+            const std::string where = std::string(tool.variable) + " from " + before + " to \"" + c.value + "\"";
+            ModuleScene scene(std::string(tool.config) + tool.variable + " " + before + "\n");
+            set_cvar(scene.server, tool.variable, c.value);
+            EXPECT_EQ(cvar_text(scene.server, tool.variable), c.stored) << where;
+            for (const SwitchedTool::Levels& levels : tool.hooks) {
+                EXPECT_EQ(support::module_levels(scene.server, levels.registry), c.on ? levels.on : levels.off)
+                    << where << ": " << levels.registry;
+            }
+            const host::Player admin = scene.server.connect("admin", {.flags = "d"});
+            EXPECT_EQ(tool.serves(scene.server, admin), c.on) << where;
+            EXPECT_TRUE(log_texts(scene.server).empty()) << where;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ConsoleVariables, SwitchSpellings,
-                         ::testing::Values(SwitchCase{"1", true}, SwitchCase{" 1 ", true}, SwitchCase{"-1", true},
-                                           SwitchCase{"yes", true}, SwitchCase{"2", true}, SwitchCase{"", false},
-                                           SwitchCase{"0", false}, SwitchCase{"00", false}, SwitchCase{"0.5", false},
-                                           SwitchCase{"0x1", false}, SwitchCase{"  ", false}));
+                         ::testing::Values(SwitchCase{"1", "1", true}, SwitchCase{" 1 ", "1", true},
+                                           SwitchCase{"\t2\n", "2", true}, SwitchCase{"-1", "-1", true},
+                                           SwitchCase{"yes", "yes", true}, SwitchCase{"abc", "abc", true},
+                                           SwitchCase{"/", "/", true}, SwitchCase{"0", "0", false},
+                                           SwitchCase{" 0 ", "0", false}, SwitchCase{" 0\t", "0", false},
+                                           SwitchCase{"00", "00", false}, SwitchCase{"01", "01", false},
+                                           SwitchCase{"0.5", "0.5", false}, SwitchCase{"0x1", "0x1", false},
+                                           SwitchCase{"", "", false}, SwitchCase{"   ", "", false}));
 
 TEST(ConsoleVariables, SettingASwitchToItsValueAgainChangesNothing) {
     ModuleScene scene;

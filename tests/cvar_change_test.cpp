@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "module_frame_support.h"
 #include "support.h"
 
 namespace {
@@ -75,6 +76,20 @@ TEST(CvarChange, NullValueOrVariablePassesThrough) {
     chain.call(server.cvar("whdh_box_color"), nullptr);
     chain.call(nullptr, "1 2 3");
     EXPECT_EQ(cvar_text(server, "whdh_box_color"), "0 255 0");
+    EXPECT_TRUE(server.log().empty());
+}
+
+// Meta_Detach deletes the last watch, and with it the layer's own ReHLDS handler, at once.
+TEST(CvarChange, AfterMetaDetachChangesPassUnwatched) {
+    ModuleScene scene("afl_enable 1\n");
+    host::Server& server = scene.server;
+    ASSERT_TRUE(support::module_hooked(server, "Cvar_DirectSet"));
+    ASSERT_EQ(frame::meta_detach(server), 1);
+    EXPECT_FALSE(support::module_hooked(server, "Cvar_DirectSet"));
+    support::set_cvar(server, "whdh_box_color", "red");
+    support::set_cvar(server, "afl_enable", " 0 ");
+    EXPECT_EQ(cvar_text(server, "whdh_box_color"), "red");
+    EXPECT_EQ(cvar_text(server, "afl_enable"), " 0 ");
     EXPECT_TRUE(server.log().empty());
 }
 

@@ -246,6 +246,8 @@ TEST(MetamodTables, RefusedRepeatedRequestLeavesTheHandedOverTableInPlace) {
 
 // ---- clearing at detach --------------------------------------------------------------------
 
+void StaleEntry() {}
+
 class ClearedAtDetach : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ClearedAtDetach, EveryByteOfEveryHandedOverTableReadsZero) {
@@ -256,6 +258,16 @@ TEST_P(ClearedAtDetach, EveryByteOfEveryHandedOverTableReadsZero) {
     scene.server.connect("bob");
     scene.server.run_frames(3);
     ASSERT_FALSE(support::all_module_entries(scene.server).empty());
+    // An entry no handle owns (as one the framework lost track of would be) sits in the last
+    // slot of every table: only Meta_Detach's own clearing, not the deletion of the handles,
+    // takes it away.
+    for (const TableFacts& table : kTables) {
+        auto* slots = static_cast<void (**)()>(scene.server.module_table(table.kind));
+        ASSERT_NE(slots, nullptr) << table.label;
+        void (*&last)() = slots[host::table_size(table.kind) / sizeof(void (*)()) - 1];
+        ASSERT_EQ(last, nullptr) << table.label;
+        last = &StaleEntry;
+    }
 
     EXPECT_EQ(frame::meta_detach(scene.server), 1);
     for (const TableFacts& table : kTables) {

@@ -42,6 +42,65 @@ ConnectOptions hltv(const char* flags, std::optional<std::string> auth = std::nu
     return options;
 }
 
+// The one access rule: every listed letter is a flag the player needs, whatever its case, and
+// the empty text admits everybody, bots included. Each row holds for afl, its mask parsed from
+// afl_access at each question (set here after the player connected), and for uct, its mask
+// cached from uct_access's changes (set here while the tool is off, before it is switched on).
+struct MaskCase {
+    const char* name;
+    ConnectOptions player;
+    const char* access;  // the tool's access letters; null: left at the default "d"
+    bool admitted;
+};
+
+class AccessMaskRule : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(AccessMaskRule, HoldsForTheParsedAndTheCachedMask) {
+    const MaskCase& c = GetParam();
+    {
+        FreeLookScene scene;
+        const Player player = scene.server.connect("player", c.player);
+        ASSERT_TRUE(player);
+        if (c.access != nullptr) {
+            support::set_cvar(scene.server, "afl_access", c.access);
+        }
+        EXPECT_EQ(roams_freely(scene.server, player), c.admitted) << "afl";
+    }
+    {
+        ModuleScene scene;
+        if (c.access != nullptr) {
+            support::set_cvar(scene.server, "uct_access", c.access);
+        }
+        support::set_cvar(scene.server, "uct_enable", "1");
+        const Player player = scene.server.connect("player", c.player);
+        scene.server.join_team(player, host::Team::CT);
+        // A living player's spectator choice is the module's only when he is admitted.
+        EXPECT_EQ(scene.server.choose_team(player, 6), c.admitted ? 1 : 0) << "uct";
+        EXPECT_EQ(scene.server.team(player), c.admitted ? host::Team::Spectator : host::Team::CT) << "uct";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayerAccess, AccessMaskRule,
+                         ::testing::Values(MaskCase{"DefaultLetterHeld", human("d"), nullptr, true},
+                                           MaskCase{"DefaultMaskIsNotEmpty", human(""), nullptr, false},
+                                           MaskCase{"AdminWithTheFlag", human("d"), "d", true},
+                                           MaskCase{"PlayerWithoutFlags", human(""), "d", false},
+                                           MaskCase{"PlayerWithOtherFlags", human("abc"), "d", false},
+                                           MaskCase{"OtherLetter", human("d"), "b", false},
+                                           MaskCase{"EmptyMaskAdmitsEverybody", human(""), "", true},
+                                           MaskCase{"EmptyMaskAdmitsBots", bot("d"), "", true},
+                                           MaskCase{"BotsHoldNoFlags", bot("d"), "d", false},
+                                           MaskCase{"EveryListedFlagIsNeeded", human("d"), "dz", false},
+                                           MaskCase{"OneOfTwoFlagsIsNotEnough", human("a"), "ab", false},
+                                           MaskCase{"AllListedFlagsHeld", human("dz"), "zd", true},
+                                           MaskCase{"LettersDifferingInCaseAreOneFlag", human("d"), "dD", true},
+                                           MaskCase{"UpperCaseLetterIsItsLowerCaseFlag", human("d"), "D", true},
+                                           MaskCase{"UpperCaseLetterWithoutTheFlag", human("abc"), "D", false},
+                                           MaskCase{"UpperCaseLetterWithoutAnyFlag", human(""), "Z", false},
+                                           MaskCase{"UpperCaseLastLetterHeld", human("z"), "Z", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Who holds the flags AMX Mod X gave: bots and HLTV proxies never, whatever their word says.
 class AuthorisedAccess : public ::testing::TestWithParam<AccessCase> {};
 
 TEST_P(AuthorisedAccess, FollowsTheFlagsAmxxGaveAndTheBotAndProxyRules) {
@@ -54,16 +113,7 @@ TEST_P(AuthorisedAccess, FollowsTheFlagsAmxxGaveAndTheBotAndProxyRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerAccess, AuthorisedAccess,
-    ::testing::Values(AccessCase{"AdminWithTheFlag", human("d"), "d", true},
-                      AccessCase{"PlayerWithoutFlags", human(""), "d", false},
-                      AccessCase{"PlayerWithOtherFlags", human("abc"), "d", false},
-                      AccessCase{"EmptyMaskAdmitsEverybody", human(""), "", true},
-                      AccessCase{"EveryListedFlagIsNeeded", human("d"), "dz", false},
-                      AccessCase{"AllListedFlagsHeld", human("dz"), "dz", true},
-                      AccessCase{"LettersDifferingInCaseAreOneFlag", human("d"), "dD", true},
-                      AccessCase{"UpperCaseLetterIsItsLowerCaseFlag", human("d"), "D", true},
-                      AccessCase{"BotHoldsNoFlags", bot("d"), "d", false},
-                      AccessCase{"BotPassesAnEmptyMask", bot("d"), "", true},
+    ::testing::Values(AccessCase{"HumanWithTheFlag", human("d"), "d", true},
                       AccessCase{"FakeClientFlagMakesABotWhateverItsAuth", bot("d", "STEAM_0:0:42"), "d", false},
                       AccessCase{"AuthBotInLowerCase", human("d", "bot"), "d", false},
                       AccessCase{"HltvProxyHoldsNoFlags", hltv("d"), "d", false},
@@ -72,20 +122,27 @@ INSTANTIATE_TEST_SUITE_P(
                       AccessCase{"EmptyAuthHoldsNoFlags", human("d", ""), "d", false}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// In the first slot, and in the last slot of a full server.
 TEST(PlayerAccess, ConnectingClientHoldsNoFlagsUntilAuthorised) {
-    FreeLookScene scene;
-    // The slot's entity is still in use from ann's visit, so it is valid when bob connects.
-    const Player ann = scene.server.connect("ann", human("d"));
-    scene.server.disconnect(ann);
-    ConnectOptions options = human("d");
-    options.authorize = false;
-    const Player bob = scene.server.connect("bob", options);
-    ASSERT_EQ(bob.index, ann.index);
-    // Whatever AMX Mod X's word holds before the authorisation does not count yet.
-    scene.server.amxx().player(bob.index)->flags[0] = host::access_bits("d");
-    EXPECT_FALSE(roams_freely(scene.server, bob));
-    scene.server.authorize(bob, "STEAM_0:0:7");
-    EXPECT_TRUE(roams_freely(scene.server, bob));
+    for (const int others : {0, 31}) {
+        FreeLookScene scene;
+        for (int i = 0; i < others; ++i) {
+            scene.server.connect("p" + std::to_string(i), human(""));
+        }
+        // The slot's entity is still in use from ann's visit, so it is valid when bob connects.
+        const Player ann = scene.server.connect("ann", human("d"));
+        ASSERT_EQ(ann.index, others + 1);
+        scene.server.disconnect(ann);
+        ConnectOptions options = human("d");
+        options.authorize = false;
+        const Player bob = scene.server.connect("bob", options);
+        ASSERT_EQ(bob.index, ann.index);
+        // Whatever AMX Mod X's word holds before the authorisation does not count yet.
+        scene.server.amxx().player(bob.index)->flags[0] = host::access_bits("d");
+        EXPECT_FALSE(roams_freely(scene.server, bob)) << "slot " << bob.index;
+        scene.server.authorize(bob, "STEAM_0:0:7");
+        EXPECT_TRUE(roams_freely(scene.server, bob)) << "slot " << bob.index;
+    }
 }
 
 TEST(PlayerAccess, FlagsChangedByAmxxAfterAuthorisationCountAtOnce) {
@@ -139,17 +196,40 @@ TEST(PlayerAccess, SurvivesMapChangesWithANewEntityArray) {
     }
 }
 
-TEST(PlayerAccess, PlayerInTheLastSlotIsTracked) {
-    host::ServerOptions options;
-    options.max_clients = 4;
-    FreeLookScene scene("d", options);
-    std::vector<Player> players;
-    for (int i = 0; i < 4; ++i) {
-        players.push_back(scene.server.connect("p" + std::to_string(i), human(i == 3 ? "d" : "")));
+// A full server's last slot: its entry is set at authorisation (to the zero word for an empty
+// authentication string), or, for a client not authorised yet whose entity was not valid at
+// connect, kept from the refresh at every map start.
+TEST(PlayerAccess, PlayerInTheLastSlotOfAFullServerIsTracked) {
+    struct LastClient {
+        const char* what;
+        ConnectOptions connect;
+        bool admitted;
+    };
+    ConnectOptions unauthorised = human("d");
+    unauthorised.authorize = false;
+    for (const LastClient& last :
+         {LastClient{"authorised admin", human("d"), true}, LastClient{"admin not authorised yet", unauthorised, true},
+          LastClient{"empty authentication", human("d", ""), false}}) {
+        FreeLookScene scene;
+        const int max_clients = scene.server.engine().max_clients();
+        ASSERT_EQ(max_clients, 32);
+        std::vector<Player> players;
+        for (int i = 1; i < max_clients; ++i) {
+            players.push_back(scene.server.connect("p" + std::to_string(i), human("")));
+        }
+        players.push_back(scene.server.connect("last", last.connect));
+        ASSERT_EQ(players.back().index, max_clients);
+        for (const char* map : {"de_aztec", "cs_office", ""}) {
+            if (!last.connect.authorize) {
+                scene.server.amxx().player(max_clients)->flags[0] = host::access_bits("d");
+            }
+            EXPECT_EQ(roams_freely(scene.server, players.back()), last.admitted) << last.what;
+            EXPECT_FALSE(roams_freely(scene.server, players[players.size() - 2])) << last.what;
+            if (*map != '\0') {
+                scene.server.change_map(map);
+            }
+        }
     }
-    ASSERT_EQ(players.back().index, 4);
-    EXPECT_TRUE(roams_freely(scene.server, players.back()));
-    EXPECT_FALSE(roams_freely(scene.server, players.front()));
 }
 
 TEST(PlayerAccess, SlotAfterADisconnectStartsWithoutFlags) {
@@ -183,44 +263,6 @@ TEST(PlayerAccess, ServerWithoutSlotsStartsAndChangesMaps) {
     scene.server.change_map("de_aztec");
     scene.server.run_frames(3);
     EXPECT_TRUE(scene.server.map_running());
-}
-
-// uct keeps its mask from uct_access's changes instead of parsing it at each use.
-struct CachedMaskCase {
-    const char* name;
-    const char* access;  // uct_access as set
-    const char* stored;
-    const char* flags;
-    bool admitted;
-};
-
-class CachedAccessMask : public ::testing::TestWithParam<CachedMaskCase> {};
-
-TEST_P(CachedAccessMask, FollowsEveryChangeOfTheAccessVariable) {
-    const CachedMaskCase& c = GetParam();
-    ModuleScene scene("uct_enable 1\n");
-    support::set_cvar(scene.server, "uct_access", c.access);
-    EXPECT_EQ(support::cvar_text(scene.server, "uct_access"), c.stored);
-    const Player player = scene.server.connect("player", human(c.flags));
-    scene.server.join_team(player, host::Team::CT);
-    EXPECT_EQ(support::offered_spectator_menu(scene.server, player), c.admitted);
-}
-
-INSTANTIATE_TEST_SUITE_P(PlayerAccess, CachedAccessMask,
-                         ::testing::Values(CachedMaskCase{"TrimmedLettersNeedBothFlags", " ab ", "ab", "ab", true},
-                                           CachedMaskCase{"OneOfTwoFlagsIsNotEnough", " ab ", "ab", "a", false},
-                                           CachedMaskCase{"EmptyAdmitsPlayers", "", "", "", true},
-                                           CachedMaskCase{"OtherFlagRequired", "z", "z", "d", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-TEST(PlayerAccess, CachedMaskStartsAsTheDefaultLetters) {
-    ModuleScene scene("uct_enable 1\n");
-    const Player ann = scene.server.connect("ann", human("d"));
-    const Player bob = scene.server.connect("bob", human("abc"));
-    scene.server.join_team(ann, host::Team::CT);
-    scene.server.join_team(bob, host::Team::T);
-    EXPECT_TRUE(support::offered_spectator_menu(scene.server, ann));
-    EXPECT_FALSE(support::offered_spectator_menu(scene.server, bob));
 }
 
 }  // namespace

@@ -325,6 +325,8 @@ TEST(Uct, WhileOffEveryoneHasOneChangeARound) {
 
 // ---- access ----
 
+// The rule itself is the shared access-rule table's, which runs through uct too; here: the cached
+// mask is that of the trimmed text.
 struct AccessCase {
     const char* name;
     const char* access;  // uct_access set while the tool is off; null: never changed
@@ -346,17 +348,12 @@ TEST_P(TeamChangeAccess, MaskIsKeptFromTheAccessVariablesChanges) {
     EXPECT_EQ(scene.server().team(scene.admin), c.admitted ? Team::Spectator : Team::CT);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uct, TeamChangeAccess,
-    ::testing::Values(AccessCase{"UnchangedMaskIsTheDefaultLetter", nullptr, "d", {.flags = "d"}, true},
-                      AccessCase{"UnchangedMaskIsNotEmpty", nullptr, "d", {}, false},
-                      AccessCase{"TrimmedLettersBothHeld", " ab ", "ab", {.flags = "ab"}, true},
-                      AccessCase{"TrimmedLettersOneHeld", " ab ", "ab", {.flags = "a"}, false},
-                      AccessCase{"TrimmedLettersReplaceTheDefault", " ab ", "ab", {.flags = "d"}, false},
-                      AccessCase{"EmptyTextAdmitsPlayers", "", "", {}, true},
-                      AccessCase{"EmptyTextAdmitsBots", "", "", {.bot = true}, true},
-                      AccessCase{"BotsHoldNoFlags", "d", "d", {.flags = "d", .bot = true}, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Uct, TeamChangeAccess,
+                         ::testing::Values(AccessCase{"TrimmedLettersBothHeld", " ab ", "ab", {.flags = "ab"}, true},
+                                           AccessCase{"TrimmedLettersOneHeld", " ab ", "ab", {.flags = "a"}, false},
+                                           AccessCase{
+                                               "TrimmedLettersReplaceTheDefault", " ab ", "ab", {.flags = "d"}, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Uct, MaskFollowsChangesWhileTheToolIsOn) {
     Teams scene;
@@ -370,39 +367,9 @@ TEST(Uct, MaskFollowsChangesWhileTheToolIsOn) {
 
 // ---- the switch ----
 
-struct SwitchCase {
-    const char* name;
-    const char* value;
-    const char* stored;
-    bool on;
-};
-
-class TeamChangeSwitch : public ::testing::TestWithParam<SwitchCase> {};
+// Its spellings are the shared switch table's.
 
 const char* const kUctHooks[] = {"ShowVGUIMenu", "HandleMenu_ChooseTeam", "CBasePlayer_PostThink"};
-
-TEST_P(TeamChangeSwitch, TrimsTheValueAndTurnsTheToolOnOrOff) {
-    const SwitchCase& c = GetParam();
-    for (const char* before : {"0", "1"}) {
-        Teams scene(std::string("uct_enable ") + before + "\n");
-        support::set_cvar(scene.server(), "uct_enable", c.value);
-        EXPECT_EQ(support::cvar_text(scene.server(), "uct_enable"), c.stored) << before;
-        for (const char* hook : kUctHooks) {
-            EXPECT_EQ(support::module_levels(scene.server(), hook), c.on ? std::vector<int>{128} : std::vector<int>{})
-                << hook << " from " << before;
-        }
-        EXPECT_EQ(support::offered_spectator_menu(scene.server(), scene.admin), c.on) << before;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Uct, TeamChangeSwitch,
-                         ::testing::Values(SwitchCase{"One", "1", "1", true},
-                                           SwitchCase{"OneWithBlanks", " 1 ", "1", true},
-                                           SwitchCase{"Yes", "yes", "yes", true}, SwitchCase{"Zero", "0", "0", false},
-                                           SwitchCase{"LeadingZero", "01", "01", false},
-                                           SwitchCase{"ZeroWithWhiteSpace", " 0\t", "0", false},
-                                           SwitchCase{"Empty", "", "", false}, SwitchCase{"Blanks", "  ", "", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Uct, SwitchingOnTwiceInstallsTheHandlersOnceAndOffWhenOffDoesNothing) {
     Teams scene("");

@@ -10,6 +10,7 @@
 #include "server/amxx_services.h"
 #include "server/log.h"
 #include "server/server_state.h"
+#include "services/scan_numbers.h"
 
 namespace {
 
@@ -27,27 +28,20 @@ bool IsBlank(const Text& text) {
     return true;
 }
 
-long Clamp(long value, long low, long high) {
+int Clamp(int value, int low, int high) {
     return value < low ? low : (value > high ? high : value);
 }
 
-// Reads up to count integers the way "%i %i ..." does (blanks skipped; decimal, 0x-hexadecimal
-// and 0-octal), but saturating instead of overflowing on numbers too large for an int.
-int ReadIntegers(const char* text, long* values, int count) {
+// Reads up to count integers as "%i %i ..." does; returns how many were read.
+int ReadIntegers(const char* text, int* values, int count) {
     int read = 0;
-    while (read < count) {
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 0);
-        if (end == text) {
-            break;
-        }
-        values[read++] = value;
-        text = end;
+    while (read < count && ScanInteger(text, values[read])) {
+        ++read;
     }
     return read;
 }
 
-ColorBytes ClampColor(const long* rgb) {
+ColorBytes ClampColor(const int* rgb) {
     return ColorBytes{static_cast<unsigned char>(Clamp(rgb[0], 0, 255)),
                       static_cast<unsigned char>(Clamp(rgb[1], 0, 255)),
                       static_cast<unsigned char>(Clamp(rgb[2], 0, 255))};
@@ -146,7 +140,7 @@ bool NormalizeColor(Text& proposed) {
     if (IsBlank(proposed)) {
         return false;
     }
-    long rgb[3] = {0, 0, 0};
+    int rgb[3] = {0, 0, 0};
     if (ReadIntegers(proposed.c_str(), rgb, 3) != 3) {
         return false;
     }
@@ -172,16 +166,11 @@ bool NormalizeHudPosition(Text& proposed) {
     if (IsBlank(proposed)) {
         return false;
     }
-    // As "%lf %lf" reads them, without its undefined result for numbers out of range.
+    // As "%lf %lf" reads them; an infinity or a NaN fails the range check below.
     const char* text = proposed.c_str();
-    char* end = nullptr;
-    const double x = std::strtod(text, &end);
-    if (end == text) {
-        return false;
-    }
-    text = end;
-    const double y = std::strtod(text, &end);
-    if (end == text) {
+    double x = 0;
+    double y = 0;
+    if (!ScanDouble(text, x) || !ScanDouble(text, y)) {
         return false;
     }
     // -1 centres the text; any other value must be a fraction of the screen.
@@ -199,7 +188,7 @@ bool NormalizeHudPosition(Text& proposed) {
 }
 
 ColorBytes ParseColor(const char* text) {
-    long values[3] = {0, 0, 0};
+    int values[3] = {0, 0, 0};
     if (text != nullptr) {
         ReadIntegers(text, values, 3);
     }
