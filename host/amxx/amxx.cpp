@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/engine/engine.h"
+#include "host/format.h"
 #include "host/metamod/metamod.h"
 #include "host/platform/abi_check.h"
 #include "host/server.h"
@@ -86,13 +87,6 @@ const std::array<const char*, 72> kAmxxFunctionNames = {"amx_Allot",
                                                         "UnregisterSPForward"};
 
 namespace {
-
-std::string vformat(const char* format, va_list args) {
-    if (!format) return {};
-    char buffer[4096];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    return buffer;
-}
 
 // ---- the services the module uses ----
 char* BuildPathname(const char* format, ...) {

@@ -7,6 +7,7 @@
 
 #include "host/engine/engine.h"
 #include "host/fatal.h"
+#include "host/format.h"
 #include "host/metamod/table_entries.h"
 #include "host/platform/abi_check.h"
 #include "host/rehlds/rehlds.h"
@@ -16,13 +17,6 @@
 namespace host {
 
 namespace {
-
-std::string vformat(const char* format, va_list args) {
-    if (!format) return {};
-    char buffer[2048];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    return buffer;
-}
 
 int PrecacheModel(const char* name) {
     return engine().precache(Engine::Precache::Model, name);

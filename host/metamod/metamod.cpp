@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/engine/engine.h"
+#include "host/format.h"
 #include "host/metamod/table_entries.h"
 #include "host/platform/abi_check.h"
 #include "host/server.h"
@@ -92,13 +93,6 @@ struct Dispatcher<Table, R (*)(A...)> {
             [&](const Table& t) { return abi::call_cdecl<R, A...>("a table entry", t.*M, args...); });
     }
 };
-
-std::string vformat(const char* format, va_list args) {
-    if (!format) return {};
-    char buffer[2048];
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    return buffer;
-}
 
 // The printf-style engine entries reach plug-ins already formatted, as Metamod passes them.
 template <auto Member, typename... Lead>

@@ -6,6 +6,7 @@
 
 #include "host/engine/engine.h"
 #include "host/fatal.h"
+#include "host/format.h"
 #include "host/server.h"
 
 namespace host {
@@ -38,10 +39,9 @@ void UpdateUserInfo(IGameClient* client) {
 }
 void DropClient(IGameClient* client, bool crash, const char* format, ...) {
     if (!client) return;
-    char reason[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(reason, sizeof reason, format ? format : "", args);
+    const std::string reason = vformat(format, args);
     va_end(args);
     current_server().drop_client(client->GetId() + 1, crash, reason);
 }
