@@ -6,13 +6,11 @@
 #include "host/game/game.h"
 #include "host/platform/abi_check.h"
 #include "host/server.h"
+#include "host/stub.h"
 
 namespace host {
 
 namespace {
-int StubZero() {
-    return 0;
-}
 edict_t* CreateNamedEntity2(QString class_name) {
     return current_server().metamod().game_engine()->pfnCreateNamedEntity(static_cast<int>(class_name));
 }
@@ -126,9 +124,7 @@ Regamedll::Regamedll(Server& server, int major, int minor, std::string entity_in
       get_force_camera_("GetForceCamera"),
       api_(std::make_unique<Api>(*this)),
       hookchains_(std::make_unique<Hookchains>(*this)) {
-    auto** slots = reinterpret_cast<void**>(&funcs_);
-    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i)
-        slots[i] = reinterpret_cast<void*>(&StubZero);
+    stub_all_entries(funcs_);
     funcs_.CREATE_NAMED_ENTITY2 = &CreateNamedEntity2;
     funcs_.Cmd_Argc = &CmdArgc;
     funcs_.Cmd_Argv = &CmdArgv;

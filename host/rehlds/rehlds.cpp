@@ -8,6 +8,7 @@
 #include "host/fatal.h"
 #include "host/format.h"
 #include "host/server.h"
+#include "host/stub.h"
 
 namespace host {
 
@@ -19,15 +20,6 @@ Client& engine_client(int slot) {
     return c ? *c : none;
 }
 
-int StubZero() {
-    return 0;
-}
-float StubFloat() {
-    return 0.0f;
-}
-float StubFloatOf(int) {
-    return 0.0f;
-}
 double GetRealTime() {
     return engine().globals().time;
 }
@@ -213,15 +205,13 @@ Rehlds::Rehlds(Server& server, int major, int minor)
       hookchains_(std::make_unique<Hookchains>(*this)),
       server_static_(std::make_unique<ServerStatic>(*this)) {
     // Entries the module never calls: harmless stubs (floating results need a floating stub).
-    auto** slots = reinterpret_cast<void**>(&funcs_);
-    for (std::size_t i = 0; i < sizeof funcs_ / sizeof(void*); ++i)
-        slots[i] = reinterpret_cast<void*>(&StubZero);
-    funcs_.MSG_ReadFloat = &StubFloat;
-    funcs_.MSG_ReadAngle = &StubFloat;
-    funcs_.MSG_ReadHiresAngle = &StubFloat;
-    funcs_.MSG_ReadCoord = &StubFloat;
-    funcs_.MSG_ReadBitCoord = &StubFloat;
-    funcs_.MSG_ReadBitAngle = &StubFloatOf;
+    stub_all_entries(funcs_);
+    HOST_STUB_ENTRY(funcs_, MSG_ReadFloat)
+    HOST_STUB_ENTRY(funcs_, MSG_ReadAngle)
+    HOST_STUB_ENTRY(funcs_, MSG_ReadHiresAngle)
+    HOST_STUB_ENTRY(funcs_, MSG_ReadCoord)
+    HOST_STUB_ENTRY(funcs_, MSG_ReadBitCoord)
+    HOST_STUB_ENTRY(funcs_, MSG_ReadBitAngle)
     funcs_.GetRealTime = &GetRealTime;
     funcs_.GetHostFrameTime = &GetHostFrameTime;
     funcs_.SV_UpdateUserInfo = &UpdateUserInfo;
