@@ -78,16 +78,14 @@ std::vector<std::pair<std::string, std::string>> module_cvars(host::Server& serv
 void report_registrations(host::Server& server, Transcript& t, const std::string& when) {
     t.section("Metamod table entries of the module " + when);
     bool any = false;
-    for (int k = 0; k < host::kTableKinds; ++k) {
-        auto kind = static_cast<host::TableKind>(k);
-        auto* entries = static_cast<void* const*>(server.module_table(kind));
-        if (!entries) {
+    for (host::TableKind kind : host::kAllTableKinds) {
+        const void* table = server.module_table(kind);
+        if (!table) {
             t.line(std::string(host::table_kind_name(kind)) + ": not handed over");
             continue;
         }
-        for (std::size_t i = 0; i < host::table_size(kind) / sizeof(void*); ++i) {
-            if (!entries[i]) continue;
-            t.line(std::string(host::table_kind_name(kind)) + ": " + host::table_entry_name(kind, i));
+        for (const host::TableEntry& entry : host::table_entries(kind, table)) {
+            t.line(std::string(host::table_kind_name(kind)) + ": " + entry.name);
             any = true;
         }
     }
@@ -247,9 +245,7 @@ public:
             t_.lines(text);
         }
         Picture before = picture();
-        server_.load_module();
-        const host::LoadReport& r = server_.load_report();
-        result_.started = r.opened && r.amxx_attach && *r.amxx_attach == 0;
+        result_.started = server_.load_module().attached();
         report_load(server_, t_);
         t_.section("Steps");
         t_.line("[start] load the module: " + std::string(result_.started ? "attached" : "did not attach"));
@@ -357,8 +353,7 @@ private:
             return;
         case Verb::Load: {
             if (server_.module_loaded()) return error(step, "the module is already loaded");
-            const host::LoadReport& r = server_.load_module();
-            bool attached = r.opened && r.amxx_attach && *r.amxx_attach == 0;
+            const bool attached = server_.load_module().attached();
             note(std::string("module loaded: ") + (attached ? "attached" : "did not attach"));
             return;
         }
@@ -421,15 +416,9 @@ private:
         };
         add_hooks("ReHLDS", server_.rehlds().registries());
         add_hooks("ReGameDLL", server_.regamedll().registries());
-        for (int k = 0; k < host::kTableKinds; ++k) {
-            auto kind = static_cast<host::TableKind>(k);
-            auto* entries = static_cast<void* const*>(server_.module_table(kind));
-            if (!entries) continue;
-            for (std::size_t i = 0; i < host::table_size(kind) / sizeof(void*); ++i)
-                if (entries[i])
-                    p.hooks.push_back(std::string("Metamod ") + host::table_kind_name(kind) + " " +
-                                      host::table_entry_name(kind, i));
-        }
+        for (host::TableKind kind : host::kAllTableKinds)
+            for (const host::TableEntry& entry : host::table_entries(kind, server_.module_table(kind)))
+                p.hooks.push_back(std::string("Metamod ") + host::table_kind_name(kind) + " " + entry.name);
         p.cvars = module_cvars(server_);
         return p;
     }

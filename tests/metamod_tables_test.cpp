@@ -97,13 +97,9 @@ TEST(MetamodTables, EntriesWrittenBeforeTheHandOverTravelWithIt) {
     server.connect("ann", {.flags = "d"});
     server.connect("bob");
     EXPECT_EQ(support::all_module_entries(server), handed_over_first);
-    for (int k = 0; k < host::kTableKinds; ++k) {
-        auto* entries = static_cast<void* const*>(server.module_table(static_cast<TableKind>(k)));
-        for (std::size_t i = 0; entries != nullptr && i < host::table_size(static_cast<TableKind>(k)) / sizeof(void*);
-             ++i) {
-            if (entries[i] != nullptr) {
-                EXPECT_TRUE(server.is_module_function(entries[i])) << host::table_kind_name(static_cast<TableKind>(k));
-            }
+    for (TableKind kind : host::kAllTableKinds) {
+        for (const host::TableEntry& entry : host::table_entries(kind, server.module_table(kind))) {
+            EXPECT_TRUE(server.is_module_function(entry.function)) << host::table_kind_name(kind);
         }
     }
 }

@@ -20,15 +20,8 @@ namespace support {
 // Names of the module's non-null entries in one of its Metamod tables ("pfnSpawn").
 inline std::vector<std::string> module_entries(const host::Server& server, host::TableKind kind) {
     std::vector<std::string> names;
-    auto* entries = static_cast<void* const*>(server.module_table(kind));
-    if (entries == nullptr) {
-        return names;
-    }
-    for (std::size_t i = 0; i < host::table_size(kind) / sizeof(void*); ++i) {
-        if (entries[i] != nullptr) {
-            const char* name = host::table_entry_name(kind, i);
-            names.push_back(name != nullptr ? name : "#" + std::to_string(i));
-        }
+    for (const host::TableEntry& entry : host::table_entries(kind, server.module_table(kind))) {
+        names.push_back(entry.name != nullptr ? entry.name : "#" + std::to_string(entry.index));
     }
     return names;
 }
@@ -45,8 +38,7 @@ inline bool has_entry(const host::Server& server, host::TableKind kind, const st
 // Every non-null entry of all six tables, as "table: pfnName".
 inline std::vector<std::string> all_module_entries(const host::Server& server) {
     std::vector<std::string> all;
-    for (int k = 0; k < host::kTableKinds; ++k) {
-        const auto kind = static_cast<host::TableKind>(k);
+    for (host::TableKind kind : host::kAllTableKinds) {
         for (const std::string& name : module_entries(server, kind)) {
             all.push_back(std::string(host::table_kind_name(kind)) + ": " + name);
         }
@@ -139,8 +131,7 @@ struct ModuleScene {
         if (!config.empty()) {
             server.write_config("vantorel.cfg", config);
         }
-        const host::LoadReport& report = server.load_module();
-        loaded = report.amxx_attach.has_value() && *report.amxx_attach == 0;
+        loaded = server.load_module().attached();
         EXPECT_TRUE(loaded) << server.module_output();
         if (start) {
             server.start_map("de_dust2");

@@ -111,15 +111,10 @@ UnloadReport ModuleLoader::unload() {
             result.calls.push_back("Meta_Detach");
             result.meta_detach = abi::call_cdecl("Meta_Detach", meta_detach, PT_ANYTIME, PNL_PLUGIN);
         }
-        for (int k = 0; k < kTableKinds; ++k) {
-            auto kind = static_cast<TableKind>(k);
-            auto* entries = static_cast<void* const*>(plugin_->table(kind));
-            if (!entries) continue;
-            for (std::size_t i = 0; i < table_size(kind) / sizeof(void*); ++i)
-                if (entries[i])
-                    result.leftover_table_entries.push_back(std::string(table_kind_name(kind)) + ": entry #" +
-                                                            std::to_string(i));
-        }
+        for (TableKind kind : kAllTableKinds)
+            for (const TableEntry& entry : table_entries(kind, plugin_->table(kind)))
+                result.leftover_table_entries.push_back(std::string(table_kind_name(kind)) + ": entry #" +
+                                                        std::to_string(entry.index));
         plugin_->attached = false;
         s.metamod().remove_plugin(*plugin_);
         plugin_ = nullptr;

@@ -36,6 +36,9 @@ struct LoadReport {
     std::array<TableResult, kTableKinds> tables{};
     std::optional<int> amxx_attach;
     std::vector<std::string> requested;  // AMX Mod X functions, in request order
+
+    // AMX Mod X took the module: AMXX_Attach answered AMXX_OK.
+    bool attached() const { return amxx_attach == AMXX_OK; }
 };
 
 struct UnloadReport {

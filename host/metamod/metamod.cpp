@@ -62,6 +62,15 @@ const char* table_entry_name(TableKind kind, std::size_t index) {
     }
 }
 
+std::vector<TableEntry> table_entries(TableKind kind, const void* table) {
+    std::vector<TableEntry> entries;
+    if (!table) return entries;
+    auto* slots = static_cast<void* const*>(table);
+    for (std::size_t i = 0; i < table_size(kind) / sizeof(void*); ++i)
+        if (slots[i]) entries.push_back({i, table_entry_name(kind, i), slots[i]});
+    return entries;
+}
+
 void* MetaPlugin::table(TableKind kind) const {
     switch (kind) {
     case TableKind::Engine:

@@ -25,6 +25,17 @@ std::size_t table_size(TableKind kind);
 int table_version(TableKind kind);
 // Published name of a table entry ("pfnSpawn"); null past the end.
 const char* table_entry_name(TableKind kind, std::size_t index);
+inline constexpr std::array<TableKind, kTableKinds> kAllTableKinds = {TableKind::Engine,  TableKind::EnginePost,
+                                                                      TableKind::GameDll, TableKind::GameDllPost,
+                                                                      TableKind::NewDll,  TableKind::NewDllPost};
+
+struct TableEntry {
+    std::size_t index = 0;
+    const char* name = nullptr;  // null past the published names
+    void* function = nullptr;
+};
+// The non-null entries of one table of a kind, in table order; none for a null table.
+std::vector<TableEntry> table_entries(TableKind kind, const void* table);
 
 struct MetaPlugin {
     std::string name;
