@@ -38,16 +38,22 @@ private:
 inline constexpr std::size_t kMaxHooksPerRegistry = 19;
 inline constexpr std::size_t kForeignHookSlots = 8;
 
-// Tag keeps registries of identical signatures apart (their foreign-hook slots are static).
-template <int Tag, typename ChainI, typename RegistryI, typename R, typename... A>
+// A registry's published name as a template argument.
+template <std::size_t N>
+struct RegistryName {
+    constexpr RegistryName(const char (&name)[N]) { std::copy_n(name, N, text); }
+    char text[N]{};
+};
+
+// The name keeps registries of identical signatures apart (their foreign-hook slots are static).
+template <RegistryName Name, typename ChainI, typename RegistryI, typename R, typename... A>
 class HookRegistry final : public RegistryI, public RegistryBase {
 public:
     using hook_t = R (*)(ChainI*, A...);
     using Original = std::function<R(A...)>;
     using ForeignHook = std::function<R(ChainI*, A...)>;
 
-    explicit HookRegistry(std::string name, Original original = {})
-        : RegistryBase(std::move(name)), original_(std::move(original)) {}
+    explicit HookRegistry(Original original = {}) : RegistryBase(Name.text), original_(std::move(original)) {}
     ~HookRegistry() override {
         for (auto& slot : foreign_)
             slot = nullptr;
@@ -161,11 +167,35 @@ private:
     static inline std::array<ForeignHook, kForeignHookSlots> foreign_{};
 };
 
-template <int Tag, typename... A>
-using VoidRegistry = HookRegistry<Tag, IVoidHookChain<A...>, IVoidHookChainRegistry<A...>, void, A...>;
-template <int Tag, typename R, typename... A>
-using PlainRegistry = HookRegistry<Tag, IHookChain<R, A...>, IHookChainRegistry<R, A...>, R, A...>;
-template <int Tag, typename R, typename C, typename... A>
-using ClassRegistry = HookRegistry<Tag, IHookChainClass<R, C, A...>, IHookChainRegistryClass<R, C, A...>, R, C*, A...>;
+// The registry behind a published registry interface (IRehldsHookRegistry_..., IReGameHookRegistry_...).
+template <RegistryName Name, typename RegistryI>
+struct RegistryFor;
+template <RegistryName Name, typename... A>
+struct RegistryFor<Name, IVoidHookChainRegistry<A...>> {
+    using type = HookRegistry<Name, IVoidHookChain<A...>, IVoidHookChainRegistry<A...>, void, A...>;
+};
+template <RegistryName Name, typename R, typename... A>
+struct RegistryFor<Name, IHookChainRegistry<R, A...>> {
+    using type = HookRegistry<Name, IHookChain<R, A...>, IHookChainRegistry<R, A...>, R, A...>;
+};
+template <RegistryName Name, typename R, typename C, typename... A>
+struct RegistryFor<Name, IHookChainRegistryClass<R, C, A...>> {
+    using type = HookRegistry<Name, IHookChainClass<R, C, A...>, IHookChainRegistryClass<R, C, A...>, R, C*, A...>;
+};
 
 }  // namespace host
+
+// A registry is one row X(published, ours) of its API's list: the hook-chain interface's entry
+// ("SV_DropClient") and the host's name (drop_client). These expand a list inside the API class.
+#define HOST_REGISTRY_ACCESSOR(published, ours) \
+    published##Registry& ours() {               \
+        return ours##_;                         \
+    }
+#define HOST_REGISTRY_MEMBER(published, ours) published##Registry ours##_;
+#define HOST_REGISTRY_ADDRESS(published, ours) &ours##_,
+// The entry of the API's hook-chain interface that hands the registry out (a this-checked virtual).
+#define HOST_REGISTRY_HOOKCHAIN(interface, registry_prefix, published, ours) \
+    registry_prefix##published* SDK_THISCALL published() override {          \
+        abi::expect_this(this, #interface "::" #published);                  \
+        return &owner_.ours##_;                                              \
+    }

@@ -60,42 +60,10 @@ private:
 class Regamedll::Hookchains final : public IReGameHookchains {
 public:
     explicit Hookchains(Regamedll& owner) : owner_(owner) {}
-    IReGameHookRegistry_CBasePlayer_Spawn* SDK_THISCALL CBasePlayer_Spawn() override {
-        abi::expect_this(this, "IReGameHookchains::CBasePlayer_Spawn");
-        return &owner_.player_spawn_;
-    }
-    IReGameHookRegistry_CBasePlayer_TakeDamage* SDK_THISCALL CBasePlayer_TakeDamage() override {
-        abi::expect_this(this, "IReGameHookchains::CBasePlayer_TakeDamage");
-        return &owner_.player_take_damage_;
-    }
-    IReGameHookRegistry_CBasePlayer_Killed* SDK_THISCALL CBasePlayer_Killed() override {
-        abi::expect_this(this, "IReGameHookchains::CBasePlayer_Killed");
-        return &owner_.player_killed_;
-    }
-    IReGameHookRegistry_CBasePlayer_PreThink* SDK_THISCALL CBasePlayer_PreThink() override {
-        abi::expect_this(this, "IReGameHookchains::CBasePlayer_PreThink");
-        return &owner_.player_pre_think_;
-    }
-    IReGameHookRegistry_CBasePlayer_PostThink* SDK_THISCALL CBasePlayer_PostThink() override {
-        abi::expect_this(this, "IReGameHookchains::CBasePlayer_PostThink");
-        return &owner_.player_post_think_;
-    }
-    IReGameHookRegistry_GetForceCamera* SDK_THISCALL GetForceCamera() override {
-        abi::expect_this(this, "IReGameHookchains::GetForceCamera");
-        return &owner_.get_force_camera_;
-    }
-    IReGameHookRegistry_InstallGameRules* SDK_THISCALL InstallGameRules() override {
-        abi::expect_this(this, "IReGameHookchains::InstallGameRules");
-        return &owner_.install_game_rules_;
-    }
-    IReGameHookRegistry_HandleMenu_ChooseTeam* SDK_THISCALL HandleMenu_ChooseTeam() override {
-        abi::expect_this(this, "IReGameHookchains::HandleMenu_ChooseTeam");
-        return &owner_.handle_menu_choose_team_;
-    }
-    IReGameHookRegistry_ShowVGUIMenu* SDK_THISCALL ShowVGUIMenu() override {
-        abi::expect_this(this, "IReGameHookchains::ShowVGUIMenu");
-        return &owner_.show_vgui_menu_;
-    }
+#define HOST_REGAMEDLL_HOOKCHAIN(published, ours) \
+    HOST_REGISTRY_HOOKCHAIN(IReGameHookchains, IReGameHookRegistry_, published, ours)
+    HOST_REGAMEDLL_REGISTRIES(HOST_REGAMEDLL_HOOKCHAIN)
+#undef HOST_REGAMEDLL_HOOKCHAIN
 
 private:
     Regamedll& owner_;
@@ -113,15 +81,6 @@ Regamedll::Regamedll(Server& server, int major, int minor, std::string entity_in
       minor_(minor),
       entity_interface_(std::move(entity_interface)),
       game_rules_interface_(game_rules_interface),
-      install_game_rules_("InstallGameRules"),
-      player_spawn_("CBasePlayer_Spawn"),
-      player_pre_think_("CBasePlayer_PreThink"),
-      player_post_think_("CBasePlayer_PostThink"),
-      player_take_damage_("CBasePlayer_TakeDamage"),
-      player_killed_("CBasePlayer_Killed"),
-      show_vgui_menu_("ShowVGUIMenu"),
-      handle_menu_choose_team_("HandleMenu_ChooseTeam"),
-      get_force_camera_("GetForceCamera"),
       api_(std::make_unique<Api>(*this)),
       hookchains_(std::make_unique<Hookchains>(*this)) {
     stub_all_entries(funcs_);
@@ -137,9 +96,7 @@ IReGameApi* Regamedll::api() {
 }
 
 std::vector<RegistryBase*> Regamedll::registries() {
-    return {&install_game_rules_, &player_spawn_,  &player_pre_think_, &player_post_think_,
-            &player_take_damage_, &player_killed_, &show_vgui_menu_,   &handle_menu_choose_team_,
-            &get_force_camera_};
+    return {HOST_REGAMEDLL_REGISTRIES(HOST_REGISTRY_ADDRESS)};
 }
 
 Regamedll& regamedll() {

@@ -14,15 +14,22 @@ namespace host {
 
 class Server;
 
-using InstallGameRulesRegistry = PlainRegistry<11, CGameRules*>;
-using PlayerSpawnRegistry = ClassRegistry<12, void, CBasePlayer>;
-using PlayerPreThinkRegistry = ClassRegistry<13, void, CBasePlayer>;
-using PlayerPostThinkRegistry = ClassRegistry<14, void, CBasePlayer>;
-using PlayerTakeDamageRegistry = ClassRegistry<15, BOOL, CBasePlayer, entvars_t*, entvars_t*, float&, int>;
-using PlayerKilledRegistry = ClassRegistry<16, void, CBasePlayer, entvars_t*, int>;
-using ShowVGUIMenuRegistry = PlainRegistry<17, void, CBasePlayer*, int, int, char*>;
-using HandleMenuChooseTeamRegistry = PlainRegistry<18, BOOL, CBasePlayer*, int>;
-using GetForceCameraRegistry = PlainRegistry<19, int, CBasePlayer*>;
+// The registries, one row each (see HOST_REGISTRY_ACCESSOR), in the order they are listed.
+#define HOST_REGAMEDLL_REGISTRIES(X)                  \
+    X(InstallGameRules, install_game_rules)           \
+    X(CBasePlayer_Spawn, player_spawn)                \
+    X(CBasePlayer_PreThink, player_pre_think)         \
+    X(CBasePlayer_PostThink, player_post_think)       \
+    X(CBasePlayer_TakeDamage, player_take_damage)     \
+    X(CBasePlayer_Killed, player_killed)              \
+    X(ShowVGUIMenu, show_vgui_menu)                   \
+    X(HandleMenu_ChooseTeam, handle_menu_choose_team) \
+    X(GetForceCamera, get_force_camera)
+
+#define HOST_REGAMEDLL_REGISTRY_TYPE(published, ours) \
+    using published##Registry = RegistryFor<#published, IReGameHookRegistry_##published>::type;
+HOST_REGAMEDLL_REGISTRIES(HOST_REGAMEDLL_REGISTRY_TYPE)
+#undef HOST_REGAMEDLL_REGISTRY_TYPE
 
 class Regamedll {
 public:
@@ -37,15 +44,7 @@ public:
     const std::string& entity_interface() const { return entity_interface_; }
     bool game_rules_interface() const { return game_rules_interface_; }
 
-    InstallGameRulesRegistry& install_game_rules() { return install_game_rules_; }
-    PlayerSpawnRegistry& player_spawn() { return player_spawn_; }
-    PlayerPreThinkRegistry& player_pre_think() { return player_pre_think_; }
-    PlayerPostThinkRegistry& player_post_think() { return player_post_think_; }
-    PlayerTakeDamageRegistry& player_take_damage() { return player_take_damage_; }
-    PlayerKilledRegistry& player_killed() { return player_killed_; }
-    ShowVGUIMenuRegistry& show_vgui_menu() { return show_vgui_menu_; }
-    HandleMenuChooseTeamRegistry& handle_menu_choose_team() { return handle_menu_choose_team_; }
-    GetForceCameraRegistry& get_force_camera() { return get_force_camera_; }
+    HOST_REGAMEDLL_REGISTRIES(HOST_REGISTRY_ACCESSOR)
     std::vector<RegistryBase*> registries();
 
 private:
@@ -58,15 +57,7 @@ private:
     std::string entity_interface_;
     bool game_rules_interface_;
     ReGameFuncs_t funcs_{};
-    InstallGameRulesRegistry install_game_rules_;
-    PlayerSpawnRegistry player_spawn_;
-    PlayerPreThinkRegistry player_pre_think_;
-    PlayerPostThinkRegistry player_post_think_;
-    PlayerTakeDamageRegistry player_take_damage_;
-    PlayerKilledRegistry player_killed_;
-    ShowVGUIMenuRegistry show_vgui_menu_;
-    HandleMenuChooseTeamRegistry handle_menu_choose_team_;
-    GetForceCameraRegistry get_force_camera_;
+    HOST_REGAMEDLL_REGISTRIES(HOST_REGISTRY_MEMBER)
     std::unique_ptr<Api> api_;
     std::unique_ptr<Hookchains> hookchains_;
 };

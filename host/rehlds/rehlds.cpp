@@ -127,22 +127,10 @@ private:
 class Rehlds::Hookchains final : public IRehldsHookchains {
 public:
     explicit Hookchains(Rehlds& owner) : owner_(owner) {}
-    IRehldsHookRegistry_ClientConnected* SDK_THISCALL ClientConnected() override {
-        abi::expect_this(this, "IRehldsHookchains::ClientConnected");
-        return &owner_.client_connected_;
-    }
-    IRehldsHookRegistry_SV_WriteFullClientUpdate* SDK_THISCALL SV_WriteFullClientUpdate() override {
-        abi::expect_this(this, "IRehldsHookchains::SV_WriteFullClientUpdate");
-        return &owner_.write_full_client_update_;
-    }
-    IRehldsHookRegistry_SV_DropClient* SDK_THISCALL SV_DropClient() override {
-        abi::expect_this(this, "IRehldsHookchains::SV_DropClient");
-        return &owner_.drop_client_;
-    }
-    IRehldsHookRegistry_Cvar_DirectSet* SDK_THISCALL Cvar_DirectSet() override {
-        abi::expect_this(this, "IRehldsHookchains::Cvar_DirectSet");
-        return &owner_.cvar_direct_set_;
-    }
+#define HOST_REHLDS_HOOKCHAIN(published, ours) \
+    HOST_REGISTRY_HOOKCHAIN(IRehldsHookchains, IRehldsHookRegistry_, published, ours)
+    HOST_REHLDS_REGISTRIES(HOST_REHLDS_HOOKCHAIN)
+#undef HOST_REHLDS_HOOKCHAIN
 
 private:
     Rehlds& owner_;
@@ -197,10 +185,6 @@ Rehlds::Rehlds(Server& server, int major, int minor)
     : server_(server),
       major_(major),
       minor_(minor),
-      client_connected_("ClientConnected"),
-      drop_client_("SV_DropClient"),
-      write_full_client_update_("SV_WriteFullClientUpdate"),
-      cvar_direct_set_("Cvar_DirectSet"),
       api_(std::make_unique<Api>(*this)),
       hookchains_(std::make_unique<Hookchains>(*this)),
       server_static_(std::make_unique<ServerStatic>(*this)) {
@@ -247,7 +231,7 @@ GameClient* Rehlds::client(int slot) {
 }
 
 std::vector<RegistryBase*> Rehlds::registries() {
-    return {&client_connected_, &drop_client_, &write_full_client_update_, &cvar_direct_set_};
+    return {HOST_REHLDS_REGISTRIES(HOST_REGISTRY_ADDRESS)};
 }
 
 void Rehlds::write_full_update(int described_slot, int receiver_slot) {

@@ -14,10 +14,17 @@ namespace host {
 
 class Server;
 
-using ClientConnectedRegistry = VoidRegistry<1, IGameClient*>;
-using DropClientRegistry = VoidRegistry<2, IGameClient*, bool, const char*>;
-using WriteFullClientUpdateRegistry = VoidRegistry<3, IGameClient*, char*, size_t, sizebuf_t*, IGameClient*>;
-using CvarDirectSetRegistry = VoidRegistry<4, cvar_t*, const char*>;
+// The registries, one row each (see HOST_REGISTRY_ACCESSOR), in the order they are listed.
+#define HOST_REHLDS_REGISTRIES(X)                         \
+    X(ClientConnected, client_connected)                  \
+    X(SV_DropClient, drop_client)                         \
+    X(SV_WriteFullClientUpdate, write_full_client_update) \
+    X(Cvar_DirectSet, cvar_direct_set)
+
+#define HOST_REHLDS_REGISTRY_TYPE(published, ours) \
+    using published##Registry = RegistryFor<#published, IRehldsHookRegistry_##published>::type;
+HOST_REHLDS_REGISTRIES(HOST_REHLDS_REGISTRY_TYPE)
+#undef HOST_REHLDS_REGISTRY_TYPE
 
 inline constexpr int kMaxClientsLimit = 32;
 
@@ -55,10 +62,7 @@ public:
     GameClient* client(int slot);  // 0-based; null when out of the engine's range
     const RehldsFuncs_t& funcs() const { return funcs_; }
 
-    ClientConnectedRegistry& client_connected() { return client_connected_; }
-    DropClientRegistry& drop_client() { return drop_client_; }
-    WriteFullClientUpdateRegistry& write_full_client_update() { return write_full_client_update_; }
-    CvarDirectSetRegistry& cvar_direct_set() { return cvar_direct_set_; }
+    HOST_REHLDS_REGISTRIES(HOST_REGISTRY_ACCESSOR)
     std::vector<RegistryBase*> registries();
 
     // SV_UpdateUserInfo as release builds (REHLDS_FIXES) do it: to every non-bot client now.
@@ -79,10 +83,7 @@ private:
     int minor_;
     RehldsFuncs_t funcs_{};
     std::vector<std::unique_ptr<GameClient>> clients_;
-    ClientConnectedRegistry client_connected_;
-    DropClientRegistry drop_client_;
-    WriteFullClientUpdateRegistry write_full_client_update_;
-    CvarDirectSetRegistry cvar_direct_set_;
+    HOST_REHLDS_REGISTRIES(HOST_REGISTRY_MEMBER)
     std::unique_ptr<Api> api_;
     std::unique_ptr<Hookchains> hookchains_;
     std::unique_ptr<ServerStatic> server_static_;
