@@ -10,6 +10,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using host::Player;
 using host::Team;
 using support::ModuleScene;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using support::count_of;
 using support::cvar_text;
 using support::module_hooked;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using support::cvar_text;
 using support::log_texts;
 using support::ModuleScene;
@@ -242,6 +244,10 @@ const std::vector<SwitchedTool>& SwitchedTools() {
          }},
     };
     return tools;
+}
+
+void PrintTo(const SwitchCase& c, std::ostream* os) {
+    *os << '"' << c.value << "\" " << (c.on ? "on" : "off");
 }
 
 class SwitchSpellings : public ::testing::TestWithParam<SwitchCase> {};

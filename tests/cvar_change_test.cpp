@@ -11,6 +11,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using support::cvar_text;
 using support::log_texts;
 using support::ModuleScene;

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "case_printer.h"
 #include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
 
 namespace {
+
+using support::PrintTo;
 
 using TestChain = Chain<int, int>;
 

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "case_printer.h"
 #include "host/game/cs_rules.h"
 #include "host/server.h"
 
 namespace {
+
+using support::PrintTo;
 
 using host::Player;
 using host::Server;

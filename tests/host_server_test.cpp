@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "case_printer.h"
 #include "host/server.h"
 
 namespace {
+
+using support::PrintTo;
 
 using host::Player;
 using host::Server;

@@ -11,6 +11,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using host::TableKind;
 using support::has_entry;
 using support::module_entries;

@@ -12,6 +12,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using host::Server;
 using host::ServerOptions;
 using host::TableKind;

@@ -10,6 +10,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using host::ConnectOptions;
 using host::Player;
 using support::FreeLookScene;

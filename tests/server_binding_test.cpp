@@ -11,6 +11,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using host::EntityInterface;
 using host::Server;
 using host::ServerOptions;
@@ -111,10 +113,6 @@ const BindingFailure kFailures[] = {
      kError + "Interface CGameRules API version 'GAMERULES_API_INTERFACE_VERSION001' not found.\n\n"},
 };
 
-void PrintTo(const BindingFailure& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BindingFails : public ::testing::TestWithParam<BindingFailure> {};
 
 TEST_P(BindingFails, PrintsExactlyItsMessageAndLeavesTheModuleInert) {
@@ -165,10 +163,6 @@ const AcceptedServer kAccepted[] = {
     {"ReGameDll5_28With003Only", [](ServerOptions& o) { o.regamedll_minor = 28; }},
     {"ReGameDll5_28With002", [](ServerOptions& o) { o.entity_interface = EntityInterface::V002; }},
 };
-
-void PrintTo(const AcceptedServer& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class BindingAccepts : public ::testing::TestWithParam<AcceptedServer> {};
 

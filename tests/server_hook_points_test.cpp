@@ -12,6 +12,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using support::all_module_hooks;
 using support::module_levels;
 using support::ModuleScene;

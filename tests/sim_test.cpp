@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "case_printer.h"
 #include "scenario.h"
 
 namespace {
+
+using support::PrintTo;
 
 using sim::Parsed;
 using sim::RunResult;

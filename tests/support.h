@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_printer.h"
 #include "host/server.h"
 
 namespace support {

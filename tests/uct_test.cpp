@@ -13,6 +13,8 @@
 
 namespace {
 
+using support::PrintTo;
+
 using host::MenuShown;
 using host::Player;
 using host::Team;
