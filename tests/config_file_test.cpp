@@ -31,7 +31,7 @@ std::shared_ptr<std::vector<std::string>> watch_exec(host::Server& server) {
 }
 
 TEST(ConfigFile, IsExecutedAtEveryMapStart) {
-    ModuleScene scene("echo vantorel.cfg ran\n", {}, false);
+    ModuleScene scene({.config = "echo vantorel.cfg ran\n", .start_map = false});
     const auto& console = scene.server.console_output();
     EXPECT_EQ(count_of(console, "vantorel.cfg ran"), 0);
     int maps = 0;
@@ -42,7 +42,7 @@ TEST(ConfigFile, IsExecutedAtEveryMapStart) {
 }
 
 TEST(ConfigFile, ItsSwitchesTurnTheToolsOnAndOff) {
-    ModuleScene scene("afl_enable 1\n", {}, false);
+    ModuleScene scene({.config = "afl_enable 1\n", .start_map = false});
     EXPECT_FALSE(module_hooked(scene.server, "GetForceCamera"));
     scene.server.start_map("de_dust2");
     EXPECT_TRUE(module_hooked(scene.server, "GetForceCamera"));
@@ -66,7 +66,7 @@ TEST(ConfigFile, ItsValuesPassTheValueChecks) {
 }
 
 TEST(ConfigFile, IsAppliedBeforeTheGameInstallsItsRules) {
-    ModuleScene scene("sstats_display xyz\nafl_enable 1\nmp_forcecamera 1\n", {}, false);
+    ModuleScene scene({.config = "sstats_display xyz\nafl_enable 1\nmp_forcecamera 1\n", .start_map = false});
     std::vector<std::string> seen;
     auto& install = scene.server.regamedll().install_game_rules();
     install.set_original([&] {
@@ -94,7 +94,7 @@ TEST(ConfigFile, ValuesAlreadyInPlacePassThroughAgainWithoutEffect) {
 }
 
 TEST(ConfigFile, MissingFileLeavesTheMapStartAlone) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     scene.server.start_map("de_dust2");
     EXPECT_TRUE(scene.server.map_running());
     EXPECT_NE(scene.server.game().rules(), nullptr);

@@ -38,7 +38,7 @@ const std::vector<Default>& Defaults() {
 }
 
 TEST(ConsoleVariables, AllExistWithTheirDefaultsAfterStartUp) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     for (const Default& d : Defaults()) {
         const cvar_t* variable = scene.server.cvar(d.name);
         ASSERT_NE(variable, nullptr) << d.name;

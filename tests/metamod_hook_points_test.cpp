@@ -23,7 +23,7 @@ bool spawn_tracking_armed(const host::Server& server) {
 }
 
 TEST(MetamodHookPoints, PlayerTrackingHooksAreInPlaceAfterStartUp) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     const host::Server& server = scene.server;
     for (const char* entry : {"pfnSpawn", "pfnServerActivate", "pfnServerDeactivate"}) {
         EXPECT_TRUE(has_entry(server, TableKind::GameDllPost, entry)) << entry;
@@ -45,7 +45,7 @@ TEST(MetamodHookPoints, PlayerTrackingHooksAreInPlaceAfterStartUp) {
 }
 
 TEST(MetamodHookPoints, SpawnTrackingLeavesAfterTheFirstSpawnOfAMapAndReturnsAtDeactivation) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     host::Server& server = scene.server;
     std::vector<bool> armed_at_spawn;
     std::vector<bool> armed_after_deactivation;
@@ -93,7 +93,7 @@ class SpawnResult : public ::testing::TestWithParam<SpawnCase> {};
 
 TEST_P(SpawnResult, OnlyASuccessfulSpawnOfAUsableEntityEndsTheTracking) {
     const SpawnCase& c = GetParam();
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     host::Server& server = scene.server;
     server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnSpawn>(false, [&](edict_t* entity) {
         if (c.give_private_data && entity->pvPrivateData == nullptr) {

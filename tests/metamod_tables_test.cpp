@@ -75,7 +75,7 @@ ServerOptions tables_after_attach() {
 // ---- hand-over -----------------------------------------------------------------------------
 
 TEST(MetamodTables, EveryTableIsHandedOverWithItsInterfaceVersion) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     for (const TableFacts& table : kTables) {
         const host::TableResult& result = scene.server.load_report().tables[index_of(table.kind)];
         EXPECT_TRUE(result.called) << table.label;

@@ -52,13 +52,13 @@ bool is_build_date(const std::string& date) {
 // ---- AMXX_Query ----------------------------------------------------------------------------
 
 TEST(AmxxQuery, FillsTheSevenModuleInfoFieldsForInterfaceFour) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     EXPECT_EQ(scene.server.load_report().amxx_query, AMXX_OK);
     expect_module_info(scene.server.module_info());
 }
 
 TEST(AmxxQuery, RejectsANullArgumentWithoutTouchingTheOther) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     amxx_module_info_s info{};
     EXPECT_EQ(call_export<AMXX_QUERY_FN>(scene.server, "AMXX_Query", static_cast<int*>(nullptr), &info), AMXX_PARAM);
     EXPECT_EQ(info.name, nullptr);
@@ -81,7 +81,7 @@ TEST_P(AmxxQueryVersion, AnswersWithFourAndAmxxGivesUp) {
 }
 
 TEST_P(AmxxQueryVersion, AnswersWithFourThenAcceptsFourWhenAskedAgain) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     int version = GetParam();
     amxx_module_info_s info{};
     EXPECT_EQ(call_export<AMXX_QUERY_FN>(scene.server, "AMXX_Query", &version, &info), AMXX_IFVERS);
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(EntryPoints, AmxxQueryVersion, ::testing::Values(3, 5, 
 // ---- AMXX_CheckGame and the notifications --------------------------------------------------
 
 TEST(AmxxCheckGame, AcceptsEveryGame) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     EXPECT_EQ(scene.server.load_report().amxx_check_game, AMXX_GAME_OK);
     for (const char* game : {"cstrike", "czero", "valve", ""}) {
         EXPECT_EQ(call_export<AMXX_CHECKGAME_FN>(scene.server, "AMXX_CheckGame", game), AMXX_GAME_OK) << game;
@@ -121,13 +121,13 @@ TEST(AmxxNotifications, ReturnSuccessAndChangeNothing) {
 // ---- AMXX_Attach ---------------------------------------------------------------------------
 
 TEST(AmxxAttach, RequestsAllSeventyTwoFunctionsInOrderAndStarts) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     EXPECT_EQ(scene.server.load_report().requested, frame::all_requests());
     EXPECT_TRUE(frame::cvars_off_default(scene.server).empty());
 }
 
 TEST(AmxxAttach, RejectsANullRequestFunction) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     scene.server.amxx().clear_requested();
     EXPECT_EQ(call_export<AMXX_ATTACH_FN>(scene.server, "AMXX_Attach", static_cast<PFN_REQ_FNPTR>(nullptr)),
               AMXX_PARAM);
@@ -187,7 +187,7 @@ TEST(AmxxAttach, SecondAttachRequestsEverythingAgainButStartsNothing) {
 using CreateInterfaceFnType = void* (*)(const char*, int*);
 
 TEST(CreateInterface, OffersNoInterfaceAndReportsFailureWhenAskedTo) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     for (const char* name : {"VREHLDS_HLDS_API_VERSION001", "VRE_GAMEDLL_API_VERSION001", "Vantorel", ""}) {
         int code = 0;
         EXPECT_EQ(call_export<CreateInterfaceFnType>(scene.server, "CreateInterface", name, &code), nullptr) << name;
@@ -201,7 +201,7 @@ TEST(CreateInterface, OffersNoInterfaceAndReportsFailureWhenAskedTo) {
 // ---- Meta_Query, PluginInfo, Meta_Attach ---------------------------------------------------
 
 TEST(MetaQuery, AcceptsFiveThirteenAndHandsBackThePluginInfo) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     const host::LoadReport& report = scene.server.load_report();
     EXPECT_EQ(report.meta_query, 1);
     ASSERT_NE(report.plugin_info, nullptr);
@@ -209,7 +209,7 @@ TEST(MetaQuery, AcceptsFiveThirteenAndHandsBackThePluginInfo) {
 }
 
 TEST(MetaQuery, PluginInfoCarriesTheModulesIdentity) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     const plugin_info_t* info = scene.server.plugin_info();
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->ifvers, "5:13");
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(EntryPoints, MetaQueryForeignVersion,
                          ::testing::Values("5:12", "5:14", "4:13", "6:13", "5:13 ", "", "5:013"));
 
 TEST(MetaAttach, FillsTheSixGettersAndLeavesTheOldEntityApiEmpty) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     const host::MetaPlugin* plugin = frame::module_plugin(scene.server);
     ASSERT_NE(plugin, nullptr);
     const META_FUNCTIONS& getters = plugin->getters;

@@ -26,7 +26,7 @@ std::vector<std::string> sorted(std::vector<std::string> list) {
 const std::vector<std::string> kStartUpHooks = {"Cvar_DirectSet@64", "InstallGameRules@192"};
 
 TEST(ServerHookPoints, WithEveryToolOffOnlyTheConfigFileAndTheCvarLayerAreRegistered) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     EXPECT_EQ(sorted(all_module_hooks(scene.server)), kStartUpHooks);
     scene.server.start_map("de_dust2");
     EXPECT_EQ(sorted(all_module_hooks(scene.server)), kStartUpHooks);
@@ -77,7 +77,8 @@ TEST(ServerHookPoints, NoRegistryHoldsTwoModuleFunctionsOfOneLevel) {
 // Other plug-ins' InstallGameRules hooks around the module's levels (192: the configuration
 // file; 128: afl, switched on by that file during the very call).
 TEST(ServerHookPoints, OtherPluginsHooksRunBetweenTheModulesLevelsInPriorityOrder) {
-    ModuleScene scene("echo config ran\nafl_enable 1\nafl_enable 0\nafl_enable 1\nmp_forcecamera 1\n", {}, false);
+    ModuleScene scene({.config = "echo config ran\nafl_enable 1\nafl_enable 0\nafl_enable 1\nmp_forcecamera 1\n",
+                       .start_map = false});
     host::Server& server = scene.server;
     auto& registry = server.regamedll().install_game_rules();
     std::vector<std::string> trace;

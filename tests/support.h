@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <concepts>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,19 +126,28 @@ inline bool offered_spectator_menu(host::Server& server, host::Player player) {
     return menus.size() > before && menus.back().name == "#IG_Team_Select_Spect";
 }
 
+struct SceneOptions {
+    std::string config{};  // vantorel.cfg; empty: no file
+    host::ServerOptions server{};
+    bool start_map = true;  // false: the module loaded, no map yet
+};
+
 // The module loaded (start-up succeeded) and, unless told otherwise, a map running.
 struct ModuleScene {
-    explicit ModuleScene(const std::string& config = {}, host::ServerOptions options = {}, bool start = true)
-        : server(std::move(options)) {
-        if (!config.empty()) {
-            server.write_config("vantorel.cfg", config);
+    explicit ModuleScene(SceneOptions options = {}) : server(std::move(options.server)) {
+        if (!options.config.empty()) {
+            server.write_config("vantorel.cfg", options.config);
         }
         loaded = server.load_module().attached();
         EXPECT_TRUE(loaded) << server.module_output();
-        if (start) {
+        if (options.start_map) {
             server.start_map("de_dust2");
         }
     }
+    // Only the configuration, or it and the server's options (a template: no braced list deduces it).
+    template <std::convertible_to<std::string> Text>
+    explicit ModuleScene(const Text& config, host::ServerOptions options = {})
+        : ModuleScene(SceneOptions{.config = config, .server = std::move(options)}) {}
 
     host::Server server;
     bool loaded = false;

@@ -64,7 +64,7 @@ TEST(Unload, WithEveryToolOnLeavesNothingBehindAndTheServerRunsOn) {
 }
 
 TEST(Unload, BeforeAnyMapWithTheSpawnTrackingStillArmed) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     host::Server& server = scene.server;
     server.console("afl_enable 1");
     server.console("uct_enable 1");
