@@ -271,15 +271,19 @@ TEST_P(SwitchSpellings, AreStoredTrimmedAndTurnTheToolOnOrOff) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ConsoleVariables, SwitchSpellings,
-                         ::testing::Values(SwitchCase{"1", "1", true}, SwitchCase{" 1 ", "1", true},
-                                           SwitchCase{"\t2\n", "2", true}, SwitchCase{"-1", "-1", true},
-                                           SwitchCase{"yes", "yes", true}, SwitchCase{"abc", "abc", true},
-                                           SwitchCase{"/", "/", true}, SwitchCase{"0", "0", false},
-                                           SwitchCase{" 0 ", "0", false}, SwitchCase{" 0\t", "0", false},
-                                           SwitchCase{"00", "00", false}, SwitchCase{"01", "01", false},
-                                           SwitchCase{"0.5", "0.5", false}, SwitchCase{"0x1", "0x1", false},
-                                           SwitchCase{"", "", false}, SwitchCase{"   ", "", false}));
+INSTANTIATE_TEST_SUITE_P(
+    ConsoleVariables, SwitchSpellings,
+    ::testing::Values(
+        SwitchCase{.value = "1", .stored = "1", .on = true}, SwitchCase{.value = " 1 ", .stored = "1", .on = true},
+        SwitchCase{.value = "\t2\n", .stored = "2", .on = true}, SwitchCase{.value = "-1", .stored = "-1", .on = true},
+        SwitchCase{.value = "yes", .stored = "yes", .on = true},
+        SwitchCase{.value = "abc", .stored = "abc", .on = true}, SwitchCase{.value = "/", .stored = "/", .on = true},
+        SwitchCase{.value = "0", .stored = "0", .on = false}, SwitchCase{.value = " 0 ", .stored = "0", .on = false},
+        SwitchCase{.value = " 0\t", .stored = "0", .on = false}, SwitchCase{.value = "00", .stored = "00", .on = false},
+        SwitchCase{.value = "01", .stored = "01", .on = false},
+        SwitchCase{.value = "0.5", .stored = "0.5", .on = false},
+        SwitchCase{.value = "0x1", .stored = "0x1", .on = false}, SwitchCase{.value = "", .stored = "", .on = false},
+        SwitchCase{.value = "   ", .stored = "", .on = false}));
 
 TEST(ConsoleVariables, SettingASwitchToItsValueAgainChangesNothing) {
     ModuleScene scene;

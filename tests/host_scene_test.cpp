@@ -113,15 +113,39 @@ struct JoinStep {
 TEST(HostScene, AJoiningPlayerGoesThroughTheGamesJoiningStates) {
     using namespace host::cs;
     const JoinStep steps[] = {
-        {"connect", SHOWLTEXT, Menu_OFF, 0, false},
-        {"frame", SHOWTEAMSELECT, Menu_OFF, 0, false},
-        {"frame", PICKINGTEAM, Menu_ChooseTeam, host::VGUI_Menu_Team, false},
-        {"joinclass 5", PICKINGTEAM, Menu_ChooseTeam, host::VGUI_Menu_Team, false},  // no such menu open
-        {"jointeam 2", PICKINGTEAM, Menu_ChooseAppearance, VGUI_Menu_Class_CT, false},
-        {"jointeam 1", PICKINGTEAM, Menu_ChooseAppearance, VGUI_Menu_Class_CT, false},  // appearance first
-        {"joinclass 9", PICKINGTEAM, Menu_ChooseAppearance, VGUI_Menu_Class_CT, false},
-        {"joinclass 3", GETINTOGAME, Menu_OFF, VGUI_Menu_Class_CT, false},
-        {"frame", JOINED, Menu_OFF, VGUI_Menu_Class_CT, true},
+        {.action = "connect", .state = SHOWLTEXT, .menu = Menu_OFF, .shown_type = 0, .alive = false},
+        {.action = "frame", .state = SHOWTEAMSELECT, .menu = Menu_OFF, .shown_type = 0, .alive = false},
+        {.action = "frame",
+         .state = PICKINGTEAM,
+         .menu = Menu_ChooseTeam,
+         .shown_type = host::VGUI_Menu_Team,
+         .alive = false},
+        {.action = "joinclass 5",
+         .state = PICKINGTEAM,
+         .menu = Menu_ChooseTeam,
+         .shown_type = host::VGUI_Menu_Team,
+         .alive = false},  // no such menu open
+        {.action = "jointeam 2",
+         .state = PICKINGTEAM,
+         .menu = Menu_ChooseAppearance,
+         .shown_type = VGUI_Menu_Class_CT,
+         .alive = false},
+        {.action = "jointeam 1",
+         .state = PICKINGTEAM,
+         .menu = Menu_ChooseAppearance,
+         .shown_type = VGUI_Menu_Class_CT,
+         .alive = false},  // appearance first
+        {.action = "joinclass 9",
+         .state = PICKINGTEAM,
+         .menu = Menu_ChooseAppearance,
+         .shown_type = VGUI_Menu_Class_CT,
+         .alive = false},
+        {.action = "joinclass 3",
+         .state = GETINTOGAME,
+         .menu = Menu_OFF,
+         .shown_type = VGUI_Menu_Class_CT,
+         .alive = false},
+        {.action = "frame", .state = JOINED, .menu = Menu_OFF, .shown_type = VGUI_Menu_Class_CT, .alive = true},
     };
     Server server;
     server.start_map("de_dust2");
@@ -192,14 +216,33 @@ TEST_P(HostChat, TheGameSendsTheLineToWhoMayReadIt) {
         << server.log().back().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HostScene, HostChat,
-    ::testing::Values(ChatCase{"LivingToAll", "ann", false, {"ann", "bob", "carl", "dave", "eve"}, "#Cstrike_Chat_All"},
-                      ChatCase{"LivingToTeam", "ann", true, {"ann", "bob"}, "#Cstrike_Chat_CT"},
-                      ChatCase{"DeadToAllReachesOnlyTheDead", "dave", false, {"dave", "eve"}, "#Cstrike_Chat_AllDead"},
-                      ChatCase{"DeadToTeam", "dave", true, {"dave"}, "#Cstrike_Chat_T_Dead"},
-                      ChatCase{"SpectatorToAll", "eve", false, {"dave", "eve"}, "#Cstrike_Chat_AllSpec"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(HostScene, HostChat,
+                         ::testing::Values(ChatCase{.name = "LivingToAll",
+                                                    .speaker = "ann",
+                                                    .team_only = false,
+                                                    .readers = {"ann", "bob", "carl", "dave", "eve"},
+                                                    .format = "#Cstrike_Chat_All"},
+                                           ChatCase{.name = "LivingToTeam",
+                                                    .speaker = "ann",
+                                                    .team_only = true,
+                                                    .readers = {"ann", "bob"},
+                                                    .format = "#Cstrike_Chat_CT"},
+                                           ChatCase{.name = "DeadToAllReachesOnlyTheDead",
+                                                    .speaker = "dave",
+                                                    .team_only = false,
+                                                    .readers = {"dave", "eve"},
+                                                    .format = "#Cstrike_Chat_AllDead"},
+                                           ChatCase{.name = "DeadToTeam",
+                                                    .speaker = "dave",
+                                                    .team_only = true,
+                                                    .readers = {"dave"},
+                                                    .format = "#Cstrike_Chat_T_Dead"},
+                                           ChatCase{.name = "SpectatorToAll",
+                                                    .speaker = "eve",
+                                                    .team_only = false,
+                                                    .readers = {"dave", "eve"},
+                                                    .format = "#Cstrike_Chat_AllSpec"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // ---- the command buffer ----
 

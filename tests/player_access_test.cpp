@@ -82,25 +82,27 @@ TEST_P(AccessMaskRule, HoldsForTheParsedAndTheCachedMask) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PlayerAccess, AccessMaskRule,
-                         ::testing::Values(MaskCase{"DefaultLetterHeld", human("d"), nullptr, true},
-                                           MaskCase{"DefaultMaskIsNotEmpty", human(""), nullptr, false},
-                                           MaskCase{"AdminWithTheFlag", human("d"), "d", true},
-                                           MaskCase{"PlayerWithoutFlags", human(""), "d", false},
-                                           MaskCase{"PlayerWithOtherFlags", human("abc"), "d", false},
-                                           MaskCase{"OtherLetter", human("d"), "b", false},
-                                           MaskCase{"EmptyMaskAdmitsEverybody", human(""), "", true},
-                                           MaskCase{"EmptyMaskAdmitsBots", bot("d"), "", true},
-                                           MaskCase{"BotsHoldNoFlags", bot("d"), "d", false},
-                                           MaskCase{"EveryListedFlagIsNeeded", human("d"), "dz", false},
-                                           MaskCase{"OneOfTwoFlagsIsNotEnough", human("a"), "ab", false},
-                                           MaskCase{"AllListedFlagsHeld", human("dz"), "zd", true},
-                                           MaskCase{"LettersDifferingInCaseAreOneFlag", human("d"), "dD", true},
-                                           MaskCase{"UpperCaseLetterIsItsLowerCaseFlag", human("d"), "D", true},
-                                           MaskCase{"UpperCaseLetterWithoutTheFlag", human("abc"), "D", false},
-                                           MaskCase{"UpperCaseLetterWithoutAnyFlag", human(""), "Z", false},
-                                           MaskCase{"UpperCaseLastLetterHeld", human("z"), "Z", true}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    PlayerAccess, AccessMaskRule,
+    ::testing::Values(
+        MaskCase{.name = "DefaultLetterHeld", .player = human("d"), .access = nullptr, .admitted = true},
+        MaskCase{.name = "DefaultMaskIsNotEmpty", .player = human(""), .access = nullptr, .admitted = false},
+        MaskCase{.name = "AdminWithTheFlag", .player = human("d"), .access = "d", .admitted = true},
+        MaskCase{.name = "PlayerWithoutFlags", .player = human(""), .access = "d", .admitted = false},
+        MaskCase{.name = "PlayerWithOtherFlags", .player = human("abc"), .access = "d", .admitted = false},
+        MaskCase{.name = "OtherLetter", .player = human("d"), .access = "b", .admitted = false},
+        MaskCase{.name = "EmptyMaskAdmitsEverybody", .player = human(""), .access = "", .admitted = true},
+        MaskCase{.name = "EmptyMaskAdmitsBots", .player = bot("d"), .access = "", .admitted = true},
+        MaskCase{.name = "BotsHoldNoFlags", .player = bot("d"), .access = "d", .admitted = false},
+        MaskCase{.name = "EveryListedFlagIsNeeded", .player = human("d"), .access = "dz", .admitted = false},
+        MaskCase{.name = "OneOfTwoFlagsIsNotEnough", .player = human("a"), .access = "ab", .admitted = false},
+        MaskCase{.name = "AllListedFlagsHeld", .player = human("dz"), .access = "zd", .admitted = true},
+        MaskCase{.name = "LettersDifferingInCaseAreOneFlag", .player = human("d"), .access = "dD", .admitted = true},
+        MaskCase{.name = "UpperCaseLetterIsItsLowerCaseFlag", .player = human("d"), .access = "D", .admitted = true},
+        MaskCase{.name = "UpperCaseLetterWithoutTheFlag", .player = human("abc"), .access = "D", .admitted = false},
+        MaskCase{.name = "UpperCaseLetterWithoutAnyFlag", .player = human(""), .access = "Z", .admitted = false},
+        MaskCase{.name = "UpperCaseLastLetterHeld", .player = human("z"), .access = "Z", .admitted = true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Who holds the flags AMX Mod X gave: bots and HLTV proxies never, whatever their word says.
 class AuthorisedAccess : public ::testing::TestWithParam<AccessCase> {};
@@ -115,13 +117,18 @@ TEST_P(AuthorisedAccess, FollowsTheFlagsAmxxGaveAndTheBotAndProxyRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     PlayerAccess, AuthorisedAccess,
-    ::testing::Values(AccessCase{"HumanWithTheFlag", human("d"), "d", true},
-                      AccessCase{"FakeClientFlagMakesABotWhateverItsAuth", bot("d", "STEAM_0:0:42"), "d", false},
-                      AccessCase{"AuthBotInLowerCase", human("d", "bot"), "d", false},
-                      AccessCase{"HltvProxyHoldsNoFlags", hltv("d"), "d", false},
-                      AccessCase{"ProxyFlagWhateverItsAuth", hltv("d", "STEAM_0:0:43"), "d", false},
-                      AccessCase{"AuthHltvInLowerCase", human("d", "hltv"), "d", false},
-                      AccessCase{"EmptyAuthHoldsNoFlags", human("d", ""), "d", false}),
+    ::testing::Values(
+        AccessCase{.name = "HumanWithTheFlag", .connect = human("d"), .access = "d", .admitted = true},
+        AccessCase{.name = "FakeClientFlagMakesABotWhateverItsAuth",
+                   .connect = bot("d", "STEAM_0:0:42"),
+                   .access = "d",
+                   .admitted = false},
+        AccessCase{.name = "AuthBotInLowerCase", .connect = human("d", "bot"), .access = "d", .admitted = false},
+        AccessCase{.name = "HltvProxyHoldsNoFlags", .connect = hltv("d"), .access = "d", .admitted = false},
+        AccessCase{
+            .name = "ProxyFlagWhateverItsAuth", .connect = hltv("d", "STEAM_0:0:43"), .access = "d", .admitted = false},
+        AccessCase{.name = "AuthHltvInLowerCase", .connect = human("d", "hltv"), .access = "d", .admitted = false},
+        AccessCase{.name = "EmptyAuthHoldsNoFlags", .connect = human("d", ""), .access = "d", .admitted = false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // In the first slot, and in the last slot of a full server.

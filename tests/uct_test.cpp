@@ -104,15 +104,37 @@ TEST_P(TeamMenu, AdminsGetTheSpectatorMenuOldStyleOthersTheGamesMenu) {
 
 INSTANTIATE_TEST_SUITE_P(
     Uct, TeamMenu,
-    ::testing::Combine(
-        ::testing::Values(
-            MenuCase{"LivingAdmin", true, true, true, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
-            MenuCase{"DeadAdmin", true, true, false, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
-            MenuCase{"AdminWithoutVgui", true, false, true, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
-            MenuCase{"LivingPlayer", false, true, true, {false, host::VGUI_Menu_Team, kGameKeys, ""}},
-            MenuCase{"LivingPlayerWithoutVgui", false, false, true, {true, 0, kGameKeys, "#IG_Team_Select"}},
-            MenuCase{"DeadPlayerWithoutVgui", false, false, false, {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}}),
-        ::testing::Values(21, 28)),
+    ::testing::Combine(::testing::Values(MenuCase{.name = "LivingAdmin",
+                                                  .admin = true,
+                                                  .vgui_menus = true,
+                                                  .alive = true,
+                                                  .expected = {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
+                                         MenuCase{.name = "DeadAdmin",
+                                                  .admin = true,
+                                                  .vgui_menus = true,
+                                                  .alive = false,
+                                                  .expected = {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
+                                         MenuCase{.name = "AdminWithoutVgui",
+                                                  .admin = true,
+                                                  .vgui_menus = false,
+                                                  .alive = true,
+                                                  .expected = {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}},
+                                         MenuCase{.name = "LivingPlayer",
+                                                  .admin = false,
+                                                  .vgui_menus = true,
+                                                  .alive = true,
+                                                  .expected = {false, host::VGUI_Menu_Team, kGameKeys, ""}},
+                                         MenuCase{.name = "LivingPlayerWithoutVgui",
+                                                  .admin = false,
+                                                  .vgui_menus = false,
+                                                  .alive = true,
+                                                  .expected = {true, 0, kGameKeys, "#IG_Team_Select"}},
+                                         MenuCase{.name = "DeadPlayerWithoutVgui",
+                                                  .admin = false,
+                                                  .vgui_menus = false,
+                                                  .alive = false,
+                                                  .expected = {true, 0, kSpectatorKeys, "#IG_Team_Select_Spect"}}),
+                       ::testing::Values(21, 28)),
     [](const auto& row) {
         return std::string(std::get<0>(row.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(row.param));
     });
@@ -235,21 +257,68 @@ TEST_P(TeamChoice, LivingAdminsJoinTheSpectatorsEverythingElseIsTheGames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Uct, TeamChoice,
-    ::testing::Combine(
-        ::testing::Values(ChoiceCase{"LivingAdminSpectates", true, true, 6, Team::Spectator, 1, false, true},
-                          ChoiceCase{"DeadAdminSpectatesThroughTheGame", true, false, 6, Team::Spectator, 1, true,
-                                     false},
-                          ChoiceCase{"LivingAdminChangesTeamThroughTheGame", true, true, 1, Team::T, 1, true, true},
-                          ChoiceCase{"LivingAdminAutoTeamThroughTheGame", true, true, 5, Team::T, 1, true, true},
-                          ChoiceCase{"LivingAdminOtherSlotThroughTheGame", true, true, 3, Team::CT, 0, true, false},
-                          ChoiceCase{"LivingPlayerIsRefusedTheSpectators", false, true, 6, Team::T, 0, true, false},
-                          ChoiceCase{"DeadPlayerSpectates", false, false, 6, Team::Spectator, 1, true, false}),
-        ::testing::Values(21, 28)),
-    [](const auto& row) {
-        return std::string(std::get<0>(row.param).name) + "_ReGameDll5_" + std::to_string(std::get<1>(row.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
+                         ::testing::Combine(::testing::Values(ChoiceCase{.name = "LivingAdminSpectates",
+                                                                         .admin = true,
+                                                                         .alive = true,
+                                                                         .slot = 6,
+                                                                         .team_after = Team::Spectator,
+                                                                         .result = 1,
+                                                                         .game_asked = false,
+                                                                         .killed = true},
+                                                              ChoiceCase{.name = "DeadAdminSpectatesThroughTheGame",
+                                                                         .admin = true,
+                                                                         .alive = false,
+                                                                         .slot = 6,
+                                                                         .team_after = Team::Spectator,
+                                                                         .result = 1,
+                                                                         .game_asked = true,
+                                                                         .killed = false},
+                                                              ChoiceCase{.name = "LivingAdminChangesTeamThroughTheGame",
+                                                                         .admin = true,
+                                                                         .alive = true,
+                                                                         .slot = 1,
+                                                                         .team_after = Team::T,
+                                                                         .result = 1,
+                                                                         .game_asked = true,
+                                                                         .killed = true},
+                                                              ChoiceCase{.name = "LivingAdminAutoTeamThroughTheGame",
+                                                                         .admin = true,
+                                                                         .alive = true,
+                                                                         .slot = 5,
+                                                                         .team_after = Team::T,
+                                                                         .result = 1,
+                                                                         .game_asked = true,
+                                                                         .killed = true},
+                                                              ChoiceCase{.name = "LivingAdminOtherSlotThroughTheGame",
+                                                                         .admin = true,
+                                                                         .alive = true,
+                                                                         .slot = 3,
+                                                                         .team_after = Team::CT,
+                                                                         .result = 0,
+                                                                         .game_asked = true,
+                                                                         .killed = false},
+                                                              ChoiceCase{.name = "LivingPlayerIsRefusedTheSpectators",
+                                                                         .admin = false,
+                                                                         .alive = true,
+                                                                         .slot = 6,
+                                                                         .team_after = Team::T,
+                                                                         .result = 0,
+                                                                         .game_asked = true,
+                                                                         .killed = false},
+                                                              ChoiceCase{.name = "DeadPlayerSpectates",
+                                                                         .admin = false,
+                                                                         .alive = false,
+                                                                         .slot = 6,
+                                                                         .team_after = Team::Spectator,
+                                                                         .result = 1,
+                                                                         .game_asked = true,
+                                                                         .killed = false}),
+                                            ::testing::Values(21, 28)),
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_ReGameDll5_" +
+                                    std::to_string(std::get<1>(row.param));
+                         });
 
 TEST(Uct, LivingAdminLeavesForTheSpectatorsFromTheMenu) {
     Teams scene;
@@ -351,10 +420,21 @@ TEST_P(TeamChangeAccess, MaskIsKeptFromTheAccessVariablesChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Uct, TeamChangeAccess,
-                         ::testing::Values(AccessCase{"TrimmedLettersBothHeld", " ab ", "ab", {.flags = "ab"}, true},
-                                           AccessCase{"TrimmedLettersOneHeld", " ab ", "ab", {.flags = "a"}, false},
-                                           AccessCase{
-                                               "TrimmedLettersReplaceTheDefault", " ab ", "ab", {.flags = "d"}, false}),
+                         ::testing::Values(AccessCase{.name = "TrimmedLettersBothHeld",
+                                                      .access = " ab ",
+                                                      .stored = "ab",
+                                                      .chooser = {.flags = "ab"},
+                                                      .admitted = true},
+                                           AccessCase{.name = "TrimmedLettersOneHeld",
+                                                      .access = " ab ",
+                                                      .stored = "ab",
+                                                      .chooser = {.flags = "a"},
+                                                      .admitted = false},
+                                           AccessCase{.name = "TrimmedLettersReplaceTheDefault",
+                                                      .access = " ab ",
+                                                      .stored = "ab",
+                                                      .chooser = {.flags = "d"},
+                                                      .admitted = false}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Uct, MaskFollowsChangesWhileTheToolIsOn) {
