@@ -392,12 +392,12 @@ CBasePlayer* require(const Server& s, Player player) {
 
 int Server::joining_state(Player player) const {
     CBasePlayer* object = player_object(player);
-    return object ? sdk::field<CBasePlayer::m_iJoiningState>(object) : cs::JOINED;
+    return object ? sdk::field<CBasePlayer::m_iJoiningState>(object) : JOINED;
 }
 
 int Server::open_menu(Player player) const {
     CBasePlayer* object = player_object(player);
-    return object ? sdk::field<CBasePlayer::m_iMenu>(object) : cs::Menu_OFF;
+    return object ? sdk::field<CBasePlayer::m_iMenu>(object) : Menu_OFF;
 }
 
 // What a client does: waits for the team menu while joining, answers it, picks the automatic
@@ -405,19 +405,18 @@ int Server::open_menu(Player player) const {
 void Server::join_team(Player player, Team team) {
     Scope scope(*this);
     require(*this, player);
-    for (int frame = 0; frame < 4 && joining_state(player) != cs::JOINED && joining_state(player) != cs::PICKINGTEAM;
-         ++frame)
+    for (int frame = 0; frame < 4 && joining_state(player) != JOINED && joining_state(player) != PICKINGTEAM; ++frame)
         run_frame();
-    static const int slots[] = {0, cs::MENU_SLOT_TEAM_TERRORIST, cs::MENU_SLOT_TEAM_CT, cs::MENU_SLOT_TEAM_SPECT};
+    static const int slots[] = {0, MENU_SLOT_TEAM_TERRORIST, MENU_SLOT_TEAM_CT, MENU_SLOT_TEAM_SPECT};
     const int slot = slots[static_cast<int>(team) & 3];
     if (slot == 0) fatal("a player cannot choose to be unassigned");
     send_command(player.index, "jointeam " + std::to_string(slot));
-    if (open_menu(player) == cs::Menu_ChooseAppearance) {
+    if (open_menu(player) == Menu_ChooseAppearance) {
         const Client& c = *engine_->client(player.index);
         const bool vgui = plans_[static_cast<std::size_t>(player.index)].vgui_menus && !c.fake;
         send_command(player.index, vgui ? "joinclass 5" : "menuselect 5");
     }
-    if (joining_state(player) == cs::GETINTOGAME) run_frame();
+    if (joining_state(player) == GETINTOGAME) run_frame();
 }
 
 void Server::spawn(Player player) {

@@ -116,11 +116,11 @@ std::string key_list(int keys) {
 
 const char* restriction_text(int restriction) {
     switch (restriction) {
-    case host::CAMERA_MODE_SPEC_ANYONE:
+    case CAMERA_MODE_SPEC_ANYONE:
         return "no restriction";
-    case host::CAMERA_MODE_SPEC_ONLY_TEAM:
+    case CAMERA_MODE_SPEC_ONLY_TEAM:
         return "own team only";
-    case host::CAMERA_MODE_SPEC_ONLY_FIRST_PERSON:
+    case CAMERA_MODE_SPEC_ONLY_FIRST_PERSON:
         return "first person only";
     default:
         return "unknown";
@@ -188,8 +188,8 @@ std::string message_text(const host::ReceivedMessage& m) {
     if (m.name == "ShowMenu" && a.size() >= 4)
         return "menu \"" + one_line(a[3].s) + "\" (text menu), keys " + key_list(a[0].i);
     if (m.name == "VGUIMenu" && a.size() >= 2)
-        return "VGUI menu " + std::to_string(a[0].i) + (a[0].i == host::VGUI_Menu_Team ? " (team select)" : "") +
-               ", keys " + key_list(a[1].i);
+        return "VGUI menu " + std::to_string(a[0].i) + (a[0].i == VGUI_Menu_Team ? " (team select)" : "") + ", keys " +
+               key_list(a[1].i);
     if (m.name == "TextMsg" && a.size() >= 2) {
         std::string text = std::string(text_destination(a[0].i)) + " \"" + one_line(a[1].s) + "\"";
         for (std::size_t i = 2; i < a.size(); ++i)

@@ -16,9 +16,9 @@ using host::Player;
 using host::Team;
 using support::ModuleScene;
 
-constexpr int kAnyone = host::CAMERA_MODE_SPEC_ANYONE;
-constexpr int kOwnTeam = host::CAMERA_MODE_SPEC_ONLY_TEAM;
-constexpr int kFirstPerson = host::CAMERA_MODE_SPEC_ONLY_FIRST_PERSON;
+constexpr int kAnyone = CAMERA_MODE_SPEC_ANYONE;
+constexpr int kOwnTeam = CAMERA_MODE_SPEC_ONLY_TEAM;
+constexpr int kFirstPerson = CAMERA_MODE_SPEC_ONLY_FIRST_PERSON;
 
 host::ServerOptions game_version(int regamedll_minor) {
     host::ServerOptions options;

@@ -72,7 +72,7 @@ TEST(HostScene, OnlyAnHltvProxyJoinsTheSpectatorsBySpectate) {
     server.client_command(ann, "spectate");
     EXPECT_EQ(server.team(tv), Team::Spectator);
     EXPECT_EQ(server.observer_mode(tv), OBS_ROAMING);
-    EXPECT_EQ(server.joining_state(tv), host::cs::JOINED);
+    EXPECT_EQ(server.joining_state(tv), JOINED);
     EXPECT_EQ(server.team(ann), Team::Unassigned);
     EXPECT_EQ(server.observer_mode(ann), OBS_NONE);
 }
@@ -118,12 +118,12 @@ TEST(HostScene, AJoiningPlayerGoesThroughTheGamesJoiningStates) {
         {.action = "frame",
          .state = PICKINGTEAM,
          .menu = Menu_ChooseTeam,
-         .shown_type = host::VGUI_Menu_Team,
+         .shown_type = VGUI_Menu_Team,
          .alive = false},
         {.action = "joinclass 5",
          .state = PICKINGTEAM,
          .menu = Menu_ChooseTeam,
-         .shown_type = host::VGUI_Menu_Team,
+         .shown_type = VGUI_Menu_Team,
          .alive = false},  // no such menu open
         {.action = "jointeam 2",
          .state = PICKINGTEAM,

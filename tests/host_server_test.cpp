@@ -175,15 +175,15 @@ TEST(HostStory, AdminFreeLookAndTeamMenuWithTheModule) {
     server.run_frames(2);
     server.spectate(ann, bob, OBS_ROAMING);
     server.spectate(bob, ann, OBS_ROAMING);
-    EXPECT_EQ(server.camera_restrictions(ann).back(), 0);
-    EXPECT_EQ(server.camera_restrictions(bob).back(), 1);
+    EXPECT_EQ(server.camera_restrictions(ann).back(), CAMERA_MODE_SPEC_ANYONE);
+    EXPECT_EQ(server.camera_restrictions(bob).back(), CAMERA_MODE_SPEC_ONLY_TEAM);
 
     server.client_command(ann, "chooseteam");
     auto menus = server.menus(ann);
     ASSERT_FALSE(menus.empty());
     EXPECT_TRUE(menus.back().old_style);
     EXPECT_EQ(menus.back().name, "#IG_Team_Select_Spect");
-    EXPECT_EQ(menus.back().keys, 563);
+    EXPECT_EQ(menus.back().keys, MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_6 | MENU_KEY_0);
 
     auto unload = server.unload_module();
     EXPECT_TRUE(unload.leftover_hooks.empty());

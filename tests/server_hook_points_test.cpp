@@ -118,13 +118,13 @@ TEST(ServerHookPoints, LevelsContinueIntoLowerHooksOfOtherPlugins) {
     registry.add_foreign_hook(
         [&](IHookChain<int, CBasePlayer*>*, CBasePlayer*) {
             ++other_calls;
-            return host::CAMERA_MODE_SPEC_ONLY_FIRST_PERSON;
+            return CAMERA_MODE_SPEC_ONLY_FIRST_PERSON;
         },
         64);
     const host::Player ann = server.connect("ann", {.flags = "d"});
     const host::Player bob = server.connect("bob");
     server.spectate(bob, ann, OBS_ROAMING);
-    EXPECT_EQ(server.camera_restrictions(bob).back(), host::CAMERA_MODE_SPEC_ONLY_FIRST_PERSON);
+    EXPECT_EQ(server.camera_restrictions(bob).back(), CAMERA_MODE_SPEC_ONLY_FIRST_PERSON);
     EXPECT_TRUE(support::roams_freely(server, ann));
     EXPECT_EQ(other_calls, 2);
 }

@@ -115,7 +115,7 @@ inline bool is_module_auth_function(const host::Server& server, AUTHORIZEFUNC fu
 inline bool roams_freely(host::Server& server, host::Player player) {
     server.spectate(player, player, OBS_ROAMING);
     const std::vector<int>& answers = server.camera_restrictions(player);
-    return !answers.empty() && answers.back() == host::CAMERA_MODE_SPEC_ANYONE;
+    return !answers.empty() && answers.back() == CAMERA_MODE_SPEC_ANYONE;
 }
 
 // Whether the team-change tool offers the player the team menu with the spectator choice.

@@ -20,8 +20,8 @@ using host::Player;
 using host::Team;
 using support::ModuleScene;
 
-constexpr int kGameKeys = host::MENU_KEY_1 | host::MENU_KEY_2 | host::MENU_KEY_5 | host::MENU_KEY_0;
-constexpr int kSpectatorKeys = 563;
+constexpr int kGameKeys = MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_0;
+constexpr int kSpectatorKeys = MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_6 | MENU_KEY_0;
 
 host::ServerOptions game_version(int regamedll_minor) {
     host::ServerOptions options;
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                   .admin = false,
                                                   .vgui_menus = true,
                                                   .alive = true,
-                                                  .expected = {false, host::VGUI_Menu_Team, kGameKeys, ""}},
+                                                  .expected = {false, VGUI_Menu_Team, kGameKeys, ""}},
                                          MenuCase{.name = "LivingPlayerWithoutVgui",
                                                   .admin = false,
                                                   .vgui_menus = false,
@@ -195,12 +195,12 @@ TEST(Uct, OtherMenusPassUnchanged) {
         Teams scene("uct_enable 1\n", {}, {.flags = "d", .vgui_menus = vgui_menus});
         host::Server& server = scene.server();
         // After a team choice the game shows the appearance menu of that team.
-        ASSERT_EQ(server.choose_team(scene.admin, host::cs::MENU_SLOT_TEAM_TERRORIST), 1);
+        ASSERT_EQ(server.choose_team(scene.admin, MENU_SLOT_TEAM_TERRORIST), 1);
         const std::vector<MenuShown> menus = server.menus(scene.admin);
         ASSERT_FALSE(menus.empty());
         EXPECT_EQ(menus.back().old_style, !vgui_menus);
         EXPECT_EQ(menus.back().keys, host::cs::kAppearanceKeys);
-        EXPECT_EQ(menus.back().type, vgui_menus ? host::cs::VGUI_Menu_Class_T : 0);
+        EXPECT_EQ(menus.back().type, vgui_menus ? VGUI_Menu_Class_T : 0);
         EXPECT_EQ(menus.back().name, vgui_menus ? "" : "#Terrorist_Select");
     }
 }

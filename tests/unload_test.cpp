@@ -40,10 +40,10 @@ void expect_server_runs_on(host::Server& server) {
     server.join_team(ann, host::Team::CT);
     server.client_command(ann, "chooseteam");
     ASSERT_FALSE(server.menus(ann).empty());
-    EXPECT_EQ(server.menus(ann).back().keys, host::MENU_KEY_1 | host::MENU_KEY_2 | host::MENU_KEY_5 | host::MENU_KEY_0);
+    EXPECT_EQ(server.menus(ann).back().keys, MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_0);
     server.console("mp_forcecamera 1");
     server.spectate(ann, ann, OBS_ROAMING);
-    EXPECT_EQ(server.camera_restrictions(ann).back(), host::CAMERA_MODE_SPEC_ONLY_TEAM);
+    EXPECT_EQ(server.camera_restrictions(ann).back(), CAMERA_MODE_SPEC_ONLY_TEAM);
     server.disconnect(ann);
     EXPECT_TRUE(server.map_running());
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sdk/regamedll/game_classes.h"
+#include "sdk/regamedll/game_constants.h"
 #include "sdk/regamedll/regamedll_api.h"
 
 namespace host {
@@ -15,13 +16,8 @@ class Game;
 
 namespace cs {
 
-// CBasePlayer::m_iJoiningState: a connected player goes through these until he is in the game.
-inline constexpr int JOINED = 0, SHOWLTEXT = 1, READINGLTEXT = 2, SHOWTEAMSELECT = 3, PICKINGTEAM = 4, GETINTOGAME = 5;
-inline constexpr int Menu_OFF = 0, Menu_ChooseTeam = 1, Menu_IGChooseTeam = 2, Menu_ChooseAppearance = 3;
-inline constexpr int VGUI_Menu_Class_T = 26, VGUI_Menu_Class_CT = 27;
-inline constexpr int kAppearanceKeys = 0x1F | (1 << 9);  // keys 1-5 (5: auto-select) and 0
-inline constexpr int MENU_SLOT_TEAM_TERRORIST = 1, MENU_SLOT_TEAM_CT = 2, MENU_SLOT_TEAM_RANDOM = 5,
-                     MENU_SLOT_TEAM_SPECT = 6;
+// Keys 1-5 (5: auto-select) and 0 of the appearance menu.
+inline constexpr int kAppearanceKeys = MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_3 | MENU_KEY_4 | MENU_KEY_5 | MENU_KEY_0;
 
 // The client commands the game answers: "chooseteam", "jointeam", "joinclass", "menuselect",
 // "specmode", "follow", "spectate", "say" and "say_team".

@@ -193,7 +193,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         sdk::field<CBasePlayer::m_bJustConnected>(player) = false;
     });
     re.player_pre_think().set_original([this](CBasePlayer* player) {
-        if (sdk::field<CBasePlayer::m_iJoiningState>(player) != cs::JOINED) cs::joining_think(*this, player);
+        if (sdk::field<CBasePlayer::m_iJoiningState>(player) != JOINED) cs::joining_think(*this, player);
     });
     re.player_post_think().set_original([](CBasePlayer*) {});
     re.player_take_damage().set_original(
@@ -358,7 +358,7 @@ void Game::put_in_server(edict_t* entity) {
     entity->v.iuser1 = OBS_NONE;
     sdk::field<CBasePlayer::m_iTeam>(player) = static_cast<int>(Team::Unassigned);
     sdk::field<CBasePlayer::m_bJustConnected>(player) = true;
-    sdk::field<CBasePlayer::m_iJoiningState>(player) = cs::SHOWLTEXT;
+    sdk::field<CBasePlayer::m_iJoiningState>(player) = SHOWLTEXT;
     sdk::field<CBasePlayer::m_bTeamChanged>(player) = false;
     sdk::field<CBasePlayer::m_iMenu>(player) = 0;
     view(index) = PlayerView{view(index).vgui_menus, {}, 0, {}};

@@ -14,6 +14,7 @@
 
 #include "host/platform/abi_check.h"
 #include "sdk/regamedll/game_classes.h"
+#include "sdk/regamedll/game_constants.h"
 #include "sdk/regamedll/regamedll_api.h"
 
 namespace host {
@@ -21,17 +22,9 @@ namespace host {
 class Server;
 class Game;
 
-enum class Team : int { Unassigned = 0, T = 1, CT = 2, Spectator = 3 };
+enum class Team : int { Unassigned = UNASSIGNED, T = TERRORIST, CT = ::CT, Spectator = SPECTATOR };
 const char* team_name(Team team);  // "TERRORIST", "CT", "SPECTATOR", "UNASSIGNED"
 
-// CS camera restrictions (GetForceCamera results).
-inline constexpr int CAMERA_MODE_SPEC_ANYONE = 0;
-inline constexpr int CAMERA_MODE_SPEC_ONLY_TEAM = 1;
-inline constexpr int CAMERA_MODE_SPEC_ONLY_FIRST_PERSON = 2;
-
-inline constexpr int VGUI_Menu_Team = 2;
-inline constexpr int MENU_KEY_1 = 1 << 0, MENU_KEY_2 = 1 << 1, MENU_KEY_5 = 1 << 4, MENU_KEY_6 = 1 << 5,
-                     MENU_KEY_0 = 1 << 9;
 inline constexpr int GIB_NEVER = 0, GIB_ALWAYS = 2;
 
 // The game rules object: CGameRules' vtable (ChangePlayerTeam in its slot) and storage in which

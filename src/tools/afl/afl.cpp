@@ -1,6 +1,7 @@
 #include "tools/afl/afl.h"
 
 #include "hooks/server_hooks.h"
+#include "sdk/regamedll/game_constants.h"
 #include "server/server_apis.h"
 #include "services/player_access.h"
 #include "services/tool_setup.h"
@@ -50,7 +51,7 @@ int OnGetForceCamera(void*, GetForceCameraChain* chain, CBasePlayer* observer) {
         return restriction;
     }
     const AccessMask mask = ParseAccessLetters(afl_access != nullptr ? afl_access->string : "");
-    return HasAccess(IndexOfEdict(vars->pContainingEntity), mask) ? 0 : restriction;
+    return HasAccess(IndexOfEdict(vars->pContainingEntity), mask) ? CAMERA_MODE_SPEC_ANYONE : restriction;
 }
 
 class AdminFreeLook {

@@ -1,6 +1,7 @@
 #include "tools/uct/uct.h"
 
 #include "hooks/server_hooks.h"
+#include "sdk/regamedll/game_constants.h"
 #include "server/server_apis.h"
 #include "services/player_access.h"
 #include "services/tool_setup.h"
@@ -10,10 +11,8 @@ namespace {
 cvar_t* uct_enable = nullptr;
 cvar_t* uct_access = nullptr;
 
-constexpr int kTeamSelectMenu = 2;
-constexpr int kSpectatorSlot = 6;
-// Keys 1, 2, 5, 6 and 0.
-constexpr int kTeamSelectSpectKeys = 563;
+// The team menu with the spectator choice: keys 1, 2, 5, 6 and 0.
+constexpr int kTeamSelectSpectKeys = MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_6 | MENU_KEY_0;
 
 // Follows uct_access from its reset at start-up on (its change handler computes it).
 AccessMask UctAccessMask = 0;
@@ -35,18 +34,18 @@ using PostThinkChain = ReGameDllCBasePlayer_PostThinkPoint::ChainType;
 
 void OnShowVGUIMenu(void*, ShowVGUIMenuChain* chain, CBasePlayer* player, int menu_type, int key_mask,
                     char* menu_name) {
-    if (menu_type == kTeamSelectMenu && IsAdmin(player)) {
+    if (menu_type == VGUI_Menu_Team && IsAdmin(player)) {
         if (CCSEntity* extension = sdk::field<CBaseEntity::m_pEntity>(player)) {
             sdk::field<CCSPlayer::m_bForceShowMenu>(extension, ServerApis.csentity_version) = true;
         }
-        call_next(chain, player, kTeamSelectMenu, kTeamSelectSpectKeys, TeamSelectSpectMenu);
+        call_next(chain, player, VGUI_Menu_Team, kTeamSelectSpectKeys, TeamSelectSpectMenu);
         return;
     }
     call_next(chain, player, menu_type, key_mask, menu_name);
 }
 
 int OnHandleMenuChooseTeam(void*, ChooseTeamChain* chain, CBasePlayer* player, int slot) {
-    if (slot == kSpectatorSlot && IsAdmin(player)) {
+    if (slot == MENU_SLOT_TEAM_SPECT && IsAdmin(player)) {
         if (IsAlive(sdk::field<CBaseEntity::pev>(player)->pContainingEntity)) {
             if (CGameRules* rules = ServerApis.regamedll->GetGameRules()) {
                 rules->ChangePlayerTeam(player, "SPECTATOR", 1, 0);
