@@ -39,6 +39,11 @@ std::string Describe(const Spelling<T>& s) {
     return "\"" + std::string(s.text) + "\"";
 }
 
+template <typename T>
+void PrintTo(const Spelling<T>& s, std::ostream* os) {
+    *os << Describe(s);
+}
+
 class IntegerSpellings : public ::testing::TestWithParam<IntegerSpelling> {};
 
 TEST_P(IntegerSpellings, ReadAsPercentIReadsThem) {
@@ -64,19 +69,35 @@ TEST_P(IntegerSpellings, ReadAsPercentIReadsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     ScanNumbers, IntegerSpellings,
-    ::testing::Values(
-        IntegerSpelling{"42", true, 42, 2}, IntegerSpelling{" \t\n\v\f\r7", true, 7, 7},
-        IntegerSpelling{"-17x", true, -17, 3}, IntegerSpelling{"+5", true, 5, 2}, IntegerSpelling{"0x1F", true, 31, 4},
-        IntegerSpelling{"-0XfF", true, -255, 5}, IntegerSpelling{"0x", true, 0, 2}, IntegerSpelling{"0xg", true, 0, 2},
-        IntegerSpelling{"-0x 2", true, 0, 3}, IntegerSpelling{"010", true, 8, 3}, IntegerSpelling{"08", true, 0, 1},
-        IntegerSpelling{"0", true, 0, 1}, IntegerSpelling{"1e5", true, 1, 1}, IntegerSpelling{"12abc", true, 12, 2},
-        IntegerSpelling{"2147483647", true, INT_MAX, 10}, IntegerSpelling{"2147483648", true, INT_MAX, 10},
-        IntegerSpelling{"-2147483648", true, INT_MIN, 11}, IntegerSpelling{"-2147483649", true, INT_MIN, 11},
-        IntegerSpelling{"99999999999999999999", true, INT_MAX, 20}, IntegerSpelling{"0xffffffffff", true, INT_MAX, 12},
-        IntegerSpelling{"-077777777777", true, INT_MIN, 13}, IntegerSpelling{"", false, 0, 0},
-        IntegerSpelling{"   ", false, 0, 0}, IntegerSpelling{"+", false, 0, 0}, IntegerSpelling{"-", false, 0, 0},
-        IntegerSpelling{"- 5", false, 0, 0}, IntegerSpelling{"+-5", false, 0, 0}, IntegerSpelling{"x1", false, 0, 0},
-        IntegerSpelling{".5", false, 0, 0}));
+    ::testing::Values(IntegerSpelling{.text = "42", .read = true, .value = 42, .consumed = 2},
+                      IntegerSpelling{.text = " \t\n\v\f\r7", .read = true, .value = 7, .consumed = 7},
+                      IntegerSpelling{.text = "-17x", .read = true, .value = -17, .consumed = 3},
+                      IntegerSpelling{.text = "+5", .read = true, .value = 5, .consumed = 2},
+                      IntegerSpelling{.text = "0x1F", .read = true, .value = 31, .consumed = 4},
+                      IntegerSpelling{.text = "-0XfF", .read = true, .value = -255, .consumed = 5},
+                      IntegerSpelling{.text = "0x", .read = true, .value = 0, .consumed = 2},
+                      IntegerSpelling{.text = "0xg", .read = true, .value = 0, .consumed = 2},
+                      IntegerSpelling{.text = "-0x 2", .read = true, .value = 0, .consumed = 3},
+                      IntegerSpelling{.text = "010", .read = true, .value = 8, .consumed = 3},
+                      IntegerSpelling{.text = "08", .read = true, .value = 0, .consumed = 1},
+                      IntegerSpelling{.text = "0", .read = true, .value = 0, .consumed = 1},
+                      IntegerSpelling{.text = "1e5", .read = true, .value = 1, .consumed = 1},
+                      IntegerSpelling{.text = "12abc", .read = true, .value = 12, .consumed = 2},
+                      IntegerSpelling{.text = "2147483647", .read = true, .value = INT_MAX, .consumed = 10},
+                      IntegerSpelling{.text = "2147483648", .read = true, .value = INT_MAX, .consumed = 10},
+                      IntegerSpelling{.text = "-2147483648", .read = true, .value = INT_MIN, .consumed = 11},
+                      IntegerSpelling{.text = "-2147483649", .read = true, .value = INT_MIN, .consumed = 11},
+                      IntegerSpelling{.text = "99999999999999999999", .read = true, .value = INT_MAX, .consumed = 20},
+                      IntegerSpelling{.text = "0xffffffffff", .read = true, .value = INT_MAX, .consumed = 12},
+                      IntegerSpelling{.text = "-077777777777", .read = true, .value = INT_MIN, .consumed = 13},
+                      IntegerSpelling{.text = "", .read = false, .value = 0, .consumed = 0},
+                      IntegerSpelling{.text = "   ", .read = false, .value = 0, .consumed = 0},
+                      IntegerSpelling{.text = "+", .read = false, .value = 0, .consumed = 0},
+                      IntegerSpelling{.text = "-", .read = false, .value = 0, .consumed = 0},
+                      IntegerSpelling{.text = "- 5", .read = false, .value = 0, .consumed = 0},
+                      IntegerSpelling{.text = "+-5", .read = false, .value = 0, .consumed = 0},
+                      IntegerSpelling{.text = "x1", .read = false, .value = 0, .consumed = 0},
+                      IntegerSpelling{.text = ".5", .read = false, .value = 0, .consumed = 0}));
 
 bool SameDouble(double a, double b) {
     if (std::isnan(a) || std::isnan(b)) {
@@ -112,33 +133,59 @@ INSTANTIATE_TEST_SUITE_P(
     ScanNumbers, DoubleSpellings,
     ::testing::Values(
         // Decimal forms; an exponent mark without digits is taken in and counts for nothing.
-        DoubleSpelling{"0.5", true, 0.5, 3}, DoubleSpelling{"  -1", true, -1.0, 4}, DoubleSpelling{"+.5", true, 0.5, 3},
-        DoubleSpelling{"5.", true, 5.0, 2}, DoubleSpelling{"007", true, 7.0, 3}, DoubleSpelling{"-0", true, -0.0, 2},
-        DoubleSpelling{"1e", true, 1.0, 2}, DoubleSpelling{"1e+", true, 1.0, 3}, DoubleSpelling{"1E-1", true, 0.1, 4},
-        DoubleSpelling{"2.5e1x", true, 25.0, 5}, DoubleSpelling{"1e+-5", true, 1.0, 3},
-        DoubleSpelling{"1.2.3", true, 1.2, 3}, DoubleSpelling{"1e5.5", true, 1e5, 3},
-        DoubleSpelling{"1e999", true, kInf, 5}, DoubleSpelling{"-1e999", true, -kInf, 6},
-        DoubleSpelling{"1e-999", true, 0.0, 6}, DoubleSpelling{"0.0000005", true, 0.0000005, 9},
+        DoubleSpelling{.text = "0.5", .read = true, .value = 0.5, .consumed = 3},
+        DoubleSpelling{.text = "  -1", .read = true, .value = -1.0, .consumed = 4},
+        DoubleSpelling{.text = "+.5", .read = true, .value = 0.5, .consumed = 3},
+        DoubleSpelling{.text = "5.", .read = true, .value = 5.0, .consumed = 2},
+        DoubleSpelling{.text = "007", .read = true, .value = 7.0, .consumed = 3},
+        DoubleSpelling{.text = "-0", .read = true, .value = -0.0, .consumed = 2},
+        DoubleSpelling{.text = "1e", .read = true, .value = 1.0, .consumed = 2},
+        DoubleSpelling{.text = "1e+", .read = true, .value = 1.0, .consumed = 3},
+        DoubleSpelling{.text = "1E-1", .read = true, .value = 0.1, .consumed = 4},
+        DoubleSpelling{.text = "2.5e1x", .read = true, .value = 25.0, .consumed = 5},
+        DoubleSpelling{.text = "1e+-5", .read = true, .value = 1.0, .consumed = 3},
+        DoubleSpelling{.text = "1.2.3", .read = true, .value = 1.2, .consumed = 3},
+        DoubleSpelling{.text = "1e5.5", .read = true, .value = 1e5, .consumed = 3},
+        DoubleSpelling{.text = "1e999", .read = true, .value = kInf, .consumed = 5},
+        DoubleSpelling{.text = "-1e999", .read = true, .value = -kInf, .consumed = 6},
+        DoubleSpelling{.text = "1e-999", .read = true, .value = 0.0, .consumed = 6},
+        DoubleSpelling{.text = "0.0000005", .read = true, .value = 0.0000005, .consumed = 9},
         // Hexadecimal forms; "0x" alone is no number, "0x." is the 0 before the x.
-        DoubleSpelling{"0x1p-2", true, 0.25, 6}, DoubleSpelling{"0X1.8P1", true, 3.0, 7},
-        DoubleSpelling{"0xa.8", true, 10.5, 5}, DoubleSpelling{"-0x.8p1", true, -1.0, 7},
-        DoubleSpelling{"0x1p", true, 1.0, 4}, DoubleSpelling{"0x1e", true, 30.0, 4},
-        DoubleSpelling{"0x.", true, 0.0, 3}, DoubleSpelling{"0x1p99999", true, kInf, 9},
-        DoubleSpelling{"0x1p-1074", true, 0x1p-1074, 9}, DoubleSpelling{"0x1.8p-1074", true, 0x1p-1073, 11},
-        DoubleSpelling{"0x1p-1075", true, 0.0, 9}, DoubleSpelling{"0x1.000001p-1075", true, 0x1p-1074, 16},
-        DoubleSpelling{"0x1.fffffffffffff8p-1023", true, 0x1p-1022, 24},
-        DoubleSpelling{"0x1.00000000000008p0", true, 1.0, 20},
-        DoubleSpelling{"0x1.00000000000008000001p0", true, 1.0000000000000002, 26},
-        DoubleSpelling{"0x10000000000000001", true, 18446744073709551616.0, 19},
+        DoubleSpelling{.text = "0x1p-2", .read = true, .value = 0.25, .consumed = 6},
+        DoubleSpelling{.text = "0X1.8P1", .read = true, .value = 3.0, .consumed = 7},
+        DoubleSpelling{.text = "0xa.8", .read = true, .value = 10.5, .consumed = 5},
+        DoubleSpelling{.text = "-0x.8p1", .read = true, .value = -1.0, .consumed = 7},
+        DoubleSpelling{.text = "0x1p", .read = true, .value = 1.0, .consumed = 4},
+        DoubleSpelling{.text = "0x1e", .read = true, .value = 30.0, .consumed = 4},
+        DoubleSpelling{.text = "0x.", .read = true, .value = 0.0, .consumed = 3},
+        DoubleSpelling{.text = "0x1p99999", .read = true, .value = kInf, .consumed = 9},
+        DoubleSpelling{.text = "0x1p-1074", .read = true, .value = 0x1p-1074, .consumed = 9},
+        DoubleSpelling{.text = "0x1.8p-1074", .read = true, .value = 0x1p-1073, .consumed = 11},
+        DoubleSpelling{.text = "0x1p-1075", .read = true, .value = 0.0, .consumed = 9},
+        DoubleSpelling{.text = "0x1.000001p-1075", .read = true, .value = 0x1p-1074, .consumed = 16},
+        DoubleSpelling{.text = "0x1.fffffffffffff8p-1023", .read = true, .value = 0x1p-1022, .consumed = 24},
+        DoubleSpelling{.text = "0x1.00000000000008p0", .read = true, .value = 1.0, .consumed = 20},
+        DoubleSpelling{.text = "0x1.00000000000008000001p0", .read = true, .value = 1.0000000000000002, .consumed = 26},
+        DoubleSpelling{.text = "0x10000000000000001", .read = true, .value = 18446744073709551616.0, .consumed = 19},
         // Words, whole or not at all.
-        DoubleSpelling{"inf", true, kInf, 3}, DoubleSpelling{"-Infinity", true, -kInf, 9},
-        DoubleSpelling{"info", true, kInf, 3}, DoubleSpelling{"nan", true, kNaN, 3},
-        DoubleSpelling{"NaN(1)", true, kNaN, 3},
+        DoubleSpelling{.text = "inf", .read = true, .value = kInf, .consumed = 3},
+        DoubleSpelling{.text = "-Infinity", .read = true, .value = -kInf, .consumed = 9},
+        DoubleSpelling{.text = "info", .read = true, .value = kInf, .consumed = 3},
+        DoubleSpelling{.text = "nan", .read = true, .value = kNaN, .consumed = 3},
+        DoubleSpelling{.text = "NaN(1)", .read = true, .value = kNaN, .consumed = 3},
         // No number at all.
-        DoubleSpelling{"", false, 0, 0}, DoubleSpelling{" ", false, 0, 0}, DoubleSpelling{"+", false, 0, 0},
-        DoubleSpelling{".", false, 0, 0}, DoubleSpelling{"-.", false, 0, 0}, DoubleSpelling{"e5", false, 0, 0},
-        DoubleSpelling{"0x", false, 0, 0}, DoubleSpelling{"-0x", false, 0, 0}, DoubleSpelling{"0xp1", false, 0, 0},
-        DoubleSpelling{"infinit", false, 0, 0}, DoubleSpelling{"in", false, 0, 0}, DoubleSpelling{"na", false, 0, 0},
-        DoubleSpelling{"x", false, 0, 0}));
+        DoubleSpelling{.text = "", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = " ", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "+", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = ".", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "-.", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "e5", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "0x", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "-0x", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "0xp1", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "infinit", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "in", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "na", .read = false, .value = 0, .consumed = 0},
+        DoubleSpelling{.text = "x", .read = false, .value = 0, .consumed = 0}));
 
 }  // namespace
