@@ -2,7 +2,9 @@
 // dispatch follows Metamod's result codes, and a story runs end to end with the real module.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "case_printer.h"
@@ -157,6 +159,28 @@ TEST(HostMetamod, SupersedingPreHookHandsItsResultToTheEngine) {
     server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientConnect>(false);
     Player ann = server.connect("ann");
     EXPECT_TRUE(server.engine().client(ann.index)->connected);
+}
+
+// The printf-style entries of the engine, Metamod and AMX Mod X format whole texts: a real
+// engine's limits are not the substitute's to invent.
+TEST(HostFormat, PrintfStyleEntriesKeepALongTextWhole) {
+    Server server;
+    const std::string text = std::string(5000, 'x') + "!";
+    auto request = server.amxx().request_function();
+    using PrintSrvConsole = void (*)(const char*, ...);
+    const std::vector<std::pair<const char*, std::function<void()>>> entries = {
+        {"engine pfnEngineFprintf", [&] { server.engine().functions().pfnEngineFprintf(nullptr, "%s", text.c_str()); }},
+        {"Metamod's dispatched pfnEngineFprintf",
+         [&] { server.metamod().game_engine()->pfnEngineFprintf(nullptr, "%s", text.c_str()); }},
+        {"Metamod's pfnLogConsole", [&] { server.metamod().mutil()->pfnLogConsole(nullptr, "%s", text.c_str()); }},
+        {"AMX Mod X's PrintSrvConsole",
+         [&] { reinterpret_cast<PrintSrvConsole>(request("PrintSrvConsole"))("%s", text.c_str()); }},
+    };
+    for (const auto& [name, print] : entries) {
+        server.in_server(print);
+        ASSERT_FALSE(server.console_output().empty()) << name;
+        EXPECT_EQ(server.console_output().back(), text) << name;
+    }
 }
 
 TEST(HostStory, AdminFreeLookAndTeamMenuWithTheModule) {
