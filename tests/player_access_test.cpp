@@ -77,7 +77,7 @@ TEST_P(AccessMaskRule, HoldsForTheParsedAndTheCachedMask) {
         const Player player = scene.server.connect("player", c.player);
         scene.server.join_team(player, host::Team::CT);
         // A living player's spectator choice is the module's only when he is admitted.
-        EXPECT_EQ(scene.server.choose_team(player, 6), c.admitted ? 1 : 0) << "uct";
+        EXPECT_EQ(scene.server.choose_team(player, MENU_SLOT_TEAM_SPECT), c.admitted ? 1 : 0) << "uct";
         EXPECT_EQ(scene.server.team(player), c.admitted ? host::Team::Spectator : host::Team::CT) << "uct";
     }
 }

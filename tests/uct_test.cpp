@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
                          ::testing::Combine(::testing::Values(ChoiceCase{.name = "LivingAdminSpectates",
                                                                          .admin = true,
                                                                          .alive = true,
-                                                                         .slot = 6,
+                                                                         .slot = MENU_SLOT_TEAM_SPECT,
                                                                          .team_after = Team::Spectator,
                                                                          .result = 1,
                                                                          .game_asked = false,
@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
                                                               ChoiceCase{.name = "DeadAdminSpectatesThroughTheGame",
                                                                          .admin = true,
                                                                          .alive = false,
-                                                                         .slot = 6,
+                                                                         .slot = MENU_SLOT_TEAM_SPECT,
                                                                          .team_after = Team::Spectator,
                                                                          .result = 1,
                                                                          .game_asked = true,
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
                                                               ChoiceCase{.name = "LivingAdminChangesTeamThroughTheGame",
                                                                          .admin = true,
                                                                          .alive = true,
-                                                                         .slot = 1,
+                                                                         .slot = MENU_SLOT_TEAM_TERRORIST,
                                                                          .team_after = Team::T,
                                                                          .result = 1,
                                                                          .game_asked = true,
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
                                                               ChoiceCase{.name = "LivingAdminAutoTeamThroughTheGame",
                                                                          .admin = true,
                                                                          .alive = true,
-                                                                         .slot = 5,
+                                                                         .slot = MENU_SLOT_TEAM_RANDOM,
                                                                          .team_after = Team::T,
                                                                          .result = 1,
                                                                          .game_asked = true,
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
                                                               ChoiceCase{.name = "LivingAdminOtherSlotThroughTheGame",
                                                                          .admin = true,
                                                                          .alive = true,
-                                                                         .slot = 3,
+                                                                         .slot = MENU_SLOT_TEAM_VIP,
                                                                          .team_after = Team::CT,
                                                                          .result = 0,
                                                                          .game_asked = true,
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
                                                               ChoiceCase{.name = "LivingPlayerIsRefusedTheSpectators",
                                                                          .admin = false,
                                                                          .alive = true,
-                                                                         .slot = 6,
+                                                                         .slot = MENU_SLOT_TEAM_SPECT,
                                                                          .team_after = Team::T,
                                                                          .result = 0,
                                                                          .game_asked = true,
@@ -309,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(Uct, TeamChoice,
                                                               ChoiceCase{.name = "DeadPlayerSpectates",
                                                                          .admin = false,
                                                                          .alive = false,
-                                                                         .slot = 6,
+                                                                         .slot = MENU_SLOT_TEAM_SPECT,
                                                                          .team_after = Team::Spectator,
                                                                          .result = 1,
                                                                          .game_asked = true,
@@ -340,7 +340,7 @@ TEST(Uct, WithoutGameRulesTheLivingAdminsChoiceGoesToTheGame) {
     scene.server().change_map("de_aztec");
     ASSERT_EQ(scene.server().game().rules(), nullptr);
     scene.server().join_team(scene.admin, Team::CT);
-    EXPECT_EQ(scene.server().choose_team(scene.admin, 6), 0);
+    EXPECT_EQ(scene.server().choose_team(scene.admin, MENU_SLOT_TEAM_SPECT), 0);
     EXPECT_EQ(scene.server().team(scene.admin), Team::CT);
     EXPECT_TRUE(scene.server().alive(scene.admin));
     EXPECT_EQ(scene.centre_texts(scene.admin), std::vector<std::string>{"#Cannot_Be_Spectator"});
@@ -415,7 +415,7 @@ TEST_P(TeamChangeAccess, MaskIsKeptFromTheAccessVariablesChanges) {
     EXPECT_EQ(support::cvar_text(scene.server(), "uct_access"), c.stored);
     support::set_cvar(scene.server(), "uct_enable", "1");
     // The living chooser's spectator choice is taken by the module only when he is admitted.
-    EXPECT_EQ(scene.server().choose_team(scene.admin, 6), c.admitted ? 1 : 0);
+    EXPECT_EQ(scene.server().choose_team(scene.admin, MENU_SLOT_TEAM_SPECT), c.admitted ? 1 : 0);
     EXPECT_EQ(scene.server().team(scene.admin), c.admitted ? Team::Spectator : Team::CT);
 }
 
@@ -490,7 +490,7 @@ TEST_P(UnloadWithBothTools, LeavesNothingOfTheModuleRegistered) {
     // The game goes on with its own rules.
     server.run_frames(2);
     EXPECT_EQ(scene.team_menu(scene.admin)->keys, kGameKeys);
-    EXPECT_EQ(server.choose_team(scene.admin, 6), 0);
+    EXPECT_EQ(server.choose_team(scene.admin, MENU_SLOT_TEAM_SPECT), 0);
     server.kill(scene.admin);
     EXPECT_FALSE(support::roams_freely(server, scene.admin));
 }

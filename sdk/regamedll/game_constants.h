@@ -31,8 +31,8 @@ inline constexpr int MENU_KEY_1 = 1 << 0, MENU_KEY_2 = 1 << 1, MENU_KEY_3 = 1 <<
                      MENU_KEY_9 = 1 << 8, MENU_KEY_0 = 1 << 9;
 
 // The team menu's slots (HandleMenu_ChooseTeam's slot).
-inline constexpr int MENU_SLOT_TEAM_TERRORIST = 1, MENU_SLOT_TEAM_CT = 2, MENU_SLOT_TEAM_RANDOM = 5,
-                     MENU_SLOT_TEAM_SPECT = 6;
+inline constexpr int MENU_SLOT_TEAM_TERRORIST = 1, MENU_SLOT_TEAM_CT = 2, MENU_SLOT_TEAM_VIP = 3,
+                     MENU_SLOT_TEAM_RANDOM = 5, MENU_SLOT_TEAM_SPECT = 6;
 
 // VGUI menu ids (ShowVGUIMenu's menu type).
 inline constexpr int VGUI_Menu_Team = 2, VGUI_Menu_Class_T = 26, VGUI_Menu_Class_CT = 27;
