@@ -326,7 +326,7 @@ private:
             if (!p) return;
             std::optional<host::Player> killer;
             if (!step.other.empty() && !(killer = in_game(step, step.other))) return;
-            server_.kill(*p, killer, step.gib ? host::GIB_ALWAYS : host::GIB_NEVER);
+            server_.kill(*p, killer, step.gib ? GIB_ALWAYS : GIB_NEVER);
             return;
         }
         case Verb::Spectate: {

@@ -250,7 +250,7 @@ TEST_P(TeamChoice, LivingAdminsJoinTheSpectatorsEverythingElseIsTheGames) {
     if (c.killed) {
         ASSERT_EQ(deaths.size(), deaths_before + 1);
         EXPECT_EQ(deaths.back(), chooser.index);
-        EXPECT_EQ(gibs, std::vector<int>{host::GIB_NEVER});
+        EXPECT_EQ(gibs, std::vector<int>{GIB_NEVER});
         EXPECT_FALSE(server.alive(chooser));
     } else {
         EXPECT_EQ(deaths.size(), deaths_before);

@@ -201,7 +201,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
             entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
             if (!alive(player)) return 0;
             pev->health -= damage;
-            if (pev->health <= 0) kill(player, attacker, GIB_NEVER);
+            if (pev->health <= 0) kill(player, attacker, GIB_NORMAL);
             return 1;
         });
     re.player_killed().set_original([this](CBasePlayer* player, entvars_t* attacker, int) {

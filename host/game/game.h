@@ -25,8 +25,6 @@ class Game;
 enum class Team : int { Unassigned = UNASSIGNED, T = TERRORIST, CT = ::CT, Spectator = SPECTATOR };
 const char* team_name(Team team);  // "TERRORIST", "CT", "SPECTATOR", "UNASSIGNED"
 
-inline constexpr int GIB_NEVER = 0, GIB_ALWAYS = 2;
-
 // The game rules object: CGameRules' vtable (ChangePlayerTeam in its slot) and storage in which
 // CHalfLifeMultiplay's members lie at their offsets.
 class HostGameRules final : public CGameRules {

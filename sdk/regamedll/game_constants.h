@@ -25,6 +25,9 @@ enum _Menu {
 
 enum TeamName { UNASSIGNED = 0, TERRORIST = 1, CT = 2, SPECTATOR = 3 };
 
+// How a killed entity falls (Killed's gib argument).
+inline constexpr int GIB_NORMAL = 0, GIB_NEVER = 1, GIB_ALWAYS = 2;
+
 // Key bits of a menu (ShowVGUIMenu's key mask, the old-style menu's keys): key 0 is the tenth.
 inline constexpr int MENU_KEY_1 = 1 << 0, MENU_KEY_2 = 1 << 1, MENU_KEY_3 = 1 << 2, MENU_KEY_4 = 1 << 3,
                      MENU_KEY_5 = 1 << 4, MENU_KEY_6 = 1 << 5, MENU_KEY_7 = 1 << 6, MENU_KEY_8 = 1 << 7,
