@@ -47,6 +47,21 @@ class CBaseEntity {
 public:
     CBaseEntity() = delete;
 
+    // No virtual destructor, so the slots are the same on both systems. Slots 0 to 39 are not
+    // called; virtuals are called through this declaration, never through a cast function pointer
+    // (on Windows they are thiscall).
+#define SDK_ENTITY_UNUSED(n) SDK_UNUSED_SLOT(entity_##n)
+    // clang-format off
+    SDK_ENTITY_UNUSED(0) SDK_ENTITY_UNUSED(1) SDK_ENTITY_UNUSED(2) SDK_ENTITY_UNUSED(3) SDK_ENTITY_UNUSED(4) SDK_ENTITY_UNUSED(5) SDK_ENTITY_UNUSED(6) SDK_ENTITY_UNUSED(7)
+    SDK_ENTITY_UNUSED(8) SDK_ENTITY_UNUSED(9) SDK_ENTITY_UNUSED(10) SDK_ENTITY_UNUSED(11) SDK_ENTITY_UNUSED(12) SDK_ENTITY_UNUSED(13) SDK_ENTITY_UNUSED(14) SDK_ENTITY_UNUSED(15)
+    SDK_ENTITY_UNUSED(16) SDK_ENTITY_UNUSED(17) SDK_ENTITY_UNUSED(18) SDK_ENTITY_UNUSED(19) SDK_ENTITY_UNUSED(20) SDK_ENTITY_UNUSED(21) SDK_ENTITY_UNUSED(22) SDK_ENTITY_UNUSED(23)
+    SDK_ENTITY_UNUSED(24) SDK_ENTITY_UNUSED(25) SDK_ENTITY_UNUSED(26) SDK_ENTITY_UNUSED(27) SDK_ENTITY_UNUSED(28) SDK_ENTITY_UNUSED(29) SDK_ENTITY_UNUSED(30) SDK_ENTITY_UNUSED(31)
+    SDK_ENTITY_UNUSED(32) SDK_ENTITY_UNUSED(33) SDK_ENTITY_UNUSED(34) SDK_ENTITY_UNUSED(35) SDK_ENTITY_UNUSED(36) SDK_ENTITY_UNUSED(37) SDK_ENTITY_UNUSED(38) SDK_ENTITY_UNUSED(39)
+#undef SDK_ENTITY_UNUSED
+    virtual int SDK_THISCALL IsPlayer() = 0;     // slot 40
+    virtual int SDK_THISCALL IsNetClient() = 0;  // slot 41; bots answer false
+    // clang-format on
+
     struct pev : sdk::FieldAt<entvars_t*, 4, 4> {};
     struct m_pGoalEnt : sdk::FieldAt<CBaseEntity*, 8, 8> {};
     struct m_pLink : sdk::FieldAt<CBaseEntity*, 12, 12> {};

@@ -3,6 +3,7 @@
 #include "hooks/hook_chain.h"
 #include "server/server_apis.h"
 #include "services/cvars.h"
+#include "services/localization.h"
 #include "services/player_access.h"
 #include "support/static_owner.h"
 #include "tools/afl/afl.h"
@@ -15,8 +16,6 @@ namespace {
 
 // The seven start-up handles, from the query until the start-up run (or detach) deletes them.
 StaticOwner<HookSet> StartupHandles;
-
-cvar_t* vantorel_lang = nullptr;
 
 // Runs the whole start-up nested inside itself, and removes every start-up handler on the way
 // out, whatever the result.
@@ -31,8 +30,8 @@ int32_t CoreStartup(void*, ModuleChain* chain) {
 }
 
 int32_t LanguageStartup(void*, ModuleChain* chain) {
-    vantorel_lang = RegisterCvar("vantorel_lang", "server");
-    if (vantorel_lang == nullptr) {
+    LanguageCvar = RegisterCvar("vantorel_lang", "server");
+    if (LanguageCvar == nullptr) {
         return -1;
     }
     const int32_t result = call_next(chain);

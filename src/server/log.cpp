@@ -40,9 +40,3 @@ void LogVersionError(const char* advice, const char* format, ...) {
     std::fputs("\n", stdout);
     std::fflush(stdout);
 }
-
-void LogToServer(const char* text) {
-    if (EngineFunctions.pfnAlertMessage != nullptr) {
-        EngineFunctions.pfnAlertMessage(at_logged, "%s", text);
-    }
-}

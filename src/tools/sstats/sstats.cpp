@@ -1,9 +1,22 @@
 #include "tools/sstats/sstats.h"
 
-#include <cstdio>
+#include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "hooks/metamod_hooks.h"
+#include "hooks/server_hooks.h"
+#include "platform/process_stats.h"
+#include "sdk/regamedll/game_classes.h"
+#include "services/client_messages.h"
 #include "services/player_access.h"
 #include "services/tool_setup.h"
+#include "tools/sstats/figures.h"
 
 namespace {
 
@@ -22,7 +35,197 @@ float HudX = 0;
 float HudY = 0;
 ColorBytes HudColor{};
 
-class StatisticsHud {};
+constexpr int kHudChannel = 5;
+
+enum DisplayItem : uint32_t {
+    kFramesPerSecond = 1u << 0,
+    kCpuShare = 1u << 1,
+    kVirtualMemory = 1u << 2,
+    kPhysicalMemory = 1u << 3,
+};
+
+// Blanks at both ends, then bars at both ends; blanks after a removed bar stay.
+void TrimLine(Text& line) {
+    TrimWhitespace(line);
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && line[begin] == '|') {
+        ++begin;
+    }
+    while (end > begin && line[end - 1] == '|') {
+        --end;
+    }
+    if (begin != 0 || end != line.size()) {
+        line.assign(line.c_str() + begin, end - begin);
+    }
+}
+
+Text BuildLine(uint32_t frames_per_second) {
+    Text line;
+    if ((DisplayFlags & kFramesPerSecond) != 0) {
+        line.append(FormatText(" | FPS: %u", frames_per_second).c_str());
+    }
+    if ((DisplayFlags & kCpuShare) != 0) {
+        line.append(FormatText(" | CPU: %.2f", platform::SampleCpuShare()).c_str());
+    }
+    if ((DisplayFlags & kVirtualMemory) != 0) {
+        line.append(FormatText(" | Virt. Memory: %s", FormatByteSize(platform::ReadVirtualSize()).c_str()).c_str());
+    }
+    if ((DisplayFlags & kPhysicalMemory) != 0) {
+        line.append(FormatText(" | Phys. Memory: %s", FormatByteSize(platform::ReadPhysicalSize()).c_str()).c_str());
+    }
+    TrimLine(line);
+    return line;
+}
+
+// Bots and other entities that are no network client answer false.
+bool IsNetClient(edict_t* entity) {
+    auto* object = static_cast<CBaseEntity*>(entity->pvPrivateData);
+    return object->IsNetClient() != 0;
+}
+
+bool IsToggleCommand() {
+    if (EngineFunctions.pfnCmd_Argv == nullptr) {
+        return false;
+    }
+    const char* command = EngineFunctions.pfnCmd_Argv(0);
+    if (command == nullptr || (std::strcmp(command, "say") != 0 && std::strcmp(command, "say_team") != 0)) {
+        return false;
+    }
+    const char* argument = EngineFunctions.pfnCmd_Argv(1);
+    const char* expected = sstats_command != nullptr ? sstats_command->string : nullptr;
+    return argument != nullptr && argument[0] != '\0' && expected != nullptr && strcasecmp(argument, expected) == 0;
+}
+
+using StartFrameChain = DllStartFramePoint::ChainType;
+using DropClientChain = ReHldsSV_DropClientPoint::ChainType;
+using ServerDeactivateChain = DllServerDeactivatePoint::ChainType;
+using ClientCommandChain = DllClientCommandPoint::ChainType;
+
+// The line and its viewers. Its frame, drop and deactivation hooks run only while somebody views
+// the line; the command hook runs for the object's whole life.
+class StatisticsHud {
+public:
+    StatisticsHud() {
+        frame_hook_ =
+            hook_dll_StartFrame(&OnStartFrame, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
+        hooks_.add(frame_hook_);
+        drop_hook_ = hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
+        hooks_.add(drop_hook_);
+        deactivate_hook_ = hook_dll_ServerDeactivate(&OnServerDeactivate, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT,
+                                                     HookState::Disabled);
+        hooks_.add(deactivate_hook_);
+        command_hook_.reset(
+            hook_dll_ClientCommand(&OnClientCommand, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Enabled));
+        command_hook_->claim();
+        params_.channel = kHudChannel;
+    }
+    StatisticsHud(const StatisticsHud&) = delete;
+    StatisticsHud& operator=(const StatisticsHud&) = delete;
+
+    // The command hook goes first, then the set's handles in order.
+    ~StatisticsHud() { command_hook_.reset(); }
+
+private:
+    static void OnStartFrame(void* self, StartFrameChain* chain) {
+        call_next(chain);
+        static_cast<StatisticsHud*>(self)->frame();
+    }
+
+    static void OnDropClient(void* self, DropClientChain* chain, IGameClient* client, bool crash, const char* reason) {
+        if (client != nullptr) {
+            if (edict_t* entity = client->GetEdict()) {
+                static_cast<StatisticsHud*>(self)->remove_viewer(entity);
+            }
+        }
+        call_next(chain, client, crash, reason);
+    }
+
+    static void OnServerDeactivate(void* self, ServerDeactivateChain* chain) {
+        auto* hud = static_cast<StatisticsHud*>(self);
+        hud->viewers_.clear();
+        hud->remove_viewer(nullptr);
+        call_next(chain);
+    }
+
+    static void OnClientCommand(void* self, ClientCommandChain* chain, edict_t* entity) {
+        call_next(chain, entity);
+        static_cast<StatisticsHud*>(self)->toggle(entity);
+    }
+
+    void toggle(edict_t* entity) {
+        if (!IsValidEdict(entity) || !IsToggleCommand() || !IsNetClient(entity) ||
+            !HasAccess(IndexOfEdict(entity), SstatsAccessMask)) {
+            return;
+        }
+        // The game never sees the chat line.
+        if (MetaGlobals != nullptr && MetaGlobals->mres < MRES_SUPERCEDE) {
+            MetaGlobals->mres = MRES_SUPERCEDE;
+        }
+        if (std::find(viewers_.begin(), viewers_.end(), entity) != viewers_.end()) {
+            remove_viewer(entity);
+            return;
+        }
+        viewers_.push_back(entity);
+        frame_hook_->enable();
+        drop_hook_->enable();
+        deactivate_hook_->enable();
+    }
+
+    // The reset also happens when the entity was not a viewer.
+    void remove_viewer(edict_t* entity) {
+        viewers_.erase(std::remove(viewers_.begin(), viewers_.end(), entity), viewers_.end());
+        if (!viewers_.empty()) {
+            return;
+        }
+        frame_hook_->disable();
+        drop_hook_->disable();
+        deactivate_hook_->disable();
+        counter_.frames_per_second = 1;
+        counter_.frames = 1;
+        counter_.last_measurement = 0.0f;
+        last_update_ = 0.0f;
+    }
+
+    // Between two updates a frame only counts.
+    void frame() {
+        if (ServerGlobals == nullptr) {
+            return;
+        }
+        const float now = ServerGlobals->time;
+        counter_.tick(now);
+        const float rate = sstats_update_rate != nullptr ? sstats_update_rate->value : 1.0f;
+        if (rate > now - last_update_) {
+            return;
+        }
+        params_.x = HudX;
+        params_.y = HudY;
+        params_.r1 = HudColor.red;
+        params_.g1 = HudColor.green;
+        params_.b1 = HudColor.blue;
+        params_.hold_time = rate;
+        last_update_ = now;
+        const Text line = BuildLine(counter_.frames_per_second);
+        if (line.empty()) {
+            return;
+        }
+        for (edict_t* viewer : viewers_) {
+            if (IsValidEdict(viewer)) {
+                SendHudText(viewer, params_, line.c_str());
+            }
+        }
+    }
+
+    FrameRateCounter counter_;
+    float last_update_ = 0.0f;
+    HudTextParams params_{};
+    std::vector<edict_t*> viewers_;
+    HookSet hooks_;
+    HookHandle* frame_hook_ = nullptr;
+    HookHandle* drop_hook_ = nullptr;
+    HookHandle* deactivate_hook_ = nullptr;
+    std::unique_ptr<HookHandle> command_hook_;
+};
 
 StaticOwner<StatisticsHud> Tool;
 

@@ -1,0 +1,20 @@
+// The figures of the statistics line that need no operating system: byte sizes for display and
+// the server frame rate.
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+
+// "512.00 B", "1024.00 B", "1.00 KiB", ...: two decimals and a blank before the unit.
+Text FormatByteSize(uint32_t bytes);
+
+// Server frames seen in the last window of at least one second, scaled to one second.
+struct FrameRateCounter {
+    uint32_t frames_per_second = 0;
+    uint32_t frames = 0;
+    float last_measurement = 0.0f;
+
+    // Once per server frame, with the server time.
+    void tick(float now);
+};
