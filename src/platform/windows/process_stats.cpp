@@ -1,8 +1,10 @@
 #include "platform/process_stats.h"
 
+// K32GetProcessMemoryInfo lives in kernel32; windows.h must come before psapi.h.
 #define PSAPI_VERSION 2
-#include <psapi.h>
 #include <windows.h>
+
+#include <psapi.h>
 
 namespace platform {
 
