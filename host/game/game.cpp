@@ -27,30 +27,49 @@ const char* team_name(Team team) {
 
 namespace {
 
-// Game objects carry a vtable pointer the module never calls through; the few slots a caller
-// could reasonably use answer as a player would.
+// Game objects carry a vtable pointer; the few slots a caller could reasonably use answer as the
+// game's would. A player's own virtuals check the object they are called on: a caller that calls a
+// virtual through a cast plain function pointer hands them garbage (on Windows they are thiscall).
 int VirtualZero(void*) {
     return 0;
 }
-int VirtualTrue(void*) {
+CBasePlayer* checked_player(CBaseEntity* self, const char* virtual_name);
+int SDK_THISCALL PlayerIsPlayer(CBaseEntity* self) {
+    checked_player(self, "IsPlayer");
     return 1;
+}
+// Bots are players but no network clients.
+int SDK_THISCALL PlayerIsNetClient(CBaseEntity* self) {
+    CBasePlayer* player = checked_player(self, "IsNetClient");
+    const Client* client = engine().client(game().index_of(player));
+    return client != nullptr && !client->fake ? 1 : 0;
 }
 struct Vtable {
     void* slots[128];
-    Vtable() {
+    explicit Vtable(bool player) {
         for (auto& slot : slots)
             slot = reinterpret_cast<void*>(&VirtualZero);
-        slots[40] = reinterpret_cast<void*>(&VirtualTrue);  // IsPlayer
-        slots[41] = reinterpret_cast<void*>(&VirtualTrue);  // IsNetClient
+        if (player) {
+            slots[40] = reinterpret_cast<void*>(&PlayerIsPlayer);
+            slots[41] = reinterpret_cast<void*>(&PlayerIsNetClient);
+        }
     }
 };
 Vtable& player_vtable() {
-    static Vtable table;
+    static Vtable table(true);
     return table;
 }
 Vtable& entity_vtable() {
-    static Vtable table;
+    static Vtable table(false);
     return table;
+}
+
+CBasePlayer* checked_player(CBaseEntity* self, const char* virtual_name) {
+    for (int i = 1; i <= engine().max_clients(); ++i) {
+        CBasePlayer* player = game().player(i);
+        if (player != nullptr && static_cast<CBaseEntity*>(player) == self) return player;
+    }
+    fatal(std::string("CBasePlayer::") + virtual_name + " called on an object that is no player");
 }
 
 // ---- DLL_FUNCTIONS ----
