@@ -98,6 +98,7 @@ Server::Server(ServerOptions options)
                                              entity_interface, options_.game_rules_interface);
     metamod_ = std::make_unique<Metamod>(*this);
     amxx_ = std::make_unique<Amxx>(*this);
+    engine_->register_cvar(&amxx_->language);
     amxx_->missing_functions() = options_.missing_amxx_functions;
     auto layout =
         entity_interface == CSENTITY_API_INTERFACE_VERSION002 ? sdk::CsEntityVersion::V002 : sdk::CsEntityVersion::V003;
@@ -139,6 +140,14 @@ void Server::bind_shim(const std::string& path, void* (*factory)(const char*, in
 
 void Server::write_config(const std::string& name, const std::string& text) {
     if (!os::write_file(dir_.configs_dir() + "/" + name, text)) fatal("cannot write config " + name);
+}
+
+void Server::install_language_file(const std::string& name, const std::string& text) {
+    if (!os::write_file(dir_.lang_dir() + "/" + name, text)) fatal("cannot write language file " + name);
+}
+
+void Server::set_frame_rate(float frames_per_second) {
+    engine_->globals().frametime = 1.0f / frames_per_second;
 }
 
 void Server::write_file(const std::string& relative_path, const std::string& text) {

@@ -111,6 +111,8 @@ public:
     const GameDir& game_dir() const { return dir_; }
     void write_config(const std::string& name, const std::string& text);         // configs directory
     void write_file(const std::string& relative_path, const std::string& text);  // from the root
+    // AMX Mod X's data directory, "lang/<name>", as an operator installs a language file.
+    void install_language_file(const std::string& name, const std::string& text);
 
     // The module.
     const LoadReport& load_module();
@@ -143,6 +145,8 @@ public:
     void start_map(const std::string& name);
     void change_map(const std::string& name) { start_map(name); }
     bool map_running() const { return map_running_; }
+    // Server time advances by 1/rate per frame (100 frames a second unless told otherwise).
+    void set_frame_rate(float frames_per_second);
     void run_frames(int count);
     void new_round();
 

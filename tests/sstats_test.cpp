@@ -3,6 +3,7 @@
 // somebody views it, and the resets when the last viewer leaves, at client drops and map changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -20,9 +21,9 @@ using support::ModuleScene;
 
 // An admin with the default access flag l, a player without it, server frames 1/8 s apart.
 struct StatsScene {
-    explicit StatsScene(const std::string& config = {}, float frame_time = 0.125f)
+    explicit StatsScene(const std::string& config = {}, float frames_per_second = 8.0f)
         : scene("sstats_enable 1\n" + config) {
-        server().engine().globals().frametime = frame_time;
+        server().set_frame_rate(frames_per_second);
         admin = server().connect("admin", {.flags = "l"});
         player = server().connect("player", {.flags = "abcdefghijk"});
     }
@@ -172,25 +173,30 @@ TEST(StatisticsHud, TheLineIsSentEveryUpdateInterval) {
 }
 
 struct RateCase {
-    float frame_time;
-    int frames_per_second;
+    float frames_per_second;
+    int shown;
 };
+
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.frames_per_second << " frames a second";
+}
 
 class FrameRates : public testing::TestWithParam<RateCase> {};
 
 TEST_P(FrameRates, TheLineShowsTheServersFrameRate) {
-    StatsScene s({}, GetParam().frame_time);
+    StatsScene s({}, GetParam().frames_per_second);
     s.server().client_command(s.admin, "say /sstats");
-    const int frames = 3 * GetParam().frames_per_second;
+    // Three seconds, at least four frames; a frame two seconds long shows half a frame, rounded up.
+    const int frames = std::max(4, static_cast<int>(3.0f * GetParam().frames_per_second));
     const std::vector<HudText> shown = s.lines_over(s.admin, frames);
     ASSERT_GE(shown.size(), 2u);
-    const std::string expected = " FPS: " + std::to_string(GetParam().frames_per_second) + " |";
+    const std::string expected = " FPS: " + std::to_string(GetParam().shown) + " |";
     EXPECT_EQ(shown.back().text.substr(0, expected.size()), expected) << shown.back().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, FrameRates,
-                         testing::Values(RateCase{0.125f, 8}, RateCase{0.05f, 20}, RateCase{0.01f, 100},
-                                         RateCase{1.0f / 30.0f, 30}));
+                         testing::Values(RateCase{8, 8}, RateCase{20, 20}, RateCase{100, 100}, RateCase{30, 30},
+                                         RateCase{1000, 1000}, RateCase{0.5f, 1}));
 
 struct DisplayCase {
     const char* name;

@@ -91,6 +91,9 @@ public:
         return path;
     }
 
+    // The server language AMX Mod X registers; the engine links this record.
+    cvar_t language{const_cast<char*>("amx_language"), const_cast<char*>("en"), 0, 0, nullptr};
+
 private:
     void notify_module(const char* name);
 
