@@ -94,6 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"BrokenUtf8", "say \xC3\x28\xFF/sstats", false}),
     [](const testing::TestParamInfo<CommandCase>& case_info) { return std::string(case_info.param.name); });
 
+TEST(StatisticsHud, TheTogglingChatLineNeverReachesTheGame) {
+    StatsScene s;
+    s.server().say(s.admin, "/SStats");
+    EXPECT_TRUE(s.frame_hooked());
+    EXPECT_TRUE(s.server().chat_lines(s.player).empty());
+    EXPECT_TRUE(s.server().chat_lines(s.admin).empty());
+    // Without access the command is only a chat line, shown as usual.
+    s.server().say(s.player, "/sstats");
+    const std::vector<host::ChatLine> shown = s.server().chat_lines(s.admin);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].sender, s.player.index);
+    EXPECT_NE(shown[0].text.find("/sstats"), std::string::npos) << shown[0].text;
+}
+
 TEST(StatisticsHud, ABotIsNoNetworkClientEvenWhenEverybodyHasAccess) {
     StatsScene s("sstats_access \"\"\n");
     const Player bot = s.server().connect("bot", {.bot = true});
