@@ -1,10 +1,12 @@
 // Plays a parsed scenario. Around every step the runner takes a picture of what players have
 // received and what the module holds, and writes the difference: that is what the step did.
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "host/engine/messages.h"
 #include "scenario.h"
 
 namespace sim {
@@ -202,6 +204,13 @@ std::string message_text(const host::ReceivedMessage& m) {
         for (std::size_t i = 2; i < a.size(); ++i)
             text += " \"" + one_line(a[i].s) + "\"";
         return text;
+    }
+    if (std::optional<host::HudText> hud = host::decode_hud_text(m)) {
+        // As the player sees it: where on the screen, in which colour, for how long.
+        char place[96];
+        std::snprintf(place, sizeof place, "HUD text on channel %d at %.3f %.3f, colour %d %d %d, for %.2f s",
+                      hud->channel, hud->x / 8192.0, hud->y / 8192.0, hud->r1, hud->g1, hud->b1, hud->hold / 256.0);
+        return std::string(place) + " \"" + one_line(hud->text) + "\"";
     }
     return "message " + m.name + "(" + args_text(a) + ")";
 }

@@ -213,6 +213,17 @@ TEST(SimTranscript, ChatLinesReachTheirReaders) {
     EXPECT_TRUE(p.step_says(11, "player: chat from #1 \"#Cstrike_Chat_All\" \"\" \"hi all\"")) << joined(p.step(11));
 }
 
+TEST(SimTranscript, TheStatisticsLineIsShownAsTheAdminSeesIt) {
+    Played p = play(
+        "cfg sstats_enable 1\ncfg sstats_hud_pos \"-1 0.5\"\nmap de_dust2\nconnect admin flags=l\n"
+        "cmd admin say /sstats\n"  // 5
+        "frames 1\n");             // 6
+    EXPECT_TRUE(p.step_mentions(5, "module hooked: Metamod gamedll pfnStartFrame")) << joined(p.step(5));
+    EXPECT_TRUE(
+        p.step_mentions(6, "admin: HUD text on channel 5 at -1.000 0.500, colour 48 213 200, for 1.00 s \" FPS: "))
+        << joined(p.step(6));
+}
+
 TEST(SimTranscript, SwitchingAToolOnShowsTheHooksAndTheValue) {
     Played p = play("map de_dust2\nconsole uct_enable \" 1 \"\nshow\nunload\n");
     EXPECT_TRUE(p.step_says(2, "uct_enable: \"0\" -> \"1\"")) << joined(p.step(2));
