@@ -1,7 +1,6 @@
 // The language-file format, read by the module's own loader from files a test writes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -12,12 +11,22 @@
 
 namespace {
 
+// Each test runs in a process of its own, possibly beside the others: its name keeps its files apart.
+std::string UniqueTestName() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return name;
+}
+
 namespace fs = std::filesystem;
 
 class LanguageFile : public testing::Test {
 protected:
     LanguageFile() {
-        directory_ = fs::temp_directory_path() / ("vantorel_lang_" + std::to_string(getpid()));
+        directory_ = fs::temp_directory_path() / ("vantorel_lang_" + UniqueTestName());
         fs::create_directories(directory_);
     }
     ~LanguageFile() override { fs::remove_all(directory_); }

@@ -2,7 +2,6 @@
 // counter, the CPU share arithmetic and the readers of the process pseudo-files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -97,11 +96,19 @@ INSTANTIATE_TEST_SUITE_P(Shares, CpuShareCases,
 
 #if !defined(_WIN32)
 
+// Each test runs in a process of its own, possibly beside the others: its name keeps its files apart.
+std::string UniqueTestName() {
+    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return name;
+}
+
 class ProcFiles : public testing::Test {
 protected:
-    ProcFiles() {
-        path_ = (std::filesystem::temp_directory_path() / ("vantorel_proc_" + std::to_string(getpid()))).string();
-    }
+    ProcFiles() { path_ = (std::filesystem::temp_directory_path() / ("vantorel_proc_" + UniqueTestName())).string(); }
     ~ProcFiles() override { std::filesystem::remove(path_); }
 
     const char* write(const std::string& contents) {
