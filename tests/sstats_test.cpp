@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,37 @@ struct StatsScene {
     Player player;
 };
 
-const std::regex kDefaultLine(R"( FPS: \d+ \| CPU: -?\d+\.\d\d)");
+// Whether a line has the shape of a pattern in which 9 stands for one or more digits, ~ for an
+// optional minus and @ for a byte unit; every other character stands for itself.
+bool HasShape(const std::string& text, const std::string& pattern) {
+    std::size_t at = 0;
+    auto digit = [&] { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+    for (char p : pattern) {
+        if (p == '9') {
+            if (!digit()) return false;
+            while (digit())
+                ++at;
+        } else if (p == '~') {
+            if (at < text.size() && text[at] == '-') ++at;
+        } else if (p == '@') {
+            bool found = false;
+            for (const std::string unit : {"GiB", "MiB", "KiB", "B"}) {
+                if (text.compare(at, unit.size(), unit) == 0) {
+                    at += unit.size();
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) return false;
+        } else {
+            if (at >= text.size() || text[at] != p) return false;
+            ++at;
+        }
+    }
+    return at == text.size();
+}
+
+const std::string kDefaultLine = " FPS: 9 | CPU: ~9.9";
 
 TEST(StatisticsHud, AnAdminsCommandTogglesHisLine) {
     StatsScene s;
@@ -55,7 +84,7 @@ TEST(StatisticsHud, AnAdminsCommandTogglesHisLine) {
     s.server().client_command(s.admin, "say /sstats");
     const std::vector<HudText> shown = s.lines_over(s.admin, 8);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(std::regex_match(shown[0].text, kDefaultLine)) << shown[0].text;
+    EXPECT_TRUE(HasShape(shown[0].text, kDefaultLine)) << shown[0].text;
     EXPECT_TRUE(s.lines(s.player).empty());
 
     s.server().client_command(s.admin, "say /sstats");
@@ -222,9 +251,9 @@ void PrintTo(const DisplayCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const std::string kFps = R"(FPS: \d+)";
-const std::string kCpu = R"(CPU: -?\d+\.\d\d)";
-const std::string kSize = R"(\d+\.\d\d (B|KiB|MiB|GiB))";
+const std::string kFps = "FPS: 9";
+const std::string kCpu = "CPU: ~9.9";
+const std::string kSize = "9.9 @";
 
 class Displays : public testing::TestWithParam<DisplayCase> {};
 
@@ -237,16 +266,15 @@ TEST_P(Displays, TheLineHoldsTheChosenItemsInTheirOrder) {
         return;
     }
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(std::regex_match(shown[0].text, std::regex(GetParam().pattern))) << shown[0].text;
+    EXPECT_TRUE(HasShape(shown[0].text, GetParam().pattern)) << shown[0].text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Items, Displays,
-    testing::Values(DisplayCase{"Default", "ab", " " + kFps + R"( \| )" + kCpu},
+    testing::Values(DisplayCase{"Default", "ab", " " + kFps + " | " + kCpu},
                     DisplayCase{"AllInCapitals", "DCBA",
-                                " " + kFps + R"( \| )" + kCpu + R"( \| Virt\. Memory: )" + kSize +
-                                    R"( \| Phys\. Memory: )" + kSize},
-                    DisplayCase{"MemoryOnly", "cd", R"( Virt\. Memory: )" + kSize + R"( \| Phys\. Memory: )" + kSize},
+                                " " + kFps + " | " + kCpu + " | Virt. Memory: " + kSize + " | Phys. Memory: " + kSize},
+                    DisplayCase{"MemoryOnly", "cd", " Virt. Memory: " + kSize + " | Phys. Memory: " + kSize},
                     DisplayCase{"CpuOnly", "b", " " + kCpu}, DisplayCase{"Empty", "", ""},
                     DisplayCase{"UnknownLettersOnly", "xyz", ""}),
     [](const testing::TestParamInfo<DisplayCase>& case_info) { return std::string(case_info.param.name); });
