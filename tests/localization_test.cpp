@@ -99,7 +99,8 @@ TEST(Localization, TheFileComesFromAmxModXsDataDirectory) {
     scene.server.amxx().set_local_info("amxx_datadir", "addons/amxmodx/mydata");
     scene.server.write_file("cstrike/addons/amxmodx/mydata/lang/test.txt", "[en]\nHELLO = from mydata\n");
     const LanguageDictionary dictionary = scene.load();
-    EXPECT_EQ(std::string(dictionary.path.c_str()), "cstrike/addons/amxmodx/mydata/lang/test.txt");
+    EXPECT_EQ(std::string(dictionary.path.c_str()),
+              scene.server.amxx().build_pathname("addons/amxmodx/mydata/lang/test.txt"));
     EXPECT_EQ(scene.translate(dictionary, "en", "HELLO", std::nullopt), "from mydata");
 }
 
@@ -107,7 +108,8 @@ TEST(Localization, WithoutADataDirectoryTheDefaultOneIsUsed) {
     Translations scene;
     scene.server.amxx().unset_local_info("amxx_datadir");
     const LanguageDictionary dictionary = scene.load();
-    EXPECT_EQ(std::string(dictionary.path.c_str()), "cstrike/addons/amxmodx/data/lang/test.txt");
+    EXPECT_EQ(std::string(dictionary.path.c_str()),
+              scene.server.amxx().build_pathname("addons/amxmodx/data/lang/test.txt"));
     EXPECT_EQ(scene.translate(dictionary, "de", "HELLO", std::nullopt), "Hallo");
 }
 
@@ -115,8 +117,8 @@ TEST(Localization, AMissingFileWarnsOnceAndEveryTextIsNotFound) {
     Translations scene;
     const LanguageDictionary dictionary = scene.load("missing.txt");
     EXPECT_EQ(scene.server.module_output(),
-              "\n[VANTOREL] WARNING! Failed to parse localization file. Filepath: "
-              "\"cstrike/addons/amxmodx/data/lang/missing.txt\"\n\n");
+              "\n[VANTOREL] WARNING! Failed to parse localization file. Filepath: \"" +
+                  scene.server.amxx().build_pathname("addons/amxmodx/data/lang/missing.txt") + "\"\n\n");
     EXPECT_EQ(scene.translate(dictionary, "server", "HELLO", std::nullopt), "ML_NOTFOUND");
     EXPECT_EQ(scene.translate(dictionary, "en", "HELLO", std::nullopt), "ML_NOTFOUND");
 }

@@ -1,7 +1,7 @@
 // The UTF-8-safe cut every message shares, and texts built from a format, driven directly.
 #include <gtest/gtest.h>
 
-#include <cwchar>
+#include <climits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -120,9 +120,10 @@ TEST(FormatText, FormatsEveryArgumentOfOneList) {
 }
 
 TEST(FormatText, AFormatThatFailsGivesTheEmptyText) {
-    // A wide character the C locale cannot write makes the C library report a negative length.
-    const wchar_t wide[] = {static_cast<wchar_t>(0xE9), 0};
-    const Text text = FormatText("before %ls after", wide);
+    // A text longer than the C library can count makes it report a negative length.
+    volatile int huge = INT_MAX;
+    const int width = huge;
+    const Text text = FormatText("before %*d after", width, 1);
     EXPECT_TRUE(text.empty());
     EXPECT_STREQ(text.c_str(), "");
 }
