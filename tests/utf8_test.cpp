@@ -1,7 +1,8 @@
 // The UTF-8-safe cut every message shares, and texts built from a format, driven directly.
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <cstdio>
+#include <cwchar>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -120,12 +121,20 @@ TEST(FormatText, FormatsEveryArgumentOfOneList) {
 }
 
 TEST(FormatText, AFormatThatFailsGivesTheEmptyText) {
-    // A text longer than the C library can count makes it report a negative length.
-    volatile int huge = INT_MAX;
-    const int width = huge;
-    const Text text = FormatText("before %*d after", width, 1);
-    EXPECT_TRUE(text.empty());
-    EXPECT_STREQ(text.c_str(), "");
+    // A wide character the C locale cannot write: glibc reports a negative length; MinGW's printf
+    // leaves the character out, so there the text must be what the library wrote.
+    const wchar_t euro[] = {static_cast<wchar_t>(0x20AC), 0};
+    const int length = std::snprintf(nullptr, 0, "before %ls after", euro);
+    const Text text = FormatText("before %ls after", euro);
+#if defined(__GLIBC__)
+    EXPECT_LT(length, 0);
+#endif
+    if (length < 0) {
+        EXPECT_TRUE(text.empty());
+        EXPECT_STREQ(text.c_str(), "");
+    } else {
+        EXPECT_EQ(text.size(), static_cast<std::size_t>(length));
+    }
 }
 
 TEST(FormatText, AFormatThatYieldsNothingGivesTheEmptyText) {
