@@ -393,4 +393,13 @@ TEST(StatisticsHud, SwitchingTheToolOffRemovesEveryHookAndForgetsTheViewers) {
     EXPECT_EQ(s.lines_over(s.admin, 1).size(), 1u);
 }
 
+TEST(StatisticsHud, UnloadingWithAViewerLeavesNothingBehind) {
+    StatsScene s;
+    s.server().client_command(s.admin, "say /sstats");
+    s.server().unload_module();
+    EXPECT_EQ(support::module_levels(s.server(), "SV_DropClient"), std::vector<int>{});
+    EXPECT_TRUE(s.lines_over(s.admin, 16).empty());
+    s.server().disconnect(s.admin);
+}
+
 }  // namespace
