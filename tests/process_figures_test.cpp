@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "platform/process_stats.h"
@@ -19,6 +20,10 @@ struct SizeCase {
     uint32_t bytes;
     const char* text;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.bytes << " bytes";
+}
 
 class FormatByteSizeCases : public testing::TestWithParam<SizeCase> {};
 
@@ -78,6 +83,10 @@ struct ShareCase {
     uint32_t processors;
     double percent;
 };
+
+void PrintTo(const ShareCase& c, std::ostream* out) {
+    *out << c.busy << " busy over " << c.elapsed << " on " << c.processors;
+}
 
 class CpuShareCases : public testing::TestWithParam<ShareCase> {};
 
