@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,10 @@ private:
         }
         std::size_t capacity = capacity_ < 16 ? 16 : capacity_;
         while (capacity <= length) {
+            // Doubling past the top would wrap to 0 and never end; no such text can be held anyway.
+            if (capacity > SIZE_MAX / 2) {
+                std::abort();
+            }
             capacity *= 2;
         }
         char* grown = static_cast<char*>(std::realloc(data_, capacity));
