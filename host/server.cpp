@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
 
 #include "host/fatal.h"
 #include "host/game/cs_rules.h"
@@ -335,6 +336,13 @@ void Server::connect_client(int index) {
         c.accepted = true;
         rehlds_->client_connected().call(rehlds_->client(index - 1));
     }
+    // A reconnecting client starts its player list afresh with the new map's server info; AMX Mod X
+    // knows his authentication at once then.
+    const bool reconnect = c.accepted;
+    if (reconnect) {
+        c.channel.updates.push_back({0, {}});
+        if (plan.authorize) authorize(Player{index}, c.auth_id);
+    }
     if (!c.fake) {
         for (int other = 1; other <= engine_->max_clients(); ++other)
             if (other != index && engine_->client(other)->connected) rehlds_->write_full_update(other - 1, index - 1);
@@ -343,7 +351,7 @@ void Server::connect_client(int index) {
     metamod_->engine_dll()->pfnClientPutInServer(e);
     c.spawned = true;
     c.fully_connected = true;
-    if (plan.authorize) authorize(Player{index}, c.auth_id);
+    if (plan.authorize && !reconnect) authorize(Player{index}, c.auth_id);
 }
 
 void Server::authorize(Player player, const std::string& auth_id) {
@@ -375,6 +383,9 @@ void Server::drop_client_original(int index, bool, const std::string& reason) {
     c->accepted = false;
     c->spawned = false;
     c->fully_connected = false;
+    // The others' clients drop him from their lists.
+    for (Client& other : engine_->clients())
+        if (other.connected && !other.fake) other.channel.updates.push_back({index, {}});
 }
 
 edict_t* Server::create_fake_client(const std::string& name) {
@@ -500,6 +511,50 @@ void Server::send_command(int index, const std::string& line) {
 void Server::update_user_info(Player player) {
     Scope scope(*this);
     rehlds_->funcs().SV_UpdateUserInfo(rehlds_->client(player.index - 1));
+}
+
+void Server::set_info(Player player, const std::string& key, const std::string& value) {
+    Scope scope(*this);
+    Client* c = engine_->client(player.index);
+    if (!c || !c->connected) fatal("client " + std::to_string(player.index) + " is not connected");
+    Engine::info_set(c->userinfo.data(), key.c_str(), value.c_str());
+    if (key == "name") c->name = value;
+    metamod_->engine_dll()->pfnClientUserInfoChanged(engine_->edict(player.index), c->userinfo.data());
+    rehlds_->update_user_info(player.index - 1);
+}
+
+std::vector<ListedPlayer> Server::player_list(Player viewer) {
+    std::map<int, ListedPlayer> list;
+    Client* c = engine_->client(viewer.index);
+    if (!c) return {};
+    for (const ClientUpdate& update : c->channel.updates) {
+        if (update.described == 0) {
+            list.clear();
+            continue;
+        }
+        const char* name = Engine::info_value(update.info.c_str(), "name");
+        if (name && name[0])
+            list[update.described] = ListedPlayer{update.described, name, {}, 0};
+        else
+            list.erase(update.described);
+    }
+    for (const ReceivedMessage& m : c->received) {
+        if (m.args.empty()) continue;
+        auto line = list.find(m.args[0].i);
+        if (line == list.end()) continue;
+        if (m.name == "TeamInfo" && m.args.size() == 2) line->second.team = m.args[1].s;
+        if (m.name == "ScoreAttrib" && m.args.size() == 2) line->second.attributes = m.args[1].i;
+    }
+    std::vector<ListedPlayer> lines;
+    for (auto& [index, line] : list)
+        lines.push_back(line);
+    return lines;
+}
+
+std::optional<ListedPlayer> Server::listed(Player viewer, Player other) {
+    for (const ListedPlayer& line : player_list(viewer))
+        if (line.index == other.index) return line;
+    return std::nullopt;
 }
 
 std::vector<Player> Server::players() const {

@@ -96,6 +96,15 @@ struct ChatLine {
     std::string text;                  // the said text with its line end
 };
 
+// A line of a client's player list, as that client knows it from what it received.
+struct ListedPlayer {
+    int index = 0;
+    std::string name;
+    std::string team;    // the last TeamInfo for him, empty before any
+    int attributes = 0;  // the last ScoreAttrib flags for him (1 dead, 2 bomb, 4 VIP)
+    bool operator==(const ListedPlayer&) const = default;
+};
+
 class Server;
 Server& current_server();
 
@@ -170,6 +179,8 @@ public:
     int joining_state(Player player) const;  // CBasePlayer::m_iJoiningState
     int open_menu(Player player) const;      // CBasePlayer::m_iMenu
     void update_user_info(Player player);
+    // The client's "setinfo KEY VALUE": the game's ClientUserInfoChanged, then his full update to all.
+    void set_info(Player player, const std::string& key, const std::string& value);
     std::vector<Player> players() const;
     CBasePlayer* player_object(Player player) const;
     edict_t* edict(Player player);
@@ -186,6 +197,9 @@ public:
     std::vector<ChatLine> chat_lines(Player player);
     const std::vector<int>& camera_restrictions(Player player);
     std::vector<ClientUpdate> client_updates(Player player);
+    // A player is listed while the last full update the viewer received for him carries a name.
+    std::vector<ListedPlayer> player_list(Player viewer);
+    std::optional<ListedPlayer> listed(Player viewer, Player other);
 
     // Console and log.
     void console(const std::string& line);

@@ -244,20 +244,19 @@ void* Request(const char* name) {
 }
 
 // ---- the core's Metamod hooks ----
-void HookMessageBegin(int, int type, const float*, edict_t*) {
-    amxx().message_begin(type);
+void HookMessageBegin(int dest, int type, const float* origin, edict_t* entity) {
+    amxx().message_begin(dest, type, origin, entity);
 }
-void SupersedeWhileBlocking() {
-    if (amxx().blocking()) metamod().set_result(MRES_SUPERCEDE);
+template <MessageArg::Kind K>
+void HookWriteInt(int value) {
+    amxx().message_write({K, value, 0, {}});
 }
-void HookWriteInt(int) {
-    SupersedeWhileBlocking();
+template <MessageArg::Kind K>
+void HookWriteFloat(float value) {
+    amxx().message_write({K, 0, value, {}});
 }
-void HookWriteFloat(float) {
-    SupersedeWhileBlocking();
-}
-void HookWriteString(const char*) {
-    SupersedeWhileBlocking();
+void HookWriteString(const char* value) {
+    amxx().message_write({MessageArg::Kind::String, 0, 0, value ? value : ""});
 }
 void HookMessageEnd() {
     amxx().message_end();
@@ -294,14 +293,15 @@ Amxx::Amxx(Server& server) : server_(server) {
     local_info_["amxx_basedir"] = "addons/amxmodx";
 
     engine_pre_.pfnMessageBegin = HookMessageBegin;
-    engine_pre_.pfnWriteByte = HookWriteInt;
-    engine_pre_.pfnWriteChar = HookWriteInt;
-    engine_pre_.pfnWriteShort = HookWriteInt;
-    engine_pre_.pfnWriteLong = HookWriteInt;
-    engine_pre_.pfnWriteAngle = HookWriteFloat;
-    engine_pre_.pfnWriteCoord = HookWriteFloat;
+    using Kind = MessageArg::Kind;
+    engine_pre_.pfnWriteByte = HookWriteInt<Kind::Byte>;
+    engine_pre_.pfnWriteChar = HookWriteInt<Kind::Char>;
+    engine_pre_.pfnWriteShort = HookWriteInt<Kind::Short>;
+    engine_pre_.pfnWriteLong = HookWriteInt<Kind::Long>;
+    engine_pre_.pfnWriteAngle = HookWriteFloat<Kind::Angle>;
+    engine_pre_.pfnWriteCoord = HookWriteFloat<Kind::Coord>;
     engine_pre_.pfnWriteString = HookWriteString;
-    engine_pre_.pfnWriteEntity = HookWriteInt;
+    engine_pre_.pfnWriteEntity = HookWriteInt<Kind::Entity>;
     engine_pre_.pfnMessageEnd = HookMessageEnd;
     dll_pre_.pfnClientDisconnect = HookClientDisconnect;
     dll_post_.pfnServerActivate = HookServerActivatePost;
@@ -385,18 +385,95 @@ void Amxx::message_block(int mode, int message, int* value) {
     }
 }
 
-void Amxx::message_begin(int type) {
+void Amxx::set_msg_block(int message, int state) {
+    message_block(MSGBLOCK_SET, message, &state);
+}
+
+void Amxx::register_message(int message, MessageHook hook) {
+    if (message > 0 && message < static_cast<int>(blocks_.size())) message_hooks_[message].push_back(std::move(hook));
+}
+
+void Amxx::add_plugin(PluginInit plugin_init) {
+    plugins_.push_back(std::move(plugin_init));
+    // A plug-in added while a map runs starts at once.
+    if (server_.map_running()) plugins_.back()(*this);
+}
+
+// A blocked message is swallowed whole; a hooked one is kept, shown to the plug-ins' hooks at its
+// end and then written by the core straight to the engine, unless a hook blocked it.
+void Amxx::message_begin(int dest, int type, const float* origin, edict_t* entity) {
     blocking_ = block_state(type) != BLOCK_NOT;
     blocking_type_ = type;
-    if (blocking_) metamod().set_result(MRES_SUPERCEDE);
+    hooking_ = false;
+    if (blocking_) {
+        metamod().set_result(MRES_SUPERCEDE);
+        return;
+    }
+    auto hooks = message_hooks_.find(type);
+    if (hooks == message_hooks_.end() || hooks->second.empty()) return;
+    hooking_ = true;
+    hooked_ = ReceivedMessage{dest, type, {}, {}, origin != nullptr, {}};
+    if (origin) hooked_.origin = {origin[0], origin[1], origin[2]};
+    if (const UserMessage* user = server_.engine().user_message(type)) hooked_.name = user->name;
+    hooked_entity_ = entity;
+    metamod().set_result(MRES_SUPERCEDE);
+}
+
+void Amxx::message_write(MessageArg arg) {
+    if (!swallowing()) return;
+    if (hooking_) hooked_.args.push_back(std::move(arg));
+    metamod().set_result(MRES_SUPERCEDE);
 }
 
 void Amxx::message_end() {
-    if (!blocking_) return;
+    if (blocking_) {
+        metamod().set_result(MRES_SUPERCEDE);
+        if (blocks_[static_cast<std::size_t>(blocking_type_)] == BLOCK_ONCE)
+            blocks_[static_cast<std::size_t>(blocking_type_)] = BLOCK_NOT;
+        blocking_ = false;
+        return;
+    }
+    if (!hooking_) return;
+    hooking_ = false;
     metamod().set_result(MRES_SUPERCEDE);
-    if (blocks_[static_cast<std::size_t>(blocking_type_)] == BLOCK_ONCE)
-        blocks_[static_cast<std::size_t>(blocking_type_)] = BLOCK_NOT;
-    blocking_ = false;
+    ReceivedMessage message = hooked_;
+    bool handled = false;
+    std::vector<MessageHook> hooks = message_hooks_[message.type];
+    for (MessageHook& hook : hooks)
+        handled = hook(message) || handled;
+    if (handled) return;
+    const enginefuncs_t& e = server_.engine().functions();
+    e.pfnMessageBegin(message.dest, message.type, message.has_origin ? message.origin.data() : nullptr, hooked_entity_);
+    using Kind = MessageArg::Kind;
+    for (const MessageArg& arg : message.args) {
+        switch (arg.kind) {
+        case Kind::Byte:
+            e.pfnWriteByte(arg.i);
+            break;
+        case Kind::Char:
+            e.pfnWriteChar(arg.i);
+            break;
+        case Kind::Short:
+            e.pfnWriteShort(arg.i);
+            break;
+        case Kind::Long:
+            e.pfnWriteLong(arg.i);
+            break;
+        case Kind::Angle:
+            e.pfnWriteAngle(arg.f);
+            break;
+        case Kind::Coord:
+            e.pfnWriteCoord(arg.f);
+            break;
+        case Kind::String:
+            e.pfnWriteString(arg.s.c_str());
+            break;
+        case Kind::Entity:
+            e.pfnWriteEntity(arg.i);
+            break;
+        }
+    }
+    e.pfnMessageEnd();
 }
 
 void Amxx::reset_blocks() {
@@ -411,6 +488,8 @@ void Amxx::notify_module(const char* name) {
 
 // The core's plug-ins are loaded at every map start, then the modules are told.
 void Amxx::plugins_loaded() {
+    for (PluginInit& plugin_init : plugins_)
+        plugin_init(*this);
     notify_module("AMXX_PluginsLoaded");
 }
 
@@ -418,6 +497,8 @@ void Amxx::plugins_loaded() {
 // and blocks, and tells them again.
 void Amxx::plugins_unloading() {
     notify_module("AMXX_PluginsUnloading");
+    message_hooks_.clear();
+    hooking_ = false;
     reset_blocks();
     notify_module("AMXX_PluginsUnloaded");
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/engine/engine.h"
 #include "sdk/abi.h"
 #include "sdk/amxx/amxx.h"
 #include "sdk/hlsdk/engine.h"
@@ -72,9 +74,19 @@ public:
     int block_state(int message) const;
     void message_block(int mode, int message, int* value);
 
+    // What a plug-in does: set_msg_block, and register_message with a hook that may change the
+    // message's arguments and returns true to block it (PLUGIN_HANDLED). A plug-in registers in
+    // its plugin_init, at every map start; the core drops the hooks at every map end.
+    using MessageHook = std::function<bool(ReceivedMessage& message)>;
+    void set_msg_block(int message, int state);
+    void register_message(int message, MessageHook hook);
+    using PluginInit = std::function<void(Amxx&)>;
+    void add_plugin(PluginInit plugin_init);
+
     // The core's own Metamod hooks.
-    void message_begin(int type);
-    bool blocking() const { return blocking_; }
+    void message_begin(int dest, int type, const float* origin, edict_t* entity);
+    void message_write(MessageArg arg);
+    bool swallowing() const { return blocking_ || hooking_; }
     void message_end();
     void reset_blocks();
     void plugins_loaded();     // the core's pfnServerActivate post hook
@@ -108,6 +120,11 @@ private:
     std::vector<std::string> notices_;
     bool blocking_ = false;
     int blocking_type_ = 0;
+    std::map<int, std::vector<MessageHook>> message_hooks_;
+    bool hooking_ = false;
+    ReceivedMessage hooked_;
+    edict_t* hooked_entity_ = nullptr;
+    std::vector<PluginInit> plugins_;
     enginefuncs_t engine_pre_{};
     DLL_FUNCTIONS dll_pre_{};
     DLL_FUNCTIONS dll_post_{};

@@ -330,9 +330,10 @@ const UserMessage* Engine::user_message(int id) const {
     return nullptr;
 }
 
-void Engine::message_begin(int dest, int type, const float*, edict_t* entity) {
+void Engine::message_begin(int dest, int type, const float* origin, edict_t* entity) {
     if (pending_.open) fatal("MessageBegin: new message started while another is in progress");
-    pending_ = Pending{true, dest, type, entity ? index_of(entity) : 0, {}};
+    pending_ = Pending{true, dest, type, entity ? index_of(entity) : 0, {}, origin != nullptr, {}};
+    if (origin) pending_.origin = {origin[0], origin[1], origin[2]};
 }
 
 void Engine::message_write(MessageArg arg) {
@@ -365,7 +366,8 @@ void Engine::message_end() {
     if (!pending_.open) fatal("MessageEnd without MessageBegin");
     Pending message = std::move(pending_);
     pending_ = Pending{};
-    ReceivedMessage received{message.dest, message.type, {}, std::move(message.args)};
+    ReceivedMessage received{message.dest,       message.type,  {}, std::move(message.args),
+                             message.has_origin, message.origin};
     if (const UserMessage* user = user_message(message.type)) {
         received.name = user->name;
         int bytes = 0;

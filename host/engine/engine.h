@@ -39,9 +39,12 @@ struct ReceivedMessage {
     int type = 0;
     std::string name;
     std::vector<MessageArg> args;
+    bool has_origin = false;
+    std::array<float, 3> origin{};
 };
 
-// A full client update (svc_updateuserinfo) as a receiver got it.
+// A full client update (svc_updateuserinfo) as a receiver got it. Described 0 stands for a new
+// map's server info, with which the client starts its player list afresh.
 struct ClientUpdate {
     int described = 0;  // entity index of the described client
     std::string info;
@@ -205,6 +208,8 @@ private:
         int type = 0;
         int entity = 0;
         std::vector<MessageArg> args;
+        bool has_origin = false;
+        std::array<float, 3> origin{};
     } pending_;
 
     std::vector<Client> clients_;

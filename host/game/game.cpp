@@ -108,6 +108,9 @@ void ClientDisconnect(edict_t* entity) {
 void ClientPutInServer(edict_t* entity) {
     game().put_in_server(entity);
 }
+void ClientUserInfoChanged(edict_t* entity, char* info) {
+    game().user_info_changed(entity, info);
+}
 void ClientCommand(edict_t* entity) {
     game().client_command(entity);
 }
@@ -181,6 +184,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     dll_.pfnClientConnect = ClientConnect;
     dll_.pfnClientDisconnect = ClientDisconnect;
     dll_.pfnClientPutInServer = ClientPutInServer;
+    dll_.pfnClientUserInfoChanged = ClientUserInfoChanged;
     dll_.pfnClientCommand = ClientCommand;
     dll_.pfnClientKill = ClientKill;
     dll_.pfnServerActivate = ServerActivate;
@@ -210,6 +214,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         pev->iuser2 = 0;
         sdk::field<CBasePlayer::m_iJoiningState>(player) = 0;
         sdk::field<CBasePlayer::m_bJustConnected>(player) = false;
+        send_score_attrib(player);
     });
     re.player_pre_think().set_original([this](CBasePlayer* player) {
         if (sdk::field<CBasePlayer::m_iJoiningState>(player) != JOINED) cs::joining_think(*this, player);
@@ -236,6 +241,8 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         e.pfnWriteByte(0);
         e.pfnWriteString("world");
         e.pfnMessageEnd();
+        send_score_attrib(player);
+        send_score_info(player);
     });
     re.get_force_camera().set_original([this](CBasePlayer* observer) { return get_force_camera_original(observer); });
     re.show_vgui_menu().set_original([this](CBasePlayer* player, int type, int keys, char* old_menu) {
@@ -310,8 +317,8 @@ void Game::link_user_messages() {
         {"ResetHUD", 1, nullptr},
         {"InitHUD", 0, nullptr},
         {"DeathMsg", -1, &Game::msg_death_msg},
-        {"ScoreAttrib", 2, nullptr},
-        {"ScoreInfo", 9, nullptr},
+        {"ScoreAttrib", 2, &Game::msg_score_attrib},
+        {"ScoreInfo", 9, &Game::msg_score_info},
         {"TeamInfo", -1, &Game::msg_team_info},
         {"HudText", -1, nullptr},
         {"ShowMenu", -1, &Game::msg_show_menu},
@@ -381,6 +388,38 @@ void Game::put_in_server(edict_t* entity) {
     sdk::field<CBasePlayer::m_bTeamChanged>(player) = false;
     sdk::field<CBasePlayer::m_iMenu>(player) = 0;
     view(index) = PlayerView{view(index).vgui_menus, {}, 0, {}};
+    init_hud(player);
+}
+
+void Game::init_hud(CBasePlayer* player) {
+    send_score_info(player);
+    send_team_info(player);
+    edict_t* newcomer = edict_of(player);
+    for (int i = 1; i <= server_.engine().max_clients(); ++i) {
+        CBasePlayer* other = this->player(i);
+        if (!other || other == player || sdk::field<CBaseEntity::has_disconnected>(other)) continue;
+        if (!server_.engine().client(i)->connected) continue;
+        send_score_info(other, newcomer);
+        send_team_info(other, newcomer);
+        send_score_attrib(other, newcomer);
+    }
+}
+
+// A new name is taken and announced.
+void Game::user_info_changed(edict_t* entity, char* info) {
+    CBasePlayer* p = player(server_.engine().index_of(entity));
+    if (!p || !info) return;
+    const char* name = Engine::info_value(info, "name");
+    const std::string old_name = server_.engine().string(entity->v.netname);
+    if (!name || !name[0] || old_name == name) return;
+    auto& e = eng();
+    e.pfnMessageBegin(MSG_ALL, msg_say_text, nullptr, nullptr);
+    e.pfnWriteByte(index_of(p));
+    e.pfnWriteString("#Cstrike_Name_Change");
+    e.pfnWriteString(old_name.c_str());
+    e.pfnWriteString(name);
+    e.pfnMessageEnd();
+    entity->v.netname = server_.engine().alloc_string(name);
 }
 
 void Game::free_player(edict_t* entity) {
@@ -403,17 +442,38 @@ BOOL Game::take_damage(CBasePlayer* player, entvars_t* inflictor, entvars_t* att
     return server_.regamedll().player_take_damage().call(player, inflictor, attacker, damage, bits);
 }
 
-void Game::send_team_info(CBasePlayer* player) {
+void Game::send_team_info(CBasePlayer* player, edict_t* receiver) {
     auto& e = eng();
-    e.pfnMessageBegin(MSG_ALL, msg_team_info, nullptr, nullptr);
+    e.pfnMessageBegin(receiver ? MSG_ONE : MSG_ALL, msg_team_info, nullptr, receiver);
     e.pfnWriteByte(index_of(player));
     e.pfnWriteString(team_name(team(player)));
+    e.pfnMessageEnd();
+}
+
+void Game::send_score_info(CBasePlayer* player, edict_t* receiver) {
+    auto& e = eng();
+    entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
+    e.pfnMessageBegin(receiver ? MSG_ONE : MSG_ALL, msg_score_info, nullptr, receiver);
+    e.pfnWriteByte(index_of(player));
+    e.pfnWriteShort(static_cast<int>(pev->frags));
+    e.pfnWriteShort(0);
+    e.pfnWriteShort(0);
+    e.pfnWriteShort(static_cast<int>(team(player)));
+    e.pfnMessageEnd();
+}
+
+void Game::send_score_attrib(CBasePlayer* player, edict_t* receiver) {
+    auto& e = eng();
+    e.pfnMessageBegin(receiver ? MSG_ONE : MSG_ALL, msg_score_attrib, nullptr, receiver);
+    e.pfnWriteByte(index_of(player));
+    e.pfnWriteByte(alive(player) ? 0 : 1);
     e.pfnMessageEnd();
 }
 
 void Game::set_team(CBasePlayer* player, Team new_team) {
     sdk::field<CBasePlayer::m_iTeam>(player) = static_cast<int>(new_team);
     send_team_info(player);
+    send_score_info(player);
 }
 
 void Game::start_observer(CBasePlayer* player) {
@@ -432,6 +492,13 @@ void Game::new_round() {
         if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
         sdk::field<CBasePlayer::m_bTeamChanged>(p) = false;
         if (team(p) == Team::T || team(p) == Team::CT) spawn(p);
+    }
+    // Every scoreboard line is sent again with the new round.
+    for (int i = 1; i <= server_.engine().max_clients(); ++i) {
+        CBasePlayer* p = player(i);
+        if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
+        send_team_info(p);
+        send_score_info(p);
     }
 }
 

@@ -94,7 +94,13 @@ public:
     void new_round();
     void think();
     void client_command(edict_t* entity);
-    void send_team_info(CBasePlayer* player);
+    // TeamInfo, ScoreInfo and ScoreAttrib of a player, to everybody or to one receiver.
+    void send_team_info(CBasePlayer* player, edict_t* receiver = nullptr);
+    void send_score_info(CBasePlayer* player, edict_t* receiver = nullptr);
+    void send_score_attrib(CBasePlayer* player, edict_t* receiver = nullptr);
+    // CHalfLifeMultiplay::InitHUD: the newcomer to everybody, everybody else to the newcomer.
+    void init_hud(CBasePlayer* player);
+    void user_info_changed(edict_t* entity, char* info);
 
     using ClientCommandHandler = std::function<bool(CBasePlayer* player, const std::vector<std::string>& argv)>;
     void add_client_command(const std::string& name, ClientCommandHandler handler) {
@@ -143,7 +149,7 @@ public:
 
     // User message ids as the game registered them.
     int msg_show_menu = 0, msg_vgui_menu = 0, msg_text_msg = 0, msg_say_text = 0, msg_team_info = 0, msg_death_msg = 0,
-        msg_force_cam = 0;
+        msg_force_cam = 0, msg_score_info = 0, msg_score_attrib = 0;
 };
 
 Game& game();

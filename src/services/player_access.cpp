@@ -6,10 +6,17 @@
 #include "hooks/metamod_hooks.h"
 #include "server/amxx_services.h"
 #include "server/server_state.h"
+#include "support/static_owner.h"
 
 PlayerAccessRecord PlayerAccess{};
 
 namespace {
+
+StaticOwner<AuthorizedChain> AuthorizedHandlers;
+
+void DeleteAuthorizedHandlers() {
+    AuthorizedHandlers.reset();
+}
 
 // The player slots the table tracks: none when the server has more than the table holds, so
 // that no player of such a server ever designates an AMX Mod X word.
@@ -104,6 +111,9 @@ void OnClientAuthorized(int index, const char* auth_id) {
     } else {
         PointAtAmxx(index);
     }
+    if (AuthorizedHandlers) {
+        AuthorizedHandlers->dispatch(index);
+    }
 }
 
 int32_t OnDetachAccess(void*, ModuleChain* chain) {
@@ -148,6 +158,13 @@ void InitPlayerAccess() {
     KeepUntilDetach(hook_dll_ClientConnect(&OnClientConnect, nullptr, MetaPhase::Pre, HC_PRIORITY_UNINTERRUPTABLE,
                                            HookState::Enabled));
     KeepUntilDetach(hook_module_detach(&OnDetachAccess, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
+}
+
+HookHandle* hook_player_authorized(AuthorizedChain::Handler handler, void* user_data, int32_t priority,
+                                   HookState state) {
+    auto* handle = new HookHandle(priority, state == HookState::Enabled);
+    AuthorizedHandlers.emplace(&DeleteAuthorizedHandlers).add(handle, reinterpret_cast<void*>(handler), user_data);
+    return handle;
 }
 
 int32_t FlagsOf(int index) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
 #include "sdk/hlsdk/entity.h"
 
@@ -32,3 +33,8 @@ AccessMask ParseAccessLetters(const char* text);
 bool IsValidEdict(const edict_t* entity);
 // Dead flag 0 and health above 0.
 bool IsAlive(const edict_t* entity);
+
+// Handlers told after AMX Mod X authorised a player and his flag word was looked up.
+using AuthorizedChain = Chain<void, int>;
+[[nodiscard]] HookHandle* hook_player_authorized(AuthorizedChain::Handler handler, void* user_data, int32_t priority,
+                                                 HookState state);

@@ -1,5 +1,18 @@
 #include "tools/ispec/ispec.h"
 
+#include <strings.h>
+
+#include <cstring>
+
+#include "hooks/metamod_hooks.h"
+#include "hooks/server_hooks.h"
+#include "hooks/user_message_hooks.h"
+#include "sdk/regamedll/game_classes.h"
+#include "server/server_apis.h"
+#include "server/server_state.h"
+#include "services/client_messages.h"
+#include "services/localization.h"
+#include "services/player_access.h"
 #include "services/tool_setup.h"
 
 namespace {
@@ -11,7 +24,217 @@ cvar_t* ispec_auto = nullptr;
 cvar_t* ispec_lock_say = nullptr;
 cvar_t* ispec_hide_from_admins = nullptr;
 
-class InvisibleSpectator {};
+constexpr int kTeamUnassigned = 0;
+constexpr int kTeamSpectator = 3;
+
+bool IsSet(const cvar_t* variable) {
+    return variable != nullptr && variable->value != 0.0f;
+}
+
+AccessMask IspecAccess() {
+    return ParseAccessLetters(ispec_access != nullptr ? ispec_access->string : nullptr);
+}
+
+int MaxClients() {
+    return ServerGlobals != nullptr ? ServerGlobals->maxClients : 0;
+}
+
+bool Spectating(const edict_t* entity) {
+    const int team = sdk::field<CBasePlayer::m_iTeam>(static_cast<CBasePlayer*>(entity->pvPrivateData));
+    return team == kTeamUnassigned || team == kTeamSpectator;
+}
+
+// The client of player i, or null outside the server's slots (GetClient ends the server there).
+IGameClient* ClientOf(int index) {
+    if (index < 1 || index > MaxClients() || index > kMaxPlayers || ServerApis.rehlds_server_static == nullptr) {
+        return nullptr;
+    }
+    return ServerApis.rehlds_server_static->GetClient(index - 1);
+}
+
+// Connected, with a valid entity.
+edict_t* PlayingEntity(IGameClient* client) {
+    if (client == nullptr || !client->IsConnected()) {
+        return nullptr;
+    }
+    edict_t* entity = client->GetEdict();
+    return IsValidEdict(entity) ? entity : nullptr;
+}
+
+const char* Argument(int number) {
+    const char* text = EngineFunctions.pfnCmd_Argv != nullptr ? EngineFunctions.pfnCmd_Argv(number) : nullptr;
+    return text != nullptr ? text : "";
+}
+
+void BlockCommand() {
+    if (MetaGlobals != nullptr && MetaGlobals->mres <= MRES_OVERRIDE) {
+        MetaGlobals->mres = MRES_SUPERCEDE;
+    }
+}
+
+using ConnectedChain = ReHldsClientConnectedPoint::ChainType;
+using FullUpdateChain = ReHldsSV_WriteFullClientUpdatePoint::ChainType;
+using ClientCommandChain = DllClientCommandPoint::ChainType;
+
+class InvisibleSpectator {
+public:
+    InvisibleSpectator() : dictionary_(CreateLanguageDictionary("invisible_spectator.txt")) {
+        const bool wanted = IsSet(ispec_auto);
+        for (int i = 0; i <= kMaxPlayers; ++i) {
+            hidden_[i] = false;
+            wants_hidden_[i] = wanted;
+        }
+        constexpr int32_t kPriority = HC_PRIORITY_DEFAULT;
+        hooks_.add(hook_rehlds_ClientConnected(&OnConnected, this, kPriority, HookState::Enabled));
+        hooks_.add(hook_user_message("TeamInfo", &OnTeamInfo, this, kPriority, HookState::Enabled));
+        hooks_.add(hook_dll_ClientCommand(&OnClientCommand, this, MetaPhase::Pre, kPriority, HookState::Enabled));
+        hooks_.add(hook_rehlds_SV_WriteFullClientUpdate(&OnFullUpdate, this, kPriority, HookState::Enabled));
+        hooks_.add(hook_player_authorized(&OnAuthorized, this, kPriority, HookState::Enabled));
+    }
+    InvisibleSpectator(const InvisibleSpectator&) = delete;
+    InvisibleSpectator& operator=(const InvisibleSpectator&) = delete;
+
+private:
+    bool should_hide(int index) const {
+        if (index < 1 || index > kMaxPlayers || !wants_hidden_[index] || !HasAccess(index, IspecAccess())) {
+            return false;
+        }
+        edict_t* entity = PlayingEntity(ClientOf(index));
+        return entity != nullptr && Spectating(entity);
+    }
+
+    // A receiver given, connected, with a valid entity and access.
+    static bool AdminReceiver(IGameClient* receiver) {
+        edict_t* entity = PlayingEntity(receiver);
+        return entity != nullptr && HasAccess(IndexOfEdict(entity), IspecAccess());
+    }
+
+    void notify(edict_t* receiver, int index, const char* key) {
+        SendChatText(receiver, index, TranslateFor(dictionary_, key, receiver).c_str(), 0);
+    }
+
+    void refresh_visibility(int index, edict_t* receiver) {
+        IGameClient* client = ClientOf(index);
+        edict_t* entity = PlayingEntity(client);
+        if (entity == nullptr) {
+            return;
+        }
+        edict_t* notice_to = receiver != nullptr ? receiver : entity;
+        if (!IsValidEdict(notice_to) || ServerApis.rehlds_funcs == nullptr) {
+            return;
+        }
+        // Writes his information at once, which decides hidden_ on the way.
+        ServerApis.rehlds_funcs->SV_UpdateUserInfo(client);
+        notify(notice_to, index, hidden_[index] ? "INVIS_ENABLED" : "INVIS_DISABLED");
+    }
+
+    static void OnFullUpdate(void* self, FullUpdateChain* chain, IGameClient* client, char* info, size_t size,
+                             sizebuf_t* message, IGameClient* receiver) {
+        auto* tool = static_cast<InvisibleSpectator*>(self);
+        const int index = client != nullptr ? client->GetId() + 1 : 0;
+        if (index >= 1 && index <= kMaxPlayers) {
+            // Whoever is not in the game yet goes out as he is, so the next update decides afresh.
+            const bool hide = PlayingEntity(client) != nullptr && tool->should_hide(index);
+            tool->hidden_[index] = hide;
+            const bool sees_him = receiver == client ||
+                                  (receiver != nullptr && !IsSet(ispec_hide_from_admins) && AdminReceiver(receiver));
+            if (hide && !sees_him) {
+                // A later hook may write into what it is given.
+                tool->empty_info_[0] = '\0';
+                call_next(chain, client, tool->empty_info_, sizeof tool->empty_info_, message, receiver);
+                return;
+            }
+        }
+        call_next(chain, client, info, size, message, receiver);
+    }
+
+    static void OnTeamInfo(void* self, int, int, const float*, edict_t*, MessageArgs* values) {
+        auto* tool = static_cast<InvisibleSpectator*>(self);
+        if (values == nullptr || values->size() != 2 || (*values)[0].tag != MessageValue::Tag::Int ||
+            (*values)[1].tag != MessageValue::Tag::String) {
+            return;
+        }
+        const int index = (*values)[0].i;
+        if (index < 1 || index > MaxClients() || index > kMaxPlayers) {
+            return;
+        }
+        if (IsSet(ispec_auto)) {
+            const char first = (*values)[1].s.c_str()[0];
+            tool->wants_hidden_[index] = first == 'S' || first == 'U';
+        }
+        if (tool->hidden_[index] != tool->should_hide(index)) {
+            tool->refresh_visibility(index, nullptr);
+        }
+    }
+
+    static void OnClientCommand(void* self, ClientCommandChain* chain, edict_t* entity) {
+        call_next(chain, entity);
+        static_cast<InvisibleSpectator*>(self)->command(entity);
+    }
+
+    void command(edict_t* entity) {
+        if (!IsValidEdict(entity)) {
+            return;
+        }
+        const char* name = Argument(0);
+        const char* text = Argument(1);
+        const int index = IndexOfEdict(entity);
+        if ((std::strcmp(name, "say") != 0 && std::strcmp(name, "say_team") != 0) || text[0] == '\0' || index < 1 ||
+            index > MaxClients() || index > kMaxPlayers || !HasAccess(index, IspecAccess())) {
+            return;
+        }
+        const char* toggle = ispec_command != nullptr && ispec_command->string != nullptr ? ispec_command->string : "";
+        if (strcasecmp(text, toggle) == 0) {
+            BlockCommand();
+            if (Spectating(entity)) {
+                wants_hidden_[index] = !wants_hidden_[index];
+                refresh_visibility(index, entity);
+            } else {
+                notify(entity, index, "NOT_SPECTATOR");
+            }
+            return;
+        }
+        if (hidden_[index] && IsSet(ispec_lock_say)) {
+            BlockCommand();
+            notify(entity, index, "BE_QUIET");
+        }
+    }
+
+    static void OnConnected(void* self, ConnectedChain* chain, IGameClient* client) {
+        call_next(chain, client);
+        auto* tool = static_cast<InvisibleSpectator*>(self);
+        if (client == nullptr) {
+            return;
+        }
+        const int slot = client->GetId();
+        if (slot >= 0 && slot < MaxClients() && slot < kMaxPlayers) {
+            tool->hidden_[slot + 1] = false;
+            tool->wants_hidden_[slot + 1] = IsSet(ispec_auto);
+        }
+    }
+
+    // An admin is authorised only after his connection wrote the others to him: he may see the
+    // hidden ones now.
+    static void OnAuthorized(void* self, AuthorizedChain* chain, int index) {
+        call_next(chain, index);
+        auto* tool = static_cast<InvisibleSpectator*>(self);
+        if (IsSet(ispec_hide_from_admins) || !HasAccess(index, IspecAccess()) || ServerApis.rehlds_funcs == nullptr) {
+            return;
+        }
+        for (int other = 1; other <= MaxClients() && other <= kMaxPlayers; ++other) {
+            IGameClient* client = ClientOf(other);
+            if (other != index && tool->hidden_[other] && PlayingEntity(client) != nullptr) {
+                ServerApis.rehlds_funcs->SV_UpdateUserInfo(client);
+            }
+        }
+    }
+
+    LanguageDictionary dictionary_;
+    HookSet hooks_;
+    bool hidden_[kMaxPlayers + 1];
+    bool wants_hidden_[kMaxPlayers + 1];
+    char empty_info_[1] = {'\0'};
+};
 
 StaticOwner<InvisibleSpectator> Tool;
 

@@ -1,0 +1,33 @@
+// Hooks on whole user messages by name. While a handler of a message type is enabled, the game's
+// messages of that type are withheld from the engine, reported complete to the handlers at their
+// end and then written again through Metamod's hooked engine table, so that AMX Mod X, the other
+// plug-ins and the engine see them as the game wrote them. AMX Mod X is asked to swallow the
+// game's own message meanwhile, and its plug-ins' block settings are honoured.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hooks/hook_chain.h"
+#include "sdk/hlsdk/entity.h"
+#include "support/text.h"
+
+// One written argument; the tag tells which field holds it.
+struct MessageValue {
+    enum class Tag : int32_t { Int = 0, Float = 1, String = 2 };
+    Tag tag = Tag::Int;
+    int32_t i = 0;
+    float f = 0.0f;
+    Text s;
+};
+
+using MessageArgs = std::vector<MessageValue>;
+
+// The values are a copy made for the call; origin is null when the message had none.
+using MessageHandler = void (*)(void* user_data, int destination, int type, const float* origin, edict_t* entity,
+                                MessageArgs* values);
+
+// A handle waits, inert, until the game registers the name; the handlers of one type run lowest
+// priority first.
+[[nodiscard]] HookHandle* hook_user_message(const char* name, MessageHandler handler, void* user_data, int32_t priority,
+                                            HookState state);
