@@ -119,7 +119,7 @@ struct Capture {
 struct MessageLayer {
     StaticOwner<MessageChain> chain;
     StaticOwner<HookSet> engine_handles;
-    HookHandle* handles[12] = {};
+    HookHandle* handles[13] = {};
     int32_t enabled_count[kMessageTypes] = {};
     // AMX Mod X's setting as its plug-ins left it, while the layer's own block stands in for it.
     int32_t saved_block[kMessageTypes] = {};
@@ -258,7 +258,7 @@ using EndChain = EngineMessageEndPoint::ChainType;
 using IntChain = EngineWriteBytePoint::ChainType;
 using FloatChain = EngineWriteAnglePoint::ChainType;
 using StringChain = EngineWriteStringPoint::ChainType;
-using DeactivateChain = DllServerDeactivatePoint::ChainType;
+using ActivateChain = DllServerActivatePoint::ChainType;
 using RegUserMsgChain = EngineRegUserMsgPoint::ChainType;
 
 void OnMessageBegin(void*, BeginChain* chain, int destination, int type, const float* origin, edict_t* entity) {
@@ -373,11 +373,25 @@ void OnMessageEndPost(void*, EndChain* chain) {
     }
 }
 
-// AMX Mod X resets every block setting when the map ends (its own post hook runs before ours).
-void OnServerDeactivatePost(void*, DeactivateChain* chain) {
-    call_next(chain);
-    for (bool& marker : Layer.marker) {
-        marker = false;
+// AMX Mod X's plug-ins make their settings while the map is activated (after the game's own
+// activation, in AMX Mod X's post hook, which runs before ours). The layer's block steps aside
+// meanwhile, so that what it finds afterwards is theirs; AMX Mod X's reset at the previous map's
+// end is found the same way.
+void OnServerActivatePre(void*, ActivateChain* chain, edict_t* edicts, int count, int max_clients) {
+    for (int type = 0; type < kMessageTypes; ++type) {
+        if (Layer.enabled_count[type] != 0) {
+            RemoveMarker(type);
+        }
+    }
+    call_next(chain, edicts, count, max_clients);
+}
+
+void OnServerActivatePost(void*, ActivateChain* chain, edict_t* edicts, int count, int max_clients) {
+    call_next(chain, edicts, count, max_clients);
+    for (int type = 0; type < kMessageTypes; ++type) {
+        if (Layer.enabled_count[type] != 0 && !Layer.marker[type]) {
+            PlaceMarker(type);
+        }
     }
 }
 
@@ -429,7 +443,8 @@ void BuildEngineHandles() {
         hook_engine_WriteEntity(&OnWriteInt<kEntity>, nullptr, MetaPhase::Pre, kPriority, kOff),
         hook_engine_MessageEnd(&OnMessageEndPre, nullptr, MetaPhase::Pre, kPriority, kOff),
         hook_engine_MessageEnd(&OnMessageEndPost, nullptr, MetaPhase::Post, kPriority, kOff),
-        hook_dll_ServerDeactivate(&OnServerDeactivatePost, nullptr, MetaPhase::Post, kPriority, kOff),
+        hook_dll_ServerActivate(&OnServerActivatePre, nullptr, MetaPhase::Pre, kPriority, kOff),
+        hook_dll_ServerActivate(&OnServerActivatePost, nullptr, MetaPhase::Post, kPriority, kOff),
     };
     static_assert(sizeof made / sizeof made[0] == sizeof Layer.handles / sizeof Layer.handles[0]);
     for (std::size_t i = 0; i < sizeof made / sizeof made[0]; ++i) {

@@ -1,0 +1,312 @@
+// The user-message layer through the loaded module, watched by the invisible spectator's TeamInfo
+// handler: the game's messages of a watched type reach every client and every AMX Mod X plug-in
+// exactly as they do without the layer, around rounds, name changes and map changes, whatever the
+// plug-ins hook or block; AMX Mod X's block settings come back as they were; a message number
+// learned late; the message's origin and a null text kept.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using host::Amxx;
+using host::Player;
+using host::ReceivedMessage;
+using host::TableKind;
+using host::Team;
+using support::ModuleScene;
+
+std::string describe(const ReceivedMessage& m) {
+    std::ostringstream out;
+    out << m.name << " dest " << m.dest;
+    if (m.has_origin) out << " at " << m.origin[0] << "," << m.origin[1] << "," << m.origin[2];
+    for (const host::MessageArg& arg : m.args) {
+        out << " " << static_cast<int>(arg.kind) << ":";
+        if (arg.kind == host::MessageArg::Kind::String)
+            out << '"' << arg.s << '"';
+        else if (arg.kind == host::MessageArg::Kind::Angle || arg.kind == host::MessageArg::Kind::Coord)
+            out << arg.f;
+        else
+            out << arg.i;
+    }
+    return out.str();
+}
+
+std::vector<std::string> describe_all(const std::vector<ReceivedMessage>& messages) {
+    std::vector<std::string> lines;
+    for (const ReceivedMessage& m : messages)
+        lines.push_back(describe(m));
+    return lines;
+}
+
+int team_info_id(host::Server& server) {
+    const host::UserMessage* message = server.engine().user_message("TeamInfo");
+    return message != nullptr ? message->id : 0;
+}
+
+// An AMX Mod X plug-in as it behaves at every map: what it hooks or blocks in its plugin_init.
+struct PluginCase {
+    const char* name;
+    std::function<void(Amxx&, int team_info, std::vector<std::string>& seen)> plugin_init;
+};
+
+void PrintTo(const PluginCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const PluginCase kPlugins[] = {
+    {"no plug-in", nullptr},
+    {"a plug-in that hooks TeamInfo",
+     [](Amxx& amxx, int team_info, std::vector<std::string>& seen) {
+         amxx.register_message(team_info, [&seen](ReceivedMessage& m) {
+             seen.push_back(describe(m));
+             return false;
+         });
+     }},
+    {"a plug-in that renames the teams it passes",
+     [](Amxx& amxx, int team_info, std::vector<std::string>&) {
+         amxx.register_message(team_info, [](ReceivedMessage& m) {
+             if (m.args.size() == 2) m.args[1].s += "*";
+             return false;
+         });
+     }},
+    {"a plug-in that blocks the spectators' lines",
+     [](Amxx& amxx, int team_info, std::vector<std::string>& seen) {
+         amxx.register_message(team_info, [&seen](ReceivedMessage& m) {
+             seen.push_back(describe(m));
+             return m.args.size() == 2 && m.args[1].s == "SPECTATOR";
+         });
+     }},
+    {"a plug-in that blocks TeamInfo",
+     [](Amxx& amxx, int team_info, std::vector<std::string>&) { amxx.set_msg_block(team_info, BLOCK_SET); }},
+    {"a plug-in that blocks the next TeamInfo",
+     [](Amxx& amxx, int team_info, std::vector<std::string>&) { amxx.set_msg_block(team_info, BLOCK_ONCE); }},
+    {"a plug-in that blocks one TeamInfo and hooks the rest",
+     [](Amxx& amxx, int team_info, std::vector<std::string>& seen) {
+         amxx.set_msg_block(team_info, BLOCK_ONCE);
+         amxx.register_message(team_info, [&seen](ReceivedMessage& m) {
+             seen.push_back(describe(m));
+             return false;
+         });
+     }},
+};
+
+struct Outcome {
+    std::vector<std::vector<std::string>> received;  // per client, everything in order
+    std::vector<std::string> plugin_seen;
+    bool engine_hooked = false;
+};
+
+// The same story on a server where the invisible spectator watches TeamInfo and on one where it
+// does not: players connect, join teams, rename, play rounds, the map changes, one leaves. Nobody
+// has the tool's access, so the tool itself changes nothing.
+Outcome play(bool watched, const PluginCase& plugin) {
+    ModuleScene scene(watched ? "ispec_enable 1\n" : "ispec_enable 0\n", {}, false);
+    host::Server& server = scene.server;
+    Outcome outcome;
+    if (plugin.plugin_init) {
+        server.amxx().add_plugin([&](Amxx& amxx) { plugin.plugin_init(amxx, team_info_id(server), outcome.plugin_seen); });
+    }
+    server.start_map("de_dust2");
+    outcome.engine_hooked = support::has_entry(server, TableKind::Engine, "pfnMessageBegin");
+    const Player ann = server.connect("ann");
+    const Player bob = server.connect("bob");
+    const Player bot = server.connect("bot", {.bot = true});
+    server.join_team(ann, Team::CT);
+    server.join_team(bob, Team::T);
+    server.join_team(bot, Team::CT);
+    server.new_round();
+    server.set_info(bob, "name", "robert");
+    server.kill(ann);
+    server.join_team(ann, Team::Spectator);
+    server.change_map("de_inferno");
+    const Player cid = server.connect("cid");
+    server.join_team(bob, Team::CT);
+    server.join_team(ann, Team::Spectator);
+    server.new_round();
+    server.disconnect(cid);
+    server.change_map("de_nuke");
+    server.join_team(ann, Team::T);
+    for (Player p : {ann, bob}) outcome.received.push_back(describe_all(server.received(p)));
+    return outcome;
+}
+
+class WatchedMessages : public testing::TestWithParam<PluginCase> {};
+
+TEST_P(WatchedMessages, ReachClientsAndPluginsExactlyAsWithoutTheLayer) {
+    const Outcome without = play(false, GetParam());
+    const Outcome with = play(true, GetParam());
+    EXPECT_FALSE(without.engine_hooked);
+    EXPECT_TRUE(with.engine_hooked);
+    ASSERT_EQ(with.received.size(), without.received.size());
+    for (std::size_t client = 0; client < with.received.size(); ++client)
+        EXPECT_EQ(with.received[client], without.received[client]) << "client " << client;
+    EXPECT_EQ(with.plugin_seen, without.plugin_seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, WatchedMessages, testing::ValuesIn(kPlugins));
+
+// AMX Mod X's setting for TeamInfo when the tool is switched on, after messages went by, and
+// when it is switched off again.
+struct BlockCase {
+    const char* name;
+    int before;
+    int while_watched;  // as AMX Mod X holds it between messages
+    int after;          // once the tool is off, with one TeamInfo sent meanwhile
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class BlockSettings : public testing::TestWithParam<BlockCase> {};
+
+TEST_P(BlockSettings, AreGivenBackAsThePluginsLeftThem) {
+    ModuleScene scene;
+    host::Server& server = scene.server;
+    const Player ann = server.connect("ann");
+    const int id = team_info_id(server);
+    server.amxx().set_msg_block(id, GetParam().before);
+    support::set_cvar(server, "ispec_enable", "1");
+    EXPECT_EQ(server.amxx().block_state(id), GetParam().while_watched);
+    const std::size_t before = server.received(ann, "TeamInfo").size();
+    server.join_team(ann, Team::CT);
+    const bool delivered = server.received(ann, "TeamInfo").size() > before;
+    EXPECT_EQ(delivered, GetParam().before == BLOCK_NOT);
+    EXPECT_EQ(server.amxx().block_state(id), BLOCK_SET);
+    support::set_cvar(server, "ispec_enable", "0");
+    EXPECT_EQ(server.amxx().block_state(id), GetParam().after);
+    EXPECT_FALSE(support::has_entry(server, TableKind::Engine, "pfnMessageBegin"));
+}
+
+const BlockCase kBlocks[] = {
+    {"not blocked", BLOCK_NOT, BLOCK_SET, BLOCK_NOT},
+    {"blocked once", BLOCK_ONCE, BLOCK_SET, BLOCK_NOT},
+    {"blocked", BLOCK_SET, BLOCK_SET, BLOCK_SET},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, BlockSettings, testing::ValuesIn(kBlocks));
+
+// A spectating admin hidden from the others: he sees his notice before the TeamInfo that caused it.
+TEST(UserMessageHooks, ASendersOwnMessagesGoOutBeforeTheCapturedOne) {
+    ModuleScene scene("ispec_enable 1\n");
+    host::Server& server = scene.server;
+    server.install_language_file("invisible_spectator.txt", "[en]\nINVIS_ENABLED = hidden\nINVIS_DISABLED = shown\n");
+    support::set_cvar(server, "ispec_enable", "0");
+    support::set_cvar(server, "ispec_enable", "1");
+    const Player ann = server.connect("ann", {.flags = "d"});
+    server.join_team(ann, Team::CT);
+    server.kill(ann);
+    const std::size_t before = server.received(ann).size();
+    server.join_team(ann, Team::Spectator);
+    std::vector<std::string> order;
+    const std::vector<ReceivedMessage> all = server.received(ann);
+    for (std::size_t i = before; i < all.size(); ++i) {
+        if (all[i].name == "SayText" || (all[i].name == "TeamInfo" && all[i].args[0].i == ann.index))
+            order.push_back(all[i].name + " " + all[i].args[1].s);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"SayText hidden", "TeamInfo SPECTATOR"}));
+}
+
+// Switched on before the first map, the tool waits for the game to register TeamInfo.
+TEST(UserMessageHooks, AMessageNumberLearnedLateStartsTheCapture) {
+    ModuleScene scene({}, {}, false);
+    host::Server& server = scene.server;
+    server.console("ispec_enable 1");
+    EXPECT_FALSE(support::has_entry(server, TableKind::Engine, "pfnMessageBegin"));
+    EXPECT_TRUE(support::has_entry(server, TableKind::EnginePost, "pfnRegUserMsg"));
+    server.start_map("de_dust2");
+    EXPECT_TRUE(support::has_entry(server, TableKind::Engine, "pfnMessageBegin"));
+    EXPECT_FALSE(support::has_entry(server, TableKind::EnginePost, "pfnRegUserMsg"));
+    const Player ann = server.connect("ann", {.flags = "d"});
+    const Player bob = server.connect("bob");
+    EXPECT_FALSE(server.listed(bob, ann).has_value());
+    EXPECT_EQ(server.amxx().block_state(team_info_id(server)), BLOCK_SET);
+}
+
+// What the game writes may change after it handed it over: the layer keeps its own copy.
+struct WrittenCase {
+    const char* name;
+    bool origin;
+    const char* text;  // null: the game passes a null text
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WrittenMessages : public testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenMessages, AreSentAgainAsTheGameWroteThem) {
+    std::array<std::vector<std::string>, 2> seen;
+    for (bool watched : {false, true}) {
+        ModuleScene scene(watched ? "ispec_enable 1\n" : "");
+        host::Server& server = scene.server;
+        const Player ann = server.connect("ann");
+        const std::size_t before = server.received(ann).size();
+        server.in_server([&] {
+            enginefuncs_t& e = server.game().eng();
+            float origin[3] = {1.0f, 2.0f, 3.0f};
+            e.pfnMessageBegin(MSG_ALL, team_info_id(server), GetParam().origin ? origin : nullptr, nullptr);
+            origin[0] = origin[1] = origin[2] = 9.0f;
+            e.pfnWriteByte(ann.index);
+            e.pfnWriteString(GetParam().text);
+            e.pfnMessageEnd();
+        });
+        const std::vector<ReceivedMessage> all = server.received(ann);
+        for (std::size_t i = before; i < all.size(); ++i)
+            seen[watched ? 1 : 0].push_back(describe(all[i]));
+    }
+    ASSERT_EQ(seen[0].size(), 1u);
+    EXPECT_EQ(seen[1], seen[0]);
+}
+
+const WrittenCase kWritten[] = {
+    {"with an origin", true, "CT"},
+    {"without an origin", false, "CT"},
+    {"with a null text", false, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Messages, WrittenMessages, testing::ValuesIn(kWritten));
+
+// Another plug-in switches the tool off while a watched message is being written: the message
+// still arrives whole, and so do the next ones of other types.
+TEST(UserMessageHooks, ACaptureCutShortByTheLastHandlerGoingIsDeliveredWhole) {
+    ModuleScene scene("ispec_enable 1\n");
+    host::Server& server = scene.server;
+    const Player ann = server.connect("ann");
+    bool switched = false;
+    int writing = 0;
+    server.metamod().set_other_hook<&enginefuncs_t::pfnMessageBegin>(
+        false, [&](int, int type, const float*, edict_t*) { writing = type; });
+    server.metamod().set_other_hook<&enginefuncs_t::pfnWriteByte>(false, [&](int) {
+        if (!switched && writing == team_info_id(server)) {
+            switched = true;
+            support::set_cvar(server, "ispec_enable", "0");
+        }
+    });
+    server.run_frames(4);
+    const std::size_t before = server.received(ann).size();
+    server.join_team(ann, Team::CT);
+    server.metamod().clear_other_hook<&enginefuncs_t::pfnWriteByte>(false);
+    server.metamod().clear_other_hook<&enginefuncs_t::pfnMessageBegin>(false);
+    ASSERT_TRUE(switched);
+    support::set_cvar(server, "ispec_enable", "1");
+    server.say(ann, "hello");
+    std::vector<std::string> got;
+    const std::vector<ReceivedMessage> all = server.received(ann);
+    for (std::size_t i = before; i < all.size(); ++i)
+        got.push_back(describe(all[i]));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), "TeamInfo dest 2 0:1 6:\"CT\"");
+    EXPECT_EQ(got.back(), "SayText dest 1 0:1 6:\"#Cstrike_Chat_All\" 6:\"\" 6:\"hello\n\"");
+}
+
+}  // namespace
