@@ -55,6 +55,8 @@ int team_info_id(host::Server& server) {
 struct PluginCase {
     const char* name;
     std::function<void(Amxx&, int team_info, std::vector<std::string>& seen)> plugin_init;
+    // What it does in the middle of the game, just before a round restarts.
+    std::function<void(Amxx&, int team_info)> before_round = nullptr;
 };
 
 void PrintTo(const PluginCase& c, std::ostream* out) {
@@ -96,6 +98,11 @@ const PluginCase kPlugins[] = {
              return false;
          });
      }},
+    {"a plug-in that blocks the next TeamInfo during the game", nullptr,
+     [](Amxx& amxx, int team_info) { amxx.set_msg_block(team_info, BLOCK_ONCE); }},
+    {"a plug-in that stops blocking TeamInfo during the game",
+     [](Amxx& amxx, int team_info, std::vector<std::string>&) { amxx.set_msg_block(team_info, BLOCK_SET); },
+     [](Amxx& amxx, int team_info) { amxx.set_msg_block(team_info, BLOCK_NOT); }},
 };
 
 struct Outcome {
@@ -112,7 +119,8 @@ Outcome play(bool watched, const PluginCase& plugin) {
     host::Server& server = scene.server;
     Outcome outcome;
     if (plugin.plugin_init) {
-        server.amxx().add_plugin([&](Amxx& amxx) { plugin.plugin_init(amxx, team_info_id(server), outcome.plugin_seen); });
+        server.amxx().add_plugin(
+            [&](Amxx& amxx) { plugin.plugin_init(amxx, team_info_id(server), outcome.plugin_seen); });
     }
     server.start_map("de_dust2");
     outcome.engine_hooked = support::has_entry(server, TableKind::Engine, "pfnMessageBegin");
@@ -122,6 +130,7 @@ Outcome play(bool watched, const PluginCase& plugin) {
     server.join_team(ann, Team::CT);
     server.join_team(bob, Team::T);
     server.join_team(bot, Team::CT);
+    if (plugin.before_round) plugin.before_round(server.amxx(), team_info_id(server));
     server.new_round();
     server.set_info(bob, "name", "robert");
     server.kill(ann);
@@ -134,7 +143,8 @@ Outcome play(bool watched, const PluginCase& plugin) {
     server.disconnect(cid);
     server.change_map("de_nuke");
     server.join_team(ann, Team::T);
-    for (Player p : {ann, bob}) outcome.received.push_back(describe_all(server.received(p)));
+    for (Player p : {ann, bob})
+        outcome.received.push_back(describe_all(server.received(p)));
     return outcome;
 }
 
