@@ -321,6 +321,7 @@ void Server::connect_client(int index) {
     e->v.flags = (c.fake ? FL_FAKECLIENT : 0) | (c.proxy ? FL_PROXY : 0);
     e->v.pContainingEntity = e;
     c.spawned = false;
+    const bool reconnect = c.accepted;
     char reject[128] = "";
     if (!metamod_->engine_dll()->pfnClientConnect(e, c.name.c_str(), c.address.c_str(), reject)) {
         if (c.accepted) {
@@ -338,7 +339,6 @@ void Server::connect_client(int index) {
     }
     // A reconnecting client starts its player list afresh with the new map's server info; AMX Mod X
     // knows his authentication at once then.
-    const bool reconnect = c.accepted;
     if (reconnect) {
         c.channel.updates.push_back({0, {}});
         if (plan.authorize) authorize(Player{index}, c.auth_id);

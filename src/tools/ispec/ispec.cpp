@@ -103,10 +103,10 @@ private:
         return entity != nullptr && Spectating(entity);
     }
 
-    // A receiver given, connected, with a valid entity and access.
+    // A receiver given, connected and with access. His entity is not asked for: a client
+    // reconnecting at a map change is written everybody's information before he is in the game.
     static bool AdminReceiver(IGameClient* receiver) {
-        edict_t* entity = PlayingEntity(receiver);
-        return entity != nullptr && HasAccess(IndexOfEdict(entity), IspecAccess());
+        return receiver != nullptr && receiver->IsConnected() && HasAccess(receiver->GetId() + 1, IspecAccess());
     }
 
     void notify(edict_t* receiver, int index, const char* key) {
