@@ -613,6 +613,22 @@ std::vector<MenuShown> Server::menus(Player player) {
     return list;
 }
 
+std::vector<Server::MenuText> Server::menu_texts(Player player) {
+    std::vector<MenuText> list;
+    bool more = false;
+    for (const auto& m : received(player, "ShowMenu")) {
+        if (m.args.size() < 4) continue;
+        if (!more) list.push_back({});
+        MenuText& menu = list.back();
+        menu.keys = m.args[0].i & 0xffff;
+        menu.time = m.args[1].i;
+        ++menu.pieces;
+        menu.text += m.args[3].s;
+        more = m.args[2].i != 0;
+    }
+    return list;
+}
+
 const std::vector<int>& Server::camera_restrictions(Player player) {
     return game_->view(player.index).camera_restrictions;
 }

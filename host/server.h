@@ -194,6 +194,15 @@ public:
     // What clients received.
     std::vector<ReceivedMessage> received(Player player, const std::string& message_name = {});
     std::vector<MenuShown> menus(Player player);
+    // Old-style menus as the player sees them: the pieces of one ShowMenu joined (each but the
+    // last says more follows), with the keys and display time of the last.
+    struct MenuText {
+        int keys = 0;
+        int time = 0;
+        int pieces = 0;
+        std::string text;
+    };
+    std::vector<MenuText> menu_texts(Player player);
     std::vector<ChatLine> chat_lines(Player player);
     const std::vector<int>& camera_restrictions(Player player);
     std::vector<ClientUpdate> client_updates(Player player);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/engine/engine.h"
@@ -282,6 +283,12 @@ void HookClientPutInServerPost(edict_t* e) {
 void HookClientDisconnect(edict_t* e) {
     amxx().reset_player(engine().index_of(e));
 }
+// The key of a plug-in's menu is the core's: the game never sees it.
+void HookClientCommand(edict_t* e) {
+    Engine& eng = engine();
+    if (eng.argc() < 2 || std::strcmp(eng.argv(0), "menuselect") != 0) return;
+    if (amxx().menu_select(eng.index_of(e), std::atoi(eng.argv(1)))) metamod().set_result(MRES_SUPERCEDE);
+}
 
 }  // namespace
 
@@ -304,6 +311,7 @@ Amxx::Amxx(Server& server) : server_(server) {
     engine_pre_.pfnWriteEntity = HookWriteInt<Kind::Entity>;
     engine_pre_.pfnMessageEnd = HookMessageEnd;
     dll_pre_.pfnClientDisconnect = HookClientDisconnect;
+    dll_pre_.pfnClientCommand = HookClientCommand;
     dll_post_.pfnServerActivate = HookServerActivatePost;
     dll_post_.pfnServerDeactivate = HookServerDeactivatePost;
     dll_post_.pfnClientConnect = HookClientConnectPost;
@@ -402,6 +410,15 @@ void Amxx::add_plugin(PluginInit plugin_init) {
 // A blocked message is swallowed whole; a hooked one is kept, shown to the plug-ins' hooks at its
 // end and then written by the core straight to the engine, unless a hook blocked it.
 void Amxx::message_begin(int dest, int type, const float* origin, edict_t* entity) {
+    // Another menu on the player's screen ends the plug-in's.
+    if (const UserMessage* user = server_.engine().user_message(type); user && entity &&
+        (user->name == "ShowMenu" || user->name == "VGUIMenu") && (dest == MSG_ONE || dest == MSG_ONE_UNRELIABLE)) {
+        if (AmxxPlayer* p = player(server_.engine().index_of(entity))) {
+            p->menu = 0;
+            p->keys = 0;
+            p->newmenu = -1;
+        }
+    }
     blocking_ = block_state(type) != BLOCK_NOT;
     blocking_type_ = type;
     hooking_ = false;
@@ -474,6 +491,53 @@ void Amxx::message_end() {
         }
     }
     e.pfnMessageEnd();
+}
+
+namespace {
+void send_menu_text(Engine& eng, int index, int keys, const std::string& text) {
+    const enginefuncs_t& e = eng.functions();
+    const UserMessage* show_menu = eng.user_message("ShowMenu");
+    if (!show_menu) return;
+    std::size_t offset = 0;
+    do {
+        const std::string piece = text.substr(offset, 175);
+        offset += piece.size();
+        e.pfnMessageBegin(MSG_ONE, show_menu->id, nullptr, eng.edict(index));
+        e.pfnWriteShort(keys);
+        e.pfnWriteChar(-1);
+        e.pfnWriteByte(offset < text.size() ? 1 : 0);
+        e.pfnWriteString(piece.c_str());
+        e.pfnMessageEnd();
+    } while (offset < text.size());
+}
+}  // namespace
+
+void Amxx::show_menu(int index, int menu_id, int keys, const std::string& text) {
+    AmxxPlayer* p = player(index);
+    if (!p) return;
+    p->menu = menu_id;
+    p->keys = keys;
+    p->newmenu = -1;
+    send_menu_text(server_.engine(), index, keys, text);
+}
+
+void Amxx::show_new_menu(int index, int newmenu_id, int keys, const std::string& text) {
+    AmxxPlayer* p = player(index);
+    if (!p) return;
+    p->menu = newmenu_id + 1;
+    p->keys = keys;
+    p->newmenu = newmenu_id;
+    send_menu_text(server_.engine(), index, keys, text);
+}
+
+bool Amxx::menu_select(int index, int key) {
+    AmxxPlayer* p = player(index);
+    if (!p || p->keys == 0 || key < 1 || key > 10 || (p->keys & (1 << (key - 1))) == 0) return false;
+    menu_choices_.push_back({index, p->menu, key});
+    p->menu = 0;
+    p->keys = 0;
+    p->newmenu = -1;
+    return true;
 }
 
 void Amxx::reset_blocks() {

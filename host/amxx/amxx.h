@@ -83,6 +83,19 @@ public:
     using PluginInit = std::function<void(Amxx&)>;
     void add_plugin(PluginInit plugin_init);
 
+    // A plug-in's menus as the core shows them (straight to the engine, in 175-byte pieces) with
+    // the player properties it keeps: an old-style menu (Player_Menu, Player_Keys) or a new-style
+    // one (Player_Newmenu as well). The player's "menuselect" of one of its keys is the core's.
+    void show_menu(int index, int menu_id, int keys, const std::string& text);
+    void show_new_menu(int index, int newmenu_id, int keys, const std::string& text);
+    struct MenuChoice {
+        int index = 0;
+        int menu = 0;
+        int key = 0;
+    };
+    const std::vector<MenuChoice>& menu_choices() const { return menu_choices_; }
+    bool menu_select(int index, int key);  // the core's ClientCommand hook: true when it took the key
+
     // The core's own Metamod hooks.
     void message_begin(int dest, int type, const float* origin, edict_t* entity);
     void message_write(MessageArg arg);
@@ -125,6 +138,7 @@ private:
     ReceivedMessage hooked_;
     edict_t* hooked_entity_ = nullptr;
     std::vector<PluginInit> plugins_;
+    std::vector<MenuChoice> menu_choices_;
     enginefuncs_t engine_pre_{};
     DLL_FUNCTIONS dll_pre_{};
     DLL_FUNCTIONS dll_post_{};
