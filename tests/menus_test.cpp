@@ -41,7 +41,8 @@ TEST_P(MenuPieces, GoOutIn172BytePiecesTheClientJoins) {
     MenuScene scene;
     const Player ann = joined(scene, "ann");
     std::string text;
-    for (std::size_t i = 0; i < GetParam().length; ++i) text += static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < GetParam().length; ++i)
+        text += static_cast<char>('a' + i % 26);
     const std::size_t before = scene.server.received(ann, "ShowMenu").size();
     ASSERT_TRUE(scene.show(ann, kEspKeys, text));
     const std::vector<host::ReceivedMessage> all = scene.server.received(ann, "ShowMenu");
@@ -180,7 +181,8 @@ const CoverCase kCovers[] = {
     {"a menu closed in AMX Mod X with another negative id",
      [](MenuScene& s, Player p) { s.server.amxx().player(p.index)->newmenu = -5; }, false},
     {"a frame without anything else", [](MenuScene&, Player) {}, false},
-    {"a message to everybody", [](MenuScene& s, Player) {
+    {"a message to everybody",
+     [](MenuScene& s, Player) {
          s.run([&] {
              enginefuncs_t& e = s.server.game().eng();
              e.pfnMessageBegin(MSG_ALL, s.server.game().msg_show_menu, nullptr, nullptr);
@@ -190,7 +192,8 @@ const CoverCase kCovers[] = {
              e.pfnWriteString("all");
              e.pfnMessageEnd();
          });
-     }, false},
+     },
+     false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Covers, MenuCovered, testing::ValuesIn(kCovers));

@@ -411,8 +411,9 @@ void Amxx::add_plugin(PluginInit plugin_init) {
 // end and then written by the core straight to the engine, unless a hook blocked it.
 void Amxx::message_begin(int dest, int type, const float* origin, edict_t* entity) {
     // Another menu on the player's screen ends the plug-in's.
-    if (const UserMessage* user = server_.engine().user_message(type); user && entity &&
-        (user->name == "ShowMenu" || user->name == "VGUIMenu") && (dest == MSG_ONE || dest == MSG_ONE_UNRELIABLE)) {
+    if (const UserMessage* user = server_.engine().user_message(type);
+        user && entity && (user->name == "ShowMenu" || user->name == "VGUIMenu") &&
+        (dest == MSG_ONE || dest == MSG_ONE_UNRELIABLE)) {
         if (AmxxPlayer* p = player(server_.engine().index_of(entity))) {
             p->menu = 0;
             p->keys = 0;
