@@ -226,6 +226,7 @@ struct PlayerPicture {
     std::size_t cameras = 0;
     std::size_t printed = 0;
     int flags = 0;
+    std::string player_list;  // whom his client lists, with their teams
 };
 
 struct Picture {
@@ -252,6 +253,12 @@ public:
         if (!text.empty()) {
             t_.line("vantorel.cfg:");
             t_.lines(text);
+        }
+        // The shipped language files, installed as an operator installs them.
+        for (const char* file : {"invisible_spectator.txt"}) {
+            std::string lang;
+            if (host::os::read_file(std::string(VANTOREL_DIST_DIR) + "/data/lang/" + file, lang))
+                server_.install_language_file(file, lang);
         }
         Picture before = picture();
         result_.started = server_.load_module().attached();
@@ -413,6 +420,7 @@ private:
             seen.printed = c ? c->printed.size() : 0;
             seen.cameras = server_.camera_restrictions(player).size();
             seen.flags = server_.flags(player);
+            if (seen.connected) seen.player_list = player_list_text(player);
         }
         p.log = server_.log().size();
         p.console = server_.console_output().size();
@@ -432,6 +440,17 @@ private:
         return p;
     }
 
+    // The client's scoreboard: the players it was told about, in slot order.
+    std::string player_list_text(host::Player player) {
+        std::string text;
+        for (const host::ListedPlayer& line : server_.player_list(player)) {
+            text += text.empty() ? "" : ", ";
+            text += line.name;
+            if (!line.team.empty()) text += " (" + line.team + ")";
+        }
+        return text.empty() ? "nobody" : text;
+    }
+
     std::string name_of(int index) const {
         for (const auto& [name, player] : players_)
             if (player.index == index) return name;
@@ -442,6 +461,7 @@ private:
         host::Player player = players_.at(name);
         auto say = [&](const std::string& text) { note(name + ": " + text); };
         if (now.flags != was.flags) say("admin flags \"" + flag_letters(now.flags) + "\"");
+        if (now.connected && now.player_list != was.player_list) say("player list: " + now.player_list);
         if (now.team != was.team)
             say(std::string("team ") + host::team_name(was.team) + " -> " + host::team_name(now.team));
         if (was.in_game && now.in_game && was.alive != now.alive) say(now.alive ? "spawned" : "died");
