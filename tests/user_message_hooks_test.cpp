@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "hooks/user_message_hooks.h"
+#include "menu_scene.h"
 #include "support.h"
 
 namespace {
@@ -317,6 +319,40 @@ TEST(UserMessageHooks, ACaptureCutShortByTheLastHandlerGoingIsDeliveredWhole) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.front(), "TeamInfo dest 2 0:1 6:\"CT\"");
     EXPECT_EQ(got.back(), "SayText dest 1 0:1 6:\"#Cstrike_Chat_All\" 6:\"\" 6:\"hello\n\"");
+}
+
+// The layer as the menus use it, loaded as a plug-in of its own: the handlers of one type run
+// lowest priority first, later registrations of equal priority before earlier ones, and each
+// sees the message's values with their tags.
+TEST(UserMessageHooks, HandlersOfOneTypeRunLowestPriorityFirst) {
+    support::MenuScene scene;
+    const Player ann = scene.server.connect("ann");
+    static std::vector<std::string> calls;
+    calls.clear();
+    auto record = [](void* user_data, int, int, const float*, edict_t*, MessageArgs* values) {
+        std::string call = static_cast<const char*>(user_data);
+        for (const MessageValue& value : *values)
+            call += " " + std::to_string(static_cast<int>(value.tag));
+        calls.push_back(call);
+    };
+    std::vector<HookHandle*> handles;
+    scene.run([&] {
+        handles.push_back(hook_user_message("ShowMenu", +record, const_cast<char*>("first 255"),
+                                            HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
+        handles.push_back(
+            hook_user_message("ShowMenu", +record, const_cast<char*>("128"), HC_PRIORITY_DEFAULT, HookState::Enabled));
+        handles.push_back(hook_user_message("ShowMenu", +record, const_cast<char*>("later 128"), HC_PRIORITY_DEFAULT,
+                                            HookState::Enabled));
+        handles.push_back(hook_user_message("NoSuchMessage", +record, const_cast<char*>("never"), HC_PRIORITY_LOW,
+                                            HookState::Enabled));
+        scene.server.game().show_menu(scene.server.player_object(ann), 1, -1, 0, "menu");
+    });
+    EXPECT_EQ(calls, (std::vector<std::string>{"later 128 0 0 0 2", "128 0 0 0 2", "first 255 0 0 0 2"}));
+    EXPECT_EQ(scene.server.menu_texts(ann).size(), 1u);
+    scene.run([&] {
+        for (HookHandle* handle : handles)
+            delete handle;
+    });
 }
 
 }  // namespace
