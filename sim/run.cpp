@@ -474,8 +474,17 @@ private:
             say("observing " + (now.observer_target ? name_of(now.observer_target) : std::string("no one")) + " in " +
                 mode_text(now.observer_mode));
         if (const host::Client* c = server_.engine().client(player.index)) {
+            // A text menu comes in pieces, each but the last saying more follows: the player sees them joined.
+            std::string menu_pieces;
             for (std::size_t i = now.received < was.received ? 0 : was.received; i < c->received.size(); ++i) {
-                std::string text = message_text(c->received[i]);
+                host::ReceivedMessage m = c->received[i];
+                if (m.name == "ShowMenu" && m.args.size() >= 4) {
+                    menu_pieces += m.args[3].s;
+                    if (m.args[2].i != 0) continue;
+                    m.args[3].s = menu_pieces;
+                    menu_pieces.clear();
+                }
+                std::string text = message_text(m);
                 if (!text.empty()) say(text);
             }
             for (std::size_t i = now.printed < was.printed ? 0 : was.printed; i < c->printed.size(); ++i)
