@@ -50,7 +50,8 @@ std::string shipped_notice(const std::string& language, const std::string& key) 
 // The tool on with the shipped dictionary; bob (no flags) connects before ann (an admin with the
 // tool's flag d), so his slot comes first at every map change.
 struct IspecScene {
-    explicit IspecScene(const std::string& config = {}) : scene("ispec_enable 1\n" + config, {}, false) {
+    explicit IspecScene(const std::string& config = {})
+        : scene({.config = "ispec_enable 1\n" + config, .start_map = false}) {
         server().install_language_file("invisible_spectator.txt", shipped_language_file());
         server().start_map("de_dust2");
         bob = server().connect("bob");

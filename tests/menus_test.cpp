@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/game/cs_rules.h"
 #include "menu_scene.h"
+#include "sdk/regamedll/game_constants.h"
 #include "server/amxx_services.h"
 
 namespace {
@@ -224,17 +224,17 @@ TEST(Menus, AJoiningPlayersTeamMenuIsNotReplaced) {
     MenuScene scene;
     const Player ann = scene.server.connect("ann");
     scene.server.run_frames(3);
-    ASSERT_EQ(scene.server.open_menu(ann), host::cs::Menu_ChooseTeam);
+    ASSERT_EQ(scene.server.open_menu(ann), Menu_ChooseTeam);
     const std::size_t before = scene.server.received(ann, "ShowMenu").size();
     EXPECT_FALSE(scene.show(ann, kEspKeys, "menu"));
     EXPECT_EQ(scene.server.received(ann, "ShowMenu").size(), before);
-    EXPECT_EQ(scene.server.open_menu(ann), host::cs::Menu_ChooseTeam);
+    EXPECT_EQ(scene.server.open_menu(ann), Menu_ChooseTeam);
 
     scene.server.join_team(ann, Team::CT);
     scene.server.client_command(ann, "chooseteam");
-    ASSERT_EQ(scene.server.open_menu(ann), host::cs::Menu_IGChooseTeam);
+    ASSERT_EQ(scene.server.open_menu(ann), Menu_IGChooseTeam);
     EXPECT_TRUE(scene.show(ann, kEspKeys, "menu"));
-    EXPECT_EQ(scene.server.open_menu(ann), host::cs::Menu_OFF);
+    EXPECT_EQ(scene.server.open_menu(ann), Menu_OFF);
 }
 
 // Without Metamod's engine table the menu cannot go out, and the game's menu stays as it was.
@@ -242,13 +242,13 @@ TEST(Menus, AMenuThatCannotGoOutLeavesTheGamesMenu) {
     MenuScene scene;
     const Player ann = joined(scene, "ann");
     scene.server.client_command(ann, "chooseteam");
-    ASSERT_EQ(scene.server.open_menu(ann), host::cs::Menu_IGChooseTeam);
+    ASSERT_EQ(scene.server.open_menu(ann), Menu_IGChooseTeam);
     scene.server.metamod().mutil()->pfnGetHookTables = [](plid_t, enginefuncs_t** engine, DLL_FUNCTIONS**,
                                                           NEW_DLL_FUNCTIONS**) {
         if (engine) *engine = nullptr;
     };
     EXPECT_FALSE(scene.show(ann, kEspKeys, "menu"));
-    EXPECT_EQ(scene.server.open_menu(ann), host::cs::Menu_IGChooseTeam);
+    EXPECT_EQ(scene.server.open_menu(ann), Menu_IGChooseTeam);
     EXPECT_EQ(scene.open_keys(ann), 0u);
 }
 

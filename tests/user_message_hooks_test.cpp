@@ -117,7 +117,7 @@ struct Outcome {
 // does not: players connect, join teams, rename, play rounds, the map changes, one leaves. Nobody
 // has the tool's access, so the tool itself changes nothing.
 Outcome play(bool watched, const PluginCase& plugin) {
-    ModuleScene scene(watched ? "ispec_enable 1\n" : "ispec_enable 0\n", {}, false);
+    ModuleScene scene({.config = watched ? "ispec_enable 1\n" : "ispec_enable 0\n", .start_map = false});
     host::Server& server = scene.server;
     Outcome outcome;
     if (plugin.plugin_init) {
@@ -229,7 +229,7 @@ TEST(UserMessageHooks, ASendersOwnMessagesGoOutBeforeTheCapturedOne) {
 
 // Switched on before the first map, the tool waits for the game to register TeamInfo.
 TEST(UserMessageHooks, AMessageNumberLearnedLateStartsTheCapture) {
-    ModuleScene scene({}, {}, false);
+    ModuleScene scene({.start_map = false});
     host::Server& server = scene.server;
     server.console("ispec_enable 1");
     EXPECT_FALSE(support::has_entry(server, TableKind::Engine, "pfnMessageBegin"));

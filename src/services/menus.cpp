@@ -8,6 +8,7 @@
 #include "hooks/user_message_hooks.h"
 #include "sdk/amxx/amxx.h"
 #include "sdk/regamedll/game_classes.h"
+#include "sdk/regamedll/game_constants.h"
 #include "server/amxx_services.h"
 #include "server/server_state.h"
 #include "services/client_messages.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr std::size_t kMenuPiece = 172;
-constexpr int kGameMenuTeam = 1;
-constexpr int kGameMenuAppearance = 3;
 
 enginefuncs_t* MenuEngineTable = nullptr;
 
@@ -191,15 +190,15 @@ bool ShowPlayerMenu(PlayerMenu& menu, edict_t* player, uint32_t keys, const char
         return false;
     }
     int& game_menu = sdk::field<CBasePlayer::m_iMenu>(object);
-    if (sdk::field<CBasePlayer::m_iJoiningState>(object) != 0 &&
-        (game_menu == kGameMenuTeam || game_menu == kGameMenuAppearance)) {
+    if (sdk::field<CBasePlayer::m_iJoiningState>(object) != JOINED &&
+        (game_menu == Menu_ChooseTeam || game_menu == Menu_ChooseAppearance)) {
         return false;
     }
     // A menu that cannot go out must not close the game's.
     if (!CanSendMenus()) {
         return false;
     }
-    game_menu = 0;
+    game_menu = Menu_OFF;
     const Text cut = TruncateUtf8(text != nullptr ? text : "", text != nullptr ? length : 0, kMenuTextLimit);
     if (!SendMenuText(player, keys, display_time, cut.c_str(), cut.size())) {
         return false;

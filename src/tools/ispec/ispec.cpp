@@ -8,6 +8,7 @@
 #include "hooks/server_hooks.h"
 #include "hooks/user_message_hooks.h"
 #include "sdk/regamedll/game_classes.h"
+#include "sdk/regamedll/game_constants.h"
 #include "server/server_apis.h"
 #include "server/server_state.h"
 #include "services/client_messages.h"
@@ -24,9 +25,6 @@ cvar_t* ispec_auto = nullptr;
 cvar_t* ispec_lock_say = nullptr;
 cvar_t* ispec_hide_from_admins = nullptr;
 
-constexpr int kTeamUnassigned = 0;
-constexpr int kTeamSpectator = 3;
-
 bool IsSet(const cvar_t* variable) {
     return variable != nullptr && variable->value != 0.0f;
 }
@@ -41,7 +39,7 @@ int MaxClients() {
 
 bool Spectating(const edict_t* entity) {
     const int team = sdk::field<CBasePlayer::m_iTeam>(static_cast<CBasePlayer*>(entity->pvPrivateData));
-    return team == kTeamUnassigned || team == kTeamSpectator;
+    return team == UNASSIGNED || team == SPECTATOR;
 }
 
 // The client of player i, or null outside the server's slots (GetClient ends the server there).
