@@ -127,6 +127,8 @@ void OnServerActivatePost(void* self, ActivateChain* chain, edict_t* edicts, int
 
 PlayerMenu::PlayerMenu(MenuItemFunction item_function, void* item_user_data)
     : function(item_function), user_data(item_user_data) {
+    // Each menu asks Metamod afresh instead of trusting what an earlier one was told.
+    MenuEngineTable = nullptr;
     EnsureEdictTracking();
     fetch_amxx_states();
     constexpr int32_t kPriority = HC_PRIORITY_UNINTERRUPTABLE;
