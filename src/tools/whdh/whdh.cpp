@@ -4,15 +4,14 @@
 
 #include "services/player_access.h"
 #include "services/tool_setup.h"
+#include "tools/whdh/esp_menu.h"
+#include "tools/whdh/esp_renderer.h"
+#include "tools/whdh/esp_state.h"
 
 namespace {
 
 cvar_t* whdh_enable = nullptr;
 cvar_t* whdh_access = nullptr;
-cvar_t* whdh_spec_only = nullptr;
-cvar_t* whdh_beam_sprite = nullptr;
-cvar_t* whdh_marker_sprite = nullptr;
-cvar_t* whdh_beam_update_rate = nullptr;
 cvar_t* whdh_box_color = nullptr;
 cvar_t* whdh_box_color_t = nullptr;
 cvar_t* whdh_box_color_ct = nullptr;
@@ -21,16 +20,22 @@ cvar_t* whdh_line_color_t = nullptr;
 cvar_t* whdh_line_color_ct = nullptr;
 cvar_t* whdh_line_color_hit = nullptr;
 
-enum EspColor { BoxBlocked, BoxT, BoxCt, BoxHit, LineT, LineCt, LineHit };
-constexpr int kEspColorCount = LineHit + 1;
+using esp::ColorSlot;
 
-// Parsed values, computed by their change handlers from the defaults at start-up on.
-AccessMask EspAccessMask = 0;
-ColorBytes EspColors[kEspColorCount] = {};
+// The parts in the order they are made; they go in the reverse order, the drawing first, which
+// takes every marker with it.
+class Esp {
+public:
+    Esp() : menu_(resources_), renderer_(state_, resources_, menu_) {}
 
-class EspRenderer {};
+private:
+    esp::EspState state_;
+    esp::EspResources resources_;
+    esp::EspMenu menu_;
+    esp::EspRenderer renderer_;
+};
 
-StaticOwner<EspRenderer> Tool;
+StaticOwner<Esp> Tool;
 
 // Seconds between two beam updates, kept to one decimal.
 bool NormalizeBeamUpdateRate(Text& proposed) {
@@ -49,33 +54,33 @@ void OnWhdhEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& propose
 }
 
 void OnAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    AccessHandler(proposed, EspAccessMask);
+    AccessHandler(proposed, esp::Values.access);
 }
 
 void OnBeamUpdateRateChanged(void*, cvar_t* variable, const char* current, std::size_t, Text& proposed) {
     ValidateOrKeep(variable, current, proposed, &NormalizeBeamUpdateRate);
 }
 
-template <EspColor Color>
+template <ColorSlot Slot>
 void OnColorChanged(void*, cvar_t* variable, const char* current, std::size_t, Text& proposed) {
     ValidateOrKeep(variable, current, proposed, &NormalizeColor);
-    EspColors[Color] = ParseColor(proposed.c_str());
+    esp::Values.colors[static_cast<int>(Slot)] = ParseColor(proposed.c_str());
 }
 
 constexpr ToolVariable kVariables[] = {
     {"whdh_enable", "0", &whdh_enable},
     {"whdh_access", "d", &whdh_access, &OnAccessChanged},
-    {"whdh_spec_only", "0", &whdh_spec_only},
-    {"whdh_beam_sprite", "sprites/laserbeam.spr", &whdh_beam_sprite},
-    {"whdh_marker_sprite", "sprites/whdh.spr", &whdh_marker_sprite},
-    {"whdh_beam_update_rate", "0.2", &whdh_beam_update_rate, &OnBeamUpdateRateChanged},
-    {"whdh_box_color", "0 255 0", &whdh_box_color, &OnColorChanged<BoxBlocked>},
-    {"whdh_box_color_t", "105 60 60", &whdh_box_color_t, &OnColorChanged<BoxT>},
-    {"whdh_box_color_ct", "60 60 105", &whdh_box_color_ct, &OnColorChanged<BoxCt>},
-    {"whdh_box_color_hit", "0 0 0", &whdh_box_color_hit, &OnColorChanged<BoxHit>},
-    {"whdh_line_color_t", "150 0 0", &whdh_line_color_t, &OnColorChanged<LineT>},
-    {"whdh_line_color_ct", "0 0 150", &whdh_line_color_ct, &OnColorChanged<LineCt>},
-    {"whdh_line_color_hit", "255 0 255", &whdh_line_color_hit, &OnColorChanged<LineHit>},
+    {"whdh_spec_only", "0", &esp::Values.spec_only},
+    {"whdh_beam_sprite", "sprites/laserbeam.spr", &esp::Values.beam_sprite},
+    {"whdh_marker_sprite", "sprites/whdh.spr", &esp::Values.marker_sprite},
+    {"whdh_beam_update_rate", "0.2", &esp::Values.beam_update_rate, &OnBeamUpdateRateChanged},
+    {"whdh_box_color", "0 255 0", &whdh_box_color, &OnColorChanged<ColorSlot::BoxBlocked>},
+    {"whdh_box_color_t", "105 60 60", &whdh_box_color_t, &OnColorChanged<ColorSlot::BoxT>},
+    {"whdh_box_color_ct", "60 60 105", &whdh_box_color_ct, &OnColorChanged<ColorSlot::BoxCt>},
+    {"whdh_box_color_hit", "0 0 0", &whdh_box_color_hit, &OnColorChanged<ColorSlot::BoxHit>},
+    {"whdh_line_color_t", "150 0 0", &whdh_line_color_t, &OnColorChanged<ColorSlot::LineT>},
+    {"whdh_line_color_ct", "0 0 150", &whdh_line_color_ct, &OnColorChanged<ColorSlot::LineCt>},
+    {"whdh_line_color_hit", "255 0 255", &whdh_line_color_hit, &OnColorChanged<ColorSlot::LineHit>},
 };
 
 constexpr ToolStartupPlan kStartupPlan{

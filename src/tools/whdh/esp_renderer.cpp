@@ -1,0 +1,406 @@
+#include "tools/whdh/esp_renderer.h"
+
+#include "hooks/metamod_hooks.h"
+#include "hooks/server_hooks.h"
+#include "server/server_apis.h"
+#include "server/server_state.h"
+#include "tools/whdh/esp_geometry.h"
+
+namespace esp {
+
+namespace {
+
+// Carried in a marker's impulse: no entity of the game uses it ("WHDH").
+constexpr int kMarkerTag = 0x57484448;
+// pfnTraceLine's flag that lets the line pass glass; players still stop it.
+constexpr int kIgnoreGlass = 0x100;
+constexpr int kTerrorists = 1;
+constexpr int kCounterTerrorists = 2;
+constexpr int kSpectators = 3;
+
+using AddToFullPackChain = DllAddToFullPackPoint::ChainType;
+using PlayerChain = ReGameDllCBasePlayer_PreThinkPoint::ChainType;  // PreThink and Spawn alike
+using KilledChain = ReGameDllCBasePlayer_KilledPoint::ChainType;
+using DropClientChain = ReHldsSV_DropClientPoint::ChainType;
+
+EspRenderer* Of(void* user_data) {
+    return static_cast<EspRenderer*>(user_data);
+}
+
+bool InPlayingTeam(int team) {
+    return team == kTerrorists || team == kCounterTerrorists;
+}
+
+edict_t* PlayerEdict(int index) {
+    if (PlayerAccess.edict_base != nullptr) {
+        return PlayerAccess.edict_base + index;
+    }
+    return EngineFunctions.pfnPEntityOfEntIndex != nullptr ? EngineFunctions.pfnPEntityOfEntIndex(index) : nullptr;
+}
+
+bool IsDucking(edict_t* entity) {
+    if ((entity->v.button & IN_DUCK) != 0 || (entity->v.flags & FL_DUCKING) != 0) {
+        return true;
+    }
+    CBasePlayer* player = PlayerOf(entity);
+    return player != nullptr && (sdk::field<CBasePlayer::m_afPhysicsFlags>(player) & PFLAG_DUCKING) != 0;
+}
+
+// The player an admin watches, when the game's handle to him still holds.
+edict_t* WatchedPlayer(CBasePlayer* admin) {
+    edict_t* target = sdk::field<CBasePlayer::m_hObserverTarget>(admin);
+    if (!IsValidEdict(target) || target->serialnumber != sdk::field<CBasePlayer::m_hObserverTargetSerial>(admin)) {
+        return nullptr;
+    }
+    CBasePlayer* watched = PlayerOf(target);
+    if (watched == admin || !IsAlive(target)) {
+        return nullptr;
+    }
+    edict_t* own = EdictOf(watched);
+    return IsValidEdict(own) ? own : nullptr;
+}
+
+bool ModeShows(int32_t mode, int team, int viewing_team) {
+    switch (mode) {
+    case OPPONENTS:
+        return team != viewing_team;
+    case TEAMMATES:
+        return team == viewing_team;
+    default:
+        return true;
+    }
+}
+
+void TraceLine(const Vector& from, const Vector& to, edict_t* skip, TraceResult* result) {
+    *result = {};
+    result->flFraction = 1.0f;
+    result->vecEndPos = to;
+    if (EngineFunctions.pfnTraceLine != nullptr) {
+        EngineFunctions.pfnTraceLine(&from.x, &to.x, kIgnoreGlass, skip, result);
+    }
+}
+
+void BeginBeam(edict_t* admin, int type) {
+    EngineFunctions.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, admin);
+    EngineFunctions.pfnWriteByte(type);
+}
+
+void WritePoint(const Vector& point) {
+    EngineFunctions.pfnWriteCoord(point.x);
+    EngineFunctions.pfnWriteCoord(point.y);
+    EngineFunctions.pfnWriteCoord(point.z);
+}
+
+void EndBeam(int sprite, int life, int width, ColorBytes color, int brightness) {
+    EngineFunctions.pfnWriteShort(sprite);
+    EngineFunctions.pfnWriteByte(0);  // start frame
+    EngineFunctions.pfnWriteByte(0);  // frame rate
+    EngineFunctions.pfnWriteByte(life);
+    EngineFunctions.pfnWriteByte(width);
+    EngineFunctions.pfnWriteByte(0);  // noise
+    EngineFunctions.pfnWriteByte(color.red);
+    EngineFunctions.pfnWriteByte(color.green);
+    EngineFunctions.pfnWriteByte(color.blue);
+    EngineFunctions.pfnWriteByte(brightness);
+    EngineFunctions.pfnWriteByte(0);  // scroll speed
+    EngineFunctions.pfnMessageEnd();
+}
+
+HitTest HitOf(float last_hit, ColorSlot hit_color) {
+    return {ServerGlobals->time, last_hit, IsSet(Color(hit_color))};
+}
+
+void OnReadinessChanged(void* user_data) {
+    Of(user_data)->readiness_changed();
+}
+
+void OnPreThink(void* user_data, PlayerChain* chain, CBasePlayer* player) {
+    call_next(chain, player);
+    edict_t* entity = EdictOf(player);
+    if (entity == nullptr || IsAlive(entity) || sdk::field<CBasePlayer::m_iTeam>(player) == 0) {
+        return;
+    }
+    const int index = IndexOfEdict(entity);
+    if (!HasEspAccess(index)) {
+        return;
+    }
+    Of(user_data)->admin_update(player, index);
+}
+
+void OnSpawn(void* user_data, PlayerChain* chain, CBasePlayer* player) {
+    call_next(chain, player);
+    Of(user_data)->create_marker(player);
+}
+
+void OnKilled(void* user_data, KilledChain* chain, CBasePlayer* player, entvars_t* attacker, int gib) {
+    call_next(chain, player, attacker, gib);
+    Of(user_data)->remove_marker(IndexOfEdict(EdictOf(player)));
+}
+
+void OnDropClient(void* user_data, DropClientChain* chain, IGameClient* client, bool crash, const char* reason) {
+    call_next(chain, client, crash, reason);
+    if (client == nullptr) {
+        return;
+    }
+    const int slot = client->GetId();
+    if (slot >= 0 && slot < MaxClients()) {
+        Of(user_data)->remove_marker(slot + 1);
+    }
+}
+
+int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* state, int number, edict_t* entity,
+                    edict_t* host, int host_flags, int player, unsigned char* visibility) {
+    const int result = call_next(chain, state, number, entity, host, host_flags, player, visibility);
+    if (player != 0 || !IsValidEdict(entity) || entity->v.impulse != kMarkerTag) {
+        return result;
+    }
+    return Of(user_data)->transmit(state, number, entity, host, host_flags, player, visibility);
+}
+
+}  // namespace
+
+EspRenderer::EspRenderer(EspState& state, EspResources& resources, EspMenu& menu)
+    : state_(state), resources_(resources), menu_(menu) {
+    handles_[0] =
+        hook_dll_AddToFullPack(&OnAddToFullPack, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    handles_[1] = hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    handles_[2] = hook_regamedll_CBasePlayer_Spawn(&OnSpawn, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    handles_[3] = hook_regamedll_CBasePlayer_Killed(&OnKilled, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    handles_[4] = hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    for (HookHandle* handle : handles_) {
+        hooks_.add(handle);
+    }
+    resources_.add_listener(&OnReadinessChanged, this);
+}
+
+EspRenderer::~EspRenderer() {
+    for (int index = 1; index <= MaxClients(); ++index) {
+        remove_marker(index);
+    }
+}
+
+void EspRenderer::readiness_changed() {
+    const bool ready = resources_.ready();
+    for (HookHandle* handle : handles_) {
+        if (ready) {
+            handle->enable();
+        } else {
+            handle->disable();
+        }
+    }
+    state_.clear();
+}
+
+void EspRenderer::admin_update(CBasePlayer* admin, int a) {
+    if (a < 1 || a > MaxClients()) {
+        return;
+    }
+    const float now = ServerGlobals->time;
+    if (now - state_.last_draw[a] < BeamUpdateRate()) {
+        return;
+    }
+    state_.last_draw[a] = now;
+    edict_t* admin_entity = EdictOf(admin);
+    if (admin_entity->v.iuser1 != OBS_IN_EYE) {
+        return;
+    }
+    if (sdk::field<CBasePlayer::m_iTeam>(admin) != kSpectators && SpectatorsOnly()) {
+        return;
+    }
+    const EspSettings& settings = menu_.settings(a);
+    if (!ShowsPlayers(settings.mode) || (settings.boxes == 0 && settings.lines == 0)) {
+        return;
+    }
+    const int w = admin_entity->v.iuser2;
+    if (w < 1 || w > MaxClients()) {
+        return;
+    }
+    edict_t* watched = WatchedPlayer(admin);
+    if (watched == nullptr) {
+        return;
+    }
+    const int watched_team = TeamOf(watched);
+    for (int i = 1; i <= MaxClients(); ++i) {
+        if (i == a || i == w) {
+            continue;
+        }
+        edict_t* entity = PlayerEdict(i);
+        if (!IsValidEdict(entity) || !IsAlive(entity)) {
+            continue;
+        }
+        const int team = TeamOf(entity);
+        if (!InPlayingTeam(team) || !ModeShows(settings.mode, team, watched_team)) {
+            continue;
+        }
+        Target target{watched, w, entity, team, Length(watched->v.origin - entity->v.origin), state_.last_hit[w][i]};
+        if (settings.boxes != 0) {
+            draw_box(admin_entity, target);
+        }
+        if (settings.lines != 0) {
+            draw_line(admin_entity, target);
+        }
+    }
+}
+
+void EspRenderer::draw_box(edict_t* admin, const Target& target) {
+    const Vector& from = target.watched->v.origin;
+    const Vector& to = target.entity->v.origin;
+    TraceResult trace;
+    TraceLine(from, to, target.watched, &trace);
+    Vector top;
+    if (!BoxTop(from, to, target.entity->v.view_ofs, trace.vecEndPos, IsDucking(target.entity), &top)) {
+        return;
+    }
+    const float fraction = trace.flFraction;
+    const float view_length = Length(trace.vecEndPos - from);
+    const int hit_index = trace.pHit != nullptr ? IndexOfEdict(trace.pHit) : 0;
+    const bool blocked_by_world = hit_index < 1 || hit_index > MaxClients();
+    ColorBytes color;
+    switch (ChooseBoxColor(HitOf(target.last_hit, ColorSlot::BoxHit), blocked_by_world, view_length, target.distance)) {
+    case BoxColor::Hit:
+        color = Color(ColorSlot::BoxHit);
+        break;
+    case BoxColor::Blocked:
+        color = Color(ColorSlot::BoxBlocked);
+        break;
+    case BoxColor::Team:
+    default:
+        color = Color(target.team == kCounterTerrorists ? ColorSlot::BoxCt : ColorSlot::BoxT);
+        break;
+    }
+    BeginBeam(admin, TE_BEAMPOINTS);
+    WritePoint(top);
+    WritePoint({top.x, top.y, top.z - BoxHeight(fraction)});
+    EndBeam(resources_.beam_model, BeamLife(BeamUpdateRate()), BoxWidth(fraction), color,
+            BoxBrightness(target.distance));
+}
+
+void EspRenderer::draw_line(edict_t* admin, const Target& target) {
+    const ColorBytes color = ChooseLineColor(HitOf(target.last_hit, ColorSlot::LineHit)) == LineColor::Hit
+                                 ? Color(ColorSlot::LineHit)
+                                 : Color(target.team == kCounterTerrorists ? ColorSlot::LineCt : ColorSlot::LineT);
+    BeginBeam(admin, TE_BEAMENTPOINT);
+    EngineFunctions.pfnWriteShort(target.watched_index);
+    WritePoint(target.entity->v.origin);
+    EndBeam(resources_.beam_model, BeamLife(BeamUpdateRate()), LineWidth(target.distance), color, 255);
+}
+
+void EspRenderer::create_marker(CBasePlayer* player) {
+    edict_t* owner = EdictOf(player);
+    if (owner == nullptr || sdk::field<CBasePlayer::m_bJustConnected>(player) ||
+        !InPlayingTeam(sdk::field<CBasePlayer::m_iTeam>(player)) || !IsAlive(owner)) {
+        return;
+    }
+    const int index = IndexOfEdict(owner);
+    if (index < 1 || index > MaxClients()) {
+        return;
+    }
+    remove_marker(index);
+    const ReGameFuncs_t* game = ServerApis.regamedll_funcs;
+    edict_t* marker = game != nullptr ? game->CREATE_NAMED_ENTITY2(resources_.entity_class) : nullptr;
+    if (!IsValidEdict(marker)) {
+        return;
+    }
+    marker->v.solid = SOLID_NOT;
+    marker->v.classname = resources_.class_name;
+    marker->v.model = resources_.marker_model_name;
+    marker->v.modelindex = resources_.marker_model;
+    if (GameDllFunctions.pfnSpawn != nullptr && GameDllFunctions.pfnSpawn(marker) != 0) {
+        marker->v.flags |= FL_KILLME;
+        return;
+    }
+    const int team = sdk::field<CBasePlayer::m_iTeam>(player);
+    marker->v.impulse = kMarkerTag;
+    marker->v.owner = owner;
+    marker->v.team = team;
+    marker->v.frame = static_cast<float>(team - 1);
+    marker->v.effects |= EF_FORCEVISIBILITY | EF_OWNER_NO_VISIBILITY;
+    state_.marker[index] = marker;
+}
+
+void EspRenderer::remove_marker(int index) {
+    if (index < 1 || index > kMaxPlayers) {
+        return;
+    }
+    edict_t* marker = state_.marker[index];
+    if (IsValidEdict(marker)) {
+        marker->v.flags |= FL_KILLME;
+        marker->v.effects |= EF_NODRAW;
+    }
+    state_.marker[index] = nullptr;
+}
+
+int EspRenderer::transmit(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
+                          unsigned char* visibility) {
+    if (MetaGlobals != nullptr && MetaGlobals->mres < MRES_SUPERCEDE) {
+        MetaGlobals->mres = MRES_SUPERCEDE;
+    }
+    edict_t* owner = entity->v.owner;
+    if (!IsValidEdict(owner) || !IsAlive(owner) || owner == host || !IsValidEdict(host) || IsAlive(host)) {
+        return 0;
+    }
+    const int h = IndexOfEdict(host);
+    if (h < 1 || h > MaxClients() || !HasEspAccess(h)) {
+        return 0;
+    }
+    return place(state, number, entity, host, host_flags, player, visibility);
+}
+
+int EspRenderer::place(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
+                       unsigned char* visibility) {
+    const EspSettings& settings = menu_.settings(IndexOfEdict(host));
+    if (settings.marker == 0 || !ShowsPlayers(settings.mode)) {
+        return 0;
+    }
+    const int host_team = TeamOf(host);
+    if (host_team == 0 || (host_team != kSpectators && SpectatorsOnly())) {
+        return 0;
+    }
+    edict_t* viewpoint = host;
+    int viewing_team = host_team;
+    const int watched = host->v.iuser2;
+    if (watched >= 1 && watched <= MaxClients()) {
+        viewpoint = PlayerEdict(watched);
+        if (!IsValidEdict(viewpoint)) {
+            return 0;
+        }
+        viewing_team = TeamOf(viewpoint);
+    }
+    if (!ModeShows(settings.mode, entity->v.team, viewing_team)) {
+        return 0;
+    }
+    const Vector& owner = entity->v.owner->v.origin;
+    const Vector direction = MarkerDirection(viewpoint->v.origin, owner);
+    Vector angles{};
+    EngineFunctions.pfnVecToAngles(&direction.x, &angles.x);
+    angles.x = -angles.x;
+    const Vector eye = viewpoint->v.origin + viewpoint->v.view_ofs;
+    Vector forward{}, right{}, up{};
+    EngineFunctions.pfnAngleVectors(&angles.x, &forward.x, &right.x, &up.x);
+    Vector corners[4];
+    OutlineCorners(owner, right, up, corners);
+    Vector hits[4];
+    float fractions[4];
+    for (int k = 0; k < 4; ++k) {
+        TraceResult trace;
+        TraceLine(eye, corners[k], viewpoint, &trace);
+        // A corner in sight (or a trace starting inside a solid): the owner is not hidden.
+        if (trace.flFraction >= 1.0f || trace.flFraction <= 0.0f) {
+            return 0;
+        }
+        fractions[k] = trace.flFraction;
+        hits[k] = trace.vecEndPos;
+    }
+    const int nearest = NearestCorner(fractions);
+    if (GameDllFunctions.pfnAddToFullPack == nullptr ||
+        GameDllFunctions.pfnAddToFullPack(state, number, entity, host, host_flags, player, visibility) == 0) {
+        return 0;
+    }
+    const MarkerPose pose = PlaceOnPlane(eye, right, up, hits, nearest);
+    state->origin = pose.origin;
+    state->angles = angles;
+    state->scale = pose.scale;
+    return 1;
+}
+
+}  // namespace esp

@@ -1,0 +1,49 @@
+// Boxes and lines drawn for dead or spectating admins, and the wall markers that stand in front
+// of hidden players.
+#pragma once
+
+#include "hooks/hook_handle.h"
+#include "sdk/regamedll/game_classes.h"
+#include "tools/whdh/esp_menu.h"
+#include "tools/whdh/esp_state.h"
+
+namespace esp {
+
+class EspRenderer {
+public:
+    EspRenderer(EspState& state, EspResources& resources, EspMenu& menu);
+    EspRenderer(const EspRenderer&) = delete;
+    EspRenderer& operator=(const EspRenderer&) = delete;
+    ~EspRenderer();
+
+    // For the hook handlers.
+    void readiness_changed();
+    void admin_update(CBasePlayer* admin, int admin_index);
+    void create_marker(CBasePlayer* player);
+    void remove_marker(int index);
+    int transmit(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
+                 unsigned char* visibility);
+
+private:
+    struct Target {
+        edict_t* watched;
+        int watched_index;
+        edict_t* entity;
+        int team;
+        float distance;
+        float last_hit;
+    };
+
+    void draw_box(edict_t* admin, const Target& target);
+    void draw_line(edict_t* admin, const Target& target);
+    int place(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
+              unsigned char* visibility);
+
+    EspState& state_;
+    EspResources& resources_;
+    EspMenu& menu_;
+    HookHandle* handles_[5] = {};
+    HookSet hooks_;
+};
+
+}  // namespace esp

@@ -1,0 +1,199 @@
+#include "tools/whdh/esp_state.h"
+
+#include <cstring>
+
+#include "hooks/metamod_hooks.h"
+#include "hooks/server_hooks.h"
+#include "server/server_state.h"
+
+namespace esp {
+
+namespace {
+
+constexpr int kBulletDamage = 1 << 1;
+
+using TakeDamageChain = ReGameDllCBasePlayer_TakeDamagePoint::ChainType;
+using InstallGameRulesChain = ReGameDllInstallGameRulesPoint::ChainType;
+using SpawnChain = DllSpawnPoint::ChainType;
+using ServerActivateChain = DllServerActivatePoint::ChainType;
+using ServerDeactivateChain = DllServerDeactivatePoint::ChainType;
+
+bool IsPlayerIndex(int index) {
+    return index >= 1 && index <= MaxClients();
+}
+
+BOOL RecordHit(void* user_data, TakeDamageChain* chain, CBasePlayer* victim, entvars_t* inflictor, entvars_t* attacker,
+               float* damage, int damage_bits) {
+    const BOOL result = call_next(chain, victim, inflictor, attacker, damage, damage_bits);
+    if (result == 0 || (damage_bits & kBulletDamage) == 0 || attacker == nullptr || victim == nullptr) {
+        return result;
+    }
+    entvars_t* victim_vars = sdk::field<CBaseEntity::pev>(victim);
+    if (attacker == victim_vars || victim_vars == nullptr || !IsValidEdict(attacker->pContainingEntity)) {
+        return result;
+    }
+    const int from = IndexOfEdict(attacker->pContainingEntity);
+    const int to = IndexOfEdict(victim_vars->pContainingEntity);
+    if (IsPlayerIndex(from) && IsPlayerIndex(to)) {
+        static_cast<EspState*>(user_data)->last_hit[from][to] = ServerGlobals->time;
+    }
+    return result;
+}
+
+CGameRules* OnInstallGameRules(void* user_data, InstallGameRulesChain* chain) {
+    static_cast<EspResources*>(user_data)->map_starts();
+    return call_next(chain);
+}
+
+int OnSpawn(void* user_data, SpawnChain* chain, edict_t* entity) {
+    static_cast<EspResources*>(user_data)->load(entity);
+    return call_next(chain, entity);
+}
+
+void OnServerActivate(void* user_data, ServerActivateChain* chain, edict_t* edicts, int count, int max_clients) {
+    static_cast<EspResources*>(user_data)->map_loaded();
+    call_next(chain, edicts, count, max_clients);
+}
+
+void OnServerDeactivate(void* user_data, ServerDeactivateChain* chain) {
+    static_cast<EspResources*>(user_data)->map_ends();
+    call_next(chain);
+}
+
+// A string of the engine's, alive as long as the map: the original engine keeps the pointer
+// a precache is given.
+string_t EngineString(const char* text) {
+    return EngineFunctions.pfnAllocString != nullptr ? static_cast<string_t>(EngineFunctions.pfnAllocString(text)) : 0;
+}
+
+const char* StringOf(string_t text) {
+    return ServerGlobals != nullptr && ServerGlobals->pStringBase != nullptr ? ServerGlobals->pStringBase + text
+                                                                             : nullptr;
+}
+
+int PrecacheModel(string_t path) {
+    const char* name = StringOf(path);
+    if (name == nullptr || *name == '\0' || EngineFunctions.pfnPrecacheModel == nullptr) {
+        return -1;
+    }
+    return EngineFunctions.pfnPrecacheModel(name);
+}
+
+}  // namespace
+
+EspValues Values;
+
+bool HasEspAccess(int index) {
+    return HasAccess(index, Values.access);
+}
+
+bool SpectatorsOnly() {
+    return Values.spec_only != nullptr && Values.spec_only->value != 0.0f;
+}
+
+float BeamUpdateRate() {
+    return Values.beam_update_rate != nullptr ? Values.beam_update_rate->value : 0.2f;
+}
+
+int MaxClients() {
+    if (ServerGlobals == nullptr) {
+        return 0;
+    }
+    const int max_clients = ServerGlobals->maxClients;
+    return max_clients < kMaxPlayers ? max_clients : kMaxPlayers;
+}
+
+CBasePlayer* PlayerOf(const edict_t* entity) {
+    return entity != nullptr ? static_cast<CBasePlayer*>(entity->pvPrivateData) : nullptr;
+}
+
+edict_t* EdictOf(CBasePlayer* player) {
+    if (player == nullptr) {
+        return nullptr;
+    }
+    entvars_t* vars = sdk::field<CBaseEntity::pev>(player);
+    return vars != nullptr ? vars->pContainingEntity : nullptr;
+}
+
+int TeamOf(const edict_t* entity) {
+    CBasePlayer* player = PlayerOf(entity);
+    return player != nullptr ? sdk::field<CBasePlayer::m_iTeam>(player) : 0;
+}
+
+EspState::EspState() {
+    clear();
+    hooks_.add(hook_regamedll_CBasePlayer_TakeDamage(&RecordHit, this, HC_PRIORITY_DEFAULT, HookState::Enabled));
+}
+
+void EspState::clear() {
+    std::memset(last_draw, 0, sizeof last_draw);
+    std::memset(marker, 0, sizeof marker);
+    std::memset(last_hit, 0, sizeof last_hit);
+}
+
+EspResources::EspResources() {
+    rules_hook_ = hook_regamedll_InstallGameRules(&OnInstallGameRules, this, HC_PRIORITY_DEFAULT, HookState::Enabled);
+    hooks_.add(rules_hook_);
+    spawn_hook_ = hook_dll_Spawn(&OnSpawn, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    hooks_.add(spawn_hook_);
+    hooks_.add(
+        hook_dll_ServerActivate(&OnServerActivate, this, MetaPhase::Post, HC_PRIORITY_DEFAULT, HookState::Enabled));
+    hooks_.add(
+        hook_dll_ServerDeactivate(&OnServerDeactivate, this, MetaPhase::Post, HC_PRIORITY_DEFAULT, HookState::Enabled));
+}
+
+void EspResources::add_listener(Listener listener, void* user_data) {
+    listeners_.push_back({listener, user_data});
+}
+
+void EspResources::notify() {
+    for (const Subscriber& subscriber : listeners_) {
+        subscriber.listener(subscriber.user_data);
+    }
+}
+
+void EspResources::set_not_ready() {
+    beam_model = -1;
+    marker_model = -1;
+}
+
+void EspResources::map_starts() {
+    const bool was_ready = ready();
+    set_not_ready();
+    rules_hook_->disable();
+    spawn_hook_->enable();
+    if (was_ready) {
+        notify();
+    }
+}
+
+void EspResources::load(edict_t* entity) {
+    if (!IsValidEdict(entity)) {
+        return;
+    }
+    beam_path_.assign(Values.beam_sprite != nullptr ? Values.beam_sprite->string : "");
+    marker_path_.assign(Values.marker_sprite != nullptr ? Values.marker_sprite->string : "");
+    const string_t beam_name = EngineString(beam_path_.c_str());
+    marker_model_name = EngineString(marker_path_.c_str());
+    beam_model = PrecacheModel(beam_name);
+    marker_model = PrecacheModel(marker_model_name);
+    class_name = EngineString("whdh");
+    entity_class = EngineString("info_target");
+    spawn_hook_->disable();
+    notify();
+}
+
+void EspResources::map_loaded() {
+    // Precaching a new name after loading ends is fatal: a map whose spawns came too late stays
+    // not ready.
+    spawn_hook_->disable();
+}
+
+void EspResources::map_ends() {
+    set_not_ready();
+    rules_hook_->enable();
+    spawn_hook_->disable();
+    notify();
+}
+
+}  // namespace esp
