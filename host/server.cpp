@@ -241,10 +241,12 @@ void Server::start_map(const std::string& name) {
     const std::string world_model = "maps/" + name + ".bsp";
     world->v.model = engine_->alloc_string(world_model.c_str());
     world->v.modelindex = engine_->precache(Engine::Precache::Model, world_model.c_str());
+    if (options_.objects_before_spawn) game_->construct_entity(world);
     dll.pfnSpawn(world);
-    for (const char* class_name : {"info_player_start", "info_player_deathmatch", "func_buyzone"}) {
+    for (const std::string& class_name : options_.map_entities) {
         edict_t* e = engine_->create_entity();
-        e->v.classname = engine_->alloc_string(class_name);
+        e->v.classname = engine_->alloc_string(class_name.c_str());
+        if (options_.objects_before_spawn) game_->construct_entity(e);
         dll.pfnSpawn(e);
     }
     dll.pfnServerActivate(engine_->edicts(), engine_->edict_count(), engine_->max_clients());

@@ -59,6 +59,11 @@ struct ServerOptions {
     bool game_rules_interface = true;
     int max_clients = 32;
     int max_entities = 512;
+    // What every map spawns after its world.
+    std::vector<std::string> map_entities{"info_player_start", "info_player_deathmatch", "func_buyzone"};
+    // The real engine calls the entity's class function, which builds the game object, before it
+    // asks the game to spawn it; off, the object appears only inside the game's spawn.
+    bool objects_before_spawn = false;
     LoaderOptions loader{};
     std::set<std::string> missing_amxx_functions{};
 };

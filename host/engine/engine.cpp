@@ -283,9 +283,13 @@ const char* Engine::argv(int i) const {
 void Engine::begin_map_loading() {
     for (auto& table : precached_)
         table.clear();
+    for (auto& table : precached_engine_string_)
+        table.clear();
     // Model 0 and sound 0 are "none"; generic files count from 0.
-    precached_[static_cast<std::size_t>(Precache::Model)].push_back("");
-    precached_[static_cast<std::size_t>(Precache::Sound)].push_back("");
+    for (Precache kind : {Precache::Model, Precache::Sound}) {
+        precached_[static_cast<std::size_t>(kind)].push_back("");
+        precached_engine_string_[static_cast<std::size_t>(kind)].push_back(false);
+    }
     loading_ = true;
 }
 
@@ -306,7 +310,17 @@ int Engine::precache(Precache kind, const char* name) {
     if (!loading_) fatal(std::string(caller) + ": '" + name + "' Precache can only be done in spawn functions");
     auto& table = precached_[static_cast<std::size_t>(kind)];
     table.emplace_back(name);  // a copy, as ReHLDS release builds keep
+    bool engine_string = false;
+    for (const std::string& text : strings_)
+        engine_string = engine_string || text.c_str() == name;
+    precached_engine_string_[static_cast<std::size_t>(kind)].push_back(engine_string);
     return static_cast<int>(table.size()) - 1;
+}
+
+bool Engine::precached_from_engine_string(Precache kind, const char* name) const {
+    const int index = precached_index(kind, name);
+    const auto& table = precached_engine_string_[static_cast<std::size_t>(kind)];
+    return index >= 0 && static_cast<std::size_t>(index) < table.size() && table[static_cast<std::size_t>(index)];
 }
 
 int Engine::register_user_message(const char* name, int size) {

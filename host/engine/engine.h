@@ -152,6 +152,9 @@ public:
     bool map_loading() const { return loading_; }
     int precache(Precache kind, const char* name);
     int precached_index(Precache kind, const char* name) const;  // -1 when not precached
+    // The original engine keeps the pointer it is given: whether the name came as one of the
+    // engine's own strings (pfnAllocString), which live as long as the map.
+    bool precached_from_engine_string(Precache kind, const char* name) const;
 
     // User messages and the message stream.
     int register_user_message(const char* name, int size);
@@ -200,6 +203,7 @@ private:
 
     bool loading_ = false;
     std::array<std::vector<std::string>, 3> precached_;
+    std::array<std::vector<bool>, 3> precached_engine_string_;
 
     std::vector<UserMessage> user_messages_;
     struct Pending {

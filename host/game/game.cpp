@@ -86,11 +86,7 @@ int Spawn(edict_t* entity) {
     if (!entity) return -1;
     const char* class_name = engine().string(entity->v.classname);
     // Every spawned entity has its object, the world (the game's CWorld) included.
-    if (!entity->pvPrivateData) {
-        void* object = game().eng().pfnPvAllocEntPrivateData(entity, static_cast<int32>(CBaseEntity::kSize));
-        *reinterpret_cast<void**>(object) = entity_vtable().slots;
-        sdk::field<CBaseEntity::pev>(static_cast<CBaseEntity*>(object)) = &entity->v;
-    }
+    game().construct_entity(entity);
     if (std::strcmp(class_name, "worldspawn") == 0) game().world_spawn();
     return 0;
 }
@@ -335,6 +331,13 @@ void Game::link_user_messages() {
         const int id = e.pfnRegUserMsg(message.name, message.size);
         if (message.id) this->*message.id = id;
     }
+}
+
+void Game::construct_entity(edict_t* entity) {
+    if (!entity || entity->pvPrivateData) return;
+    void* object = eng().pfnPvAllocEntPrivateData(entity, static_cast<int32>(CBaseEntity::kSize));
+    *reinterpret_cast<void**>(object) = entity_vtable().slots;
+    sdk::field<CBaseEntity::pev>(static_cast<CBaseEntity*>(object)) = &entity->v;
 }
 
 void Game::world_spawn() {

@@ -84,6 +84,8 @@ public:
     Team team(CBasePlayer* player) const;
 
     // The game's own behaviour (through the ReGameDLL chains where the game has a hook).
+    // The entity's class function: its object exists before the engine asks the game to spawn it.
+    void construct_entity(edict_t* entity);
     void world_spawn();
     void put_in_server(edict_t* entity);
     void spawn(CBasePlayer* player);

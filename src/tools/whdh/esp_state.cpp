@@ -168,6 +168,11 @@ void EspResources::map_starts() {
 }
 
 void EspResources::load(edict_t* entity) {
+    if (activated_) {
+        // Precaching a new name once the map is loaded is fatal: this map goes without.
+        spawn_hook_->disable();
+        return;
+    }
     if (!IsValidEdict(entity)) {
         return;
     }
@@ -184,12 +189,12 @@ void EspResources::load(edict_t* entity) {
 }
 
 void EspResources::map_loaded() {
-    // Precaching a new name after loading ends is fatal: a map whose spawns came too late stays
-    // not ready.
+    activated_ = true;
     spawn_hook_->disable();
 }
 
 void EspResources::map_ends() {
+    activated_ = false;
     set_not_ready();
     rules_hook_->enable();
     spawn_hook_->disable();

@@ -107,6 +107,8 @@ private:
         void* user_data;
     };
 
+    // Between the end of a map's activation and its deactivation nothing may be precached.
+    bool activated_ = false;
     Text beam_path_;
     Text marker_path_;
     std::vector<Subscriber> listeners_;
