@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hooks/hook_handle.h"
+#include "services/language_file.h"
 #include "tools/whdh/esp_state.h"
 
 namespace esp {
@@ -15,7 +16,13 @@ public:
     const EspSettings& settings(int index) const { return settings_[index]; }
     EspSettings& settings(int index) { return settings_[index]; }
 
+    // For the hook handlers.
+    void reload_pressed(edict_t* player);
+
 private:
+    const char* text(const char* key, edict_t* player) const;
+
+    LanguageDictionary language_;
     EspResources& resources_;
     EspSettings settings_[kSlots] = {};
     HookSet hooks_;

@@ -1,0 +1,107 @@
+// The admin ESP's menu through the loaded module, with the shipped language file: before the
+// map's sprites are ready, the reload key of a dead admin tells him so in the centre of his screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/platform/os.h"
+#include "sdk/regamedll/game_classes.h"
+#include "support.h"
+
+namespace {
+
+using host::Player;
+using host::Team;
+
+std::string shipped_language_file() {
+    std::string text;
+    EXPECT_TRUE(host::os::read_file(std::string(VANTOREL_DIST_DIR) + "/data/lang/whdh.txt", text));
+    return text;
+}
+
+std::string shipped(const std::string& key) {
+    const std::string text = shipped_language_file();
+    std::size_t at = text.find("[en]\n");
+    EXPECT_NE(at, std::string::npos);
+    at = text.find("\n" + key + " = ", at);
+    EXPECT_NE(at, std::string::npos) << key;
+    const std::size_t begin = at + key.size() + 4;
+    return text.substr(begin, text.find('\n', begin) - begin);
+}
+
+// The tool on from the first map (or switched on during it), an admin and a player without flags,
+// both in a team and dead.
+struct MenuScene {
+    explicit MenuScene(bool switched_on_during_the_map = false,
+                       const std::string& language_file = shipped_language_file())
+        : server(options()) {
+        if (!switched_on_during_the_map) server.write_config("vantorel.cfg", "whdh_enable 1\n");
+        server.install_language_file("whdh.txt", language_file);
+        server.load_module();
+        server.start_map("de_dust2");
+        if (switched_on_during_the_map) support::set_cvar(server, "whdh_enable", "1");
+        admin = server.connect("admin", {.flags = "d"});
+        player = server.connect("player");
+        server.join_team(admin, Team::CT);
+        server.join_team(player, Team::T);
+        server.kill(admin);
+        server.kill(player);
+    }
+
+    static host::ServerOptions options() {
+        host::ServerOptions options;
+        options.objects_before_spawn = true;
+        return options;
+    }
+
+    // The reload key pressed in one frame.
+    void press_reload(Player who) {
+        CBasePlayer* object = server.player_object(who);
+        sdk::field<CBasePlayer::m_afButtonPressed>(object) |= IN_RELOAD;
+        server.run_frames(1);
+        sdk::field<CBasePlayer::m_afButtonPressed>(object) &= ~IN_RELOAD;
+    }
+
+    std::vector<std::string> centre_texts(Player who) {
+        std::vector<std::string> texts;
+        for (const host::ReceivedMessage& m : server.received(who, "TextMsg"))
+            if (m.args.size() >= 2 && m.args[0].i == HUD_PRINTCENTER) texts.push_back(m.args[1].s);
+        return texts;
+    }
+
+    host::Server server;
+    Player admin, player;
+};
+
+TEST(WhdhMenu, BeforeTheSpritesAreReadyTheAdminIsToldInTheCentre) {
+    MenuScene scene(true);
+    scene.press_reload(scene.admin);
+    EXPECT_EQ(scene.centre_texts(scene.admin), std::vector<std::string>{shipped("NOT_READY")});
+    scene.press_reload(scene.player);
+    EXPECT_TRUE(scene.centre_texts(scene.player).empty());
+}
+
+TEST(WhdhMenu, TheNotReadyNoticeIsCutWithoutSplittingACharacter) {
+    // 120 two-byte characters: 240 bytes, fewer than 191 characters.
+    std::string notice;
+    for (int i = 0; i < 120; ++i)
+        notice += "\xC3\xA9";
+    MenuScene scene(true, "[en]\nNOT_READY = " + notice + "\n");
+    scene.press_reload(scene.admin);
+    const std::vector<std::string> texts = scene.centre_texts(scene.admin);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], notice.substr(0, 190));
+}
+
+TEST(WhdhMenu, LivingPlayersAndPlayersWithoutAccessAreToldNothing) {
+    MenuScene scene(true);
+    scene.press_reload(scene.player);
+    EXPECT_TRUE(scene.centre_texts(scene.player).empty());
+    scene.server.spawn(scene.admin);
+    ASSERT_TRUE(scene.server.alive(scene.admin));
+    scene.press_reload(scene.admin);
+    EXPECT_TRUE(scene.centre_texts(scene.admin).empty());
+}
+
+}  // namespace
