@@ -1,0 +1,221 @@
+// The admin ESP's lines through the loaded module: sent to a dead admin who watches a player in
+// first person, towards the players his mode selects, sized by distance, coloured by team or by a
+// recent bullet hit, living as long as the update rate.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using host::Player;
+using host::Team;
+
+constexpr int kBulletDamage = 1 << 1;
+constexpr int kBlastDamage = 1 << 6;
+
+// A beam as the admin received it.
+struct Beam {
+    int type = -1;
+    int start_entity = 0;  // lines
+    Vector start{}, end{};
+    int sprite = 0, life = 0, width = 0;
+    int red = 0, green = 0, blue = 0, brightness = 0;
+};
+
+std::vector<Beam> beams(host::Server& server, Player who) {
+    std::vector<Beam> found;
+    for (const host::ReceivedMessage& m : server.received(who)) {
+        if (m.type != SVC_TEMPENTITY || m.args.empty()) continue;
+        const auto& a = m.args;
+        Beam b;
+        b.type = a[0].i;
+        std::size_t at = 1;
+        if (b.type == TE_BEAMPOINTS && a.size() == 18) {
+            b.start = {a[1].f, a[2].f, a[3].f};
+            at = 4;
+        } else if (b.type == TE_BEAMENTPOINT && a.size() == 16) {
+            b.start_entity = a[1].i;
+            at = 2;
+        } else {
+            continue;
+        }
+        b.end = {a[at].f, a[at + 1].f, a[at + 2].f};
+        b.sprite = a[at + 3].i;
+        b.life = a[at + 6].i;
+        b.width = a[at + 7].i;
+        b.red = a[at + 9].i;
+        b.green = a[at + 10].i;
+        b.blue = a[at + 11].i;
+        b.brightness = a[at + 12].i;
+        EXPECT_EQ(m.dest, MSG_ONE_UNRELIABLE);
+        found.push_back(b);
+    }
+    return found;
+}
+
+std::vector<Beam> lines(host::Server& server, Player who) {
+    std::vector<Beam> found;
+    for (const Beam& b : beams(server, who))
+        if (b.type == TE_BEAMENTPOINT) found.push_back(b);
+    return found;
+}
+
+// An admin watching a counter-terrorist in first person; a terrorist 1035 units away and another
+// counter-terrorist beside the watched one.
+struct DrawingScene {
+    explicit DrawingScene(const std::string& config = "whdh_enable 1\n", Team admin_team = Team::CT,
+                          int mode = OBS_IN_EYE)
+        : server(options()) {
+        server.write_config("vantorel.cfg", config);
+        server.load_module();
+        server.start_map("de_dust2");
+        admin = server.connect("admin", {.flags = "d"});
+        watched = server.connect("watched");
+        target = server.connect("target");
+        mate = server.connect("mate");
+        server.join_team(admin, admin_team == Team::Spectator ? Team::CT : admin_team);
+        server.join_team(watched, Team::CT);
+        server.join_team(target, Team::T);
+        server.join_team(mate, Team::CT);
+        server.edict(watched)->v.origin = {0, 0, 0};
+        server.edict(target)->v.origin = {1035, 0, 0};
+        server.edict(mate)->v.origin = {0, 300, 0};
+        server.kill(admin);
+        if (admin_team == Team::Spectator) server.join_team(admin, Team::Spectator);
+        server.spectate(admin, watched, mode);
+    }
+
+    static host::ServerOptions options() {
+        host::ServerOptions options;
+        options.objects_before_spawn = true;
+        return options;
+    }
+
+    host::Server server;
+    Player admin, watched, target, mate;
+};
+
+TEST(WhdhLines, ADeadAdminWatchingInFirstPersonSeesLinesToTheOpponents) {
+    DrawingScene scene;
+    ASSERT_EQ(scene.server.observer_mode(scene.admin), OBS_IN_EYE);
+    ASSERT_EQ(scene.server.observer_target(scene.admin), scene.watched.index);
+    scene.server.run_frames(1);
+    const std::vector<Beam> seen = lines(scene.server, scene.admin);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].start_entity, scene.watched.index);
+    EXPECT_FLOAT_EQ(seen[0].end.x, 1035.0f);
+    EXPECT_EQ(seen[0].sprite,
+              scene.server.engine().precached_index(host::Engine::Precache::Model, "sprites/laserbeam.spr"));
+    EXPECT_EQ(seen[0].life, 2);
+    EXPECT_EQ(seen[0].width, 46);
+    EXPECT_EQ(seen[0].brightness, 255);
+    // whdh_line_color_t by default; boxes are off for a fresh connection.
+    EXPECT_EQ((std::vector<int>{seen[0].red, seen[0].green, seen[0].blue}), (std::vector<int>{150, 0, 0}));
+    EXPECT_TRUE(beams(scene.server, scene.target).empty());
+    EXPECT_EQ(beams(scene.server, scene.admin).size(), 1u);
+}
+
+TEST(WhdhLines, AreRenewedOncePerUpdateRateAndLiveThatLong) {
+    for (const char* rate : {"0.2", "0.7", "1.0"}) {
+        DrawingScene scene(std::string("whdh_enable 1\nwhdh_beam_update_rate ") + rate + "\n");
+        scene.server.set_frame_rate(100);
+        scene.server.run_frames(200);  // two seconds
+        const std::vector<Beam> seen = lines(scene.server, scene.admin);
+        const int tenths = static_cast<int>(std::atof(rate) * 10 + 0.5);
+        ASSERT_FALSE(seen.empty()) << rate;
+        EXPECT_EQ(seen[0].life, tenths) << rate;
+        // One line per update: two seconds hold 20 / tenths updates (the first at once).
+        EXPECT_NEAR(static_cast<double>(seen.size()), 20.0 / tenths, 1.0) << rate;
+    }
+}
+
+TEST(WhdhLines, AreWidestNearAndThinnestFar) {
+    for (const auto& [distance, width] : std::vector<std::pair<float, int>>{{0, 91}, {30, 90}, {2040, 1}}) {
+        DrawingScene scene;
+        scene.server.edict(scene.target)->v.origin = {distance, 0, 0};
+        scene.server.run_frames(1);
+        const std::vector<Beam> seen = lines(scene.server, scene.admin);
+        ASSERT_EQ(seen.size(), 1u) << distance;
+        EXPECT_EQ(seen[0].width, width) << distance;
+    }
+}
+
+TEST(WhdhLines, AChaseCameraOrAFreeLookGetsNone) {
+    for (int mode : {OBS_CHASE_FREE, OBS_ROAMING}) {
+        DrawingScene scene("whdh_enable 1\n", Team::CT, mode);
+        scene.server.run_frames(30);
+        EXPECT_TRUE(beams(scene.server, scene.admin).empty()) << mode;
+    }
+}
+
+struct SpecOnlyCase {
+    const char* name;
+    const char* spec_only;
+    Team admin_team;
+    bool sees;
+};
+
+class WhdhSpectatorsOnly : public ::testing::TestWithParam<SpecOnlyCase> {};
+
+TEST_P(WhdhSpectatorsOnly, LeavesDeadTeamPlayersWithout) {
+    const SpecOnlyCase& c = GetParam();
+    DrawingScene scene(std::string("whdh_enable 1\nwhdh_spec_only ") + c.spec_only + "\n", c.admin_team);
+    ASSERT_EQ(scene.server.observer_mode(scene.admin), OBS_IN_EYE);
+    scene.server.run_frames(1);
+    EXPECT_EQ(lines(scene.server, scene.admin).size(), c.sees ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Whdh, WhdhSpectatorsOnly,
+                         ::testing::Values(SpecOnlyCase{"DeadInTeam", "1", Team::CT, false},
+                                           SpecOnlyCase{"Spectator", "1", Team::Spectator, true},
+                                           SpecOnlyCase{"DeadInTeamAllowed", "0", Team::CT, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(WhdhLines, AnAdminWithoutAccessGetsNone) {
+    DrawingScene scene("whdh_enable 1\nwhdh_access z\n");
+    scene.server.run_frames(30);
+    EXPECT_TRUE(beams(scene.server, scene.admin).empty());
+}
+
+struct HitCase {
+    const char* name;
+    int bits;
+    bool target_alive;
+    bool magenta;
+};
+
+class WhdhHitLines : public ::testing::TestWithParam<HitCase> {};
+
+TEST_P(WhdhHitLines, ABulletHitOfTheWatchedPlayerColoursTheLineForASecond) {
+    const HitCase& c = GetParam();
+    DrawingScene scene;
+    host::Server& server = scene.server;
+    server.set_frame_rate(100);
+    if (!c.target_alive) server.edict(scene.target)->v.health = 0;
+    server.in_server([&] {
+        entvars_t* attacker = &server.edict(scene.watched)->v;
+        server.game().take_damage(server.player_object(scene.target), attacker, attacker, 1.0f, c.bits);
+    });
+    if (!c.target_alive) server.edict(scene.target)->v.health = 100;
+    server.run_frames(1);
+    std::vector<Beam> seen = lines(server, scene.admin);
+    ASSERT_EQ(seen.size(), 1u);
+    const std::vector<int> hit{255, 0, 255};
+    const std::vector<int> colour{seen[0].red, seen[0].green, seen[0].blue};
+    EXPECT_EQ(colour == hit, c.magenta);
+    // A second later the team colour is back.
+    server.run_frames(110);
+    seen = lines(server, scene.admin);
+    EXPECT_EQ((std::vector<int>{seen.back().red, seen.back().green, seen.back().blue}), (std::vector<int>{150, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Whdh, WhdhHitLines,
+                         ::testing::Values(HitCase{"Bullet", kBulletDamage, true, true},
+                                           HitCase{"Explosion", kBlastDamage, true, false},
+                                           HitCase{"RefusedByTheGame", kBulletDamage, false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
