@@ -1,11 +1,13 @@
-// The admin ESP's lines through the loaded module: sent to a dead admin who watches a player in
-// first person, towards the players his mode selects, sized by distance, coloured by team or by a
-// recent bullet hit, living as long as the update rate.
+// The admin ESP's boxes and lines through the loaded module: sent to a dead admin who watches a
+// player in first person, towards the players his mode selects, sized by distance, coloured by
+// team or by a recent bullet hit, living as long as the update rate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "sdk/regamedll/game_classes.h"
 #include "support.h"
 
 namespace {
@@ -56,11 +58,19 @@ std::vector<Beam> beams(host::Server& server, Player who) {
     return found;
 }
 
-std::vector<Beam> lines(host::Server& server, Player who) {
+std::vector<Beam> of_type(host::Server& server, Player who, int type) {
     std::vector<Beam> found;
     for (const Beam& b : beams(server, who))
-        if (b.type == TE_BEAMENTPOINT) found.push_back(b);
+        if (b.type == type) found.push_back(b);
     return found;
+}
+
+std::vector<Beam> lines(host::Server& server, Player who) {
+    return of_type(server, who, TE_BEAMENTPOINT);
+}
+
+std::vector<Beam> boxes(host::Server& server, Player who) {
+    return of_type(server, who, TE_BEAMPOINTS);
 }
 
 // An admin watching a counter-terrorist in first person; a terrorist 1035 units away and another
@@ -92,6 +102,16 @@ struct DrawingScene {
         host::ServerOptions options;
         options.objects_before_spawn = true;
         return options;
+    }
+
+    // Boxes on in the admin's menu (reload, then its fourth key).
+    void switch_boxes_on() {
+        CBasePlayer* object = server.player_object(admin);
+        sdk::field<CBasePlayer::m_afButtonPressed>(object) |= IN_RELOAD;
+        server.run_frames(1);
+        sdk::field<CBasePlayer::m_afButtonPressed>(object) &= ~IN_RELOAD;
+        server.client_command(admin, "menuselect 4");
+        server.run_frames(30);  // past the update that came with the reload frame
     }
 
     host::Server server;
@@ -217,5 +237,53 @@ INSTANTIATE_TEST_SUITE_P(Whdh, WhdhHitLines,
                                            HitCase{"Explosion", kBlastDamage, true, false},
                                            HitCase{"RefusedByTheGame", kBulletDamage, false, false}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+TEST(WhdhBoxes, StandBeforeTheTargetScaledByTheFreeLineOfSight) {
+    DrawingScene scene;
+    scene.switch_boxes_on();
+    host::Server& server = scene.server;
+    const std::size_t before = boxes(server, scene.admin).size();
+    server.run_frames(30);
+    const std::vector<Beam> seen = boxes(server, scene.admin);
+    ASSERT_GT(seen.size(), before);
+    const Beam& box = seen.back();
+    const Vector eyes = server.edict(scene.target)->v.view_ofs;
+    // Nothing stops the line of sight (fraction 1): 12 units before the target, 50 high, 15 wide.
+    EXPECT_FLOAT_EQ(box.start.x, 1035.0f - 12.0f);
+    EXPECT_FLOAT_EQ(box.start.z, eyes.z);
+    EXPECT_FLOAT_EQ(box.start.z - box.end.z, 50.0f);
+    EXPECT_EQ(box.width, 150);
+    EXPECT_EQ(box.brightness, 255);
+    EXPECT_EQ(box.life, 2);
+    // In sight: the target's team colour (whdh_box_color_t).
+    EXPECT_EQ((std::vector<int>{box.red, box.green, box.blue}), (std::vector<int>{105, 60, 60}));
+}
+
+TEST(WhdhBoxes, ATargetAtTheWatchedPlayersOriginGetsNoBoxButItsLine) {
+    DrawingScene scene;
+    scene.switch_boxes_on();
+    host::Server& server = scene.server;
+    server.edict(scene.target)->v.origin = server.edict(scene.watched)->v.origin;
+    const std::size_t boxes_before = boxes(server, scene.admin).size();
+    const std::size_t lines_before = lines(server, scene.admin).size();
+    server.run_frames(30);
+    EXPECT_EQ(boxes(server, scene.admin).size(), boxes_before);
+    EXPECT_GT(lines(server, scene.admin).size(), lines_before);
+    for (const Beam& b : beams(server, scene.admin)) {
+        EXPECT_FALSE(std::isnan(b.start.x) || std::isnan(b.start.y) || std::isnan(b.start.z));
+        EXPECT_FALSE(std::isnan(b.end.x) || std::isnan(b.end.y) || std::isnan(b.end.z));
+    }
+}
+
+TEST(WhdhBoxes, ADuckingTargetsBoxStandsSevenUnitsHigher) {
+    DrawingScene scene;
+    scene.switch_boxes_on();
+    host::Server& server = scene.server;
+    server.edict(scene.target)->v.flags |= FL_DUCKING;
+    server.run_frames(30);
+    const std::vector<Beam> seen = boxes(server, scene.admin);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FLOAT_EQ(seen.back().start.z, server.edict(scene.target)->v.view_ofs.z + 7.0f);
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The admin ESP's menu through the loaded module, with the shipped language file: before the
-// map's sprites are ready, the reload key of a dead admin tells him so in the centre of his screen.
+// The admin ESP's menu through the loaded module, with the shipped language file: the reload key
+// of a dead admin opens and closes it, its keys change what he sees, and before the map's
+// sprites are ready he is told so in the centre of his screen instead.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,6 +29,13 @@ std::string shipped(const std::string& key) {
     EXPECT_NE(at, std::string::npos) << key;
     const std::size_t begin = at + key.size() + 4;
     return text.substr(begin, text.find('\n', begin) - begin);
+}
+
+std::string menu_of(const std::string& mode, bool marker, bool lines, bool boxes) {
+    auto state = [](bool on) { return shipped(on ? "ON" : "OFF"); };
+    return shipped("MENU_TITLE") + "\n\n1. " + shipped(mode) + "\n2. " + shipped("MARKER") + " " + state(marker) +
+           "\n3. " + shipped("LINES") + " " + state(lines) + "\n4. " + shipped("BOXES") + " " + state(boxes) +
+           "\n\n0. " + shipped("EXIT") + "\n";
 }
 
 // The tool on from the first map (or switched on during it), an admin and a player without flags,
@@ -63,6 +71,8 @@ struct MenuScene {
         sdk::field<CBasePlayer::m_afButtonPressed>(object) &= ~IN_RELOAD;
     }
 
+    std::vector<host::Server::MenuText> menus(Player who) { return server.menu_texts(who); }
+
     std::vector<std::string> centre_texts(Player who) {
         std::vector<std::string> texts;
         for (const host::ReceivedMessage& m : server.received(who, "TextMsg"))
@@ -74,9 +84,90 @@ struct MenuScene {
     Player admin, player;
 };
 
+TEST(WhdhMenu, AFreshConnectionSeesOpponentsWithMarkersAndLines) {
+    MenuScene scene;
+    scene.press_reload(scene.admin);
+    const auto menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].text, menu_of("OPPONENTS", true, true, false));
+    EXPECT_EQ(menus[0].keys, 527);
+    EXPECT_EQ(menus[0].time, -1);
+}
+
+TEST(WhdhMenu, ReloadTwiceOpensThenCloses) {
+    MenuScene scene;
+    scene.press_reload(scene.admin);
+    scene.press_reload(scene.admin);
+    const auto menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1].keys, 0);
+    EXPECT_EQ(menus[1].text, " ");
+    // Closed: the next press opens it again.
+    scene.press_reload(scene.admin);
+    ASSERT_EQ(scene.menus(scene.admin).size(), 3u);
+    EXPECT_EQ(scene.menus(scene.admin)[2].keys, 527);
+}
+
+TEST(WhdhMenu, TheFirstKeyCyclesThroughTheModes) {
+    MenuScene scene;
+    scene.press_reload(scene.admin);
+    const std::vector<std::string> modes = {"TEAMMATES", "OPP_TEAM", "TURN_OFF", "OPPONENTS"};
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        scene.server.client_command(scene.admin, "menuselect 1");
+        const auto menus = scene.menus(scene.admin);
+        ASSERT_EQ(menus.size(), i + 2);
+        EXPECT_EQ(menus.back().text, menu_of(modes[i], true, true, false)) << modes[i];
+    }
+}
+
+TEST(WhdhMenu, TheSwitchKeysToggleAndExitLeavesItClosed) {
+    MenuScene scene;
+    scene.press_reload(scene.admin);
+    scene.server.client_command(scene.admin, "menuselect 2");
+    scene.server.client_command(scene.admin, "menuselect 3");
+    scene.server.client_command(scene.admin, "menuselect 4");
+    auto menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 4u);
+    EXPECT_EQ(menus[1].text, menu_of("OPPONENTS", false, true, false));
+    EXPECT_EQ(menus[2].text, menu_of("OPPONENTS", false, false, false));
+    EXPECT_EQ(menus[3].text, menu_of("OPPONENTS", false, false, true));
+    scene.server.client_command(scene.admin, "menuselect 10");
+    EXPECT_EQ(scene.menus(scene.admin).size(), 4u);
+    // Closed by the exit key: reload opens it with the choices kept.
+    scene.press_reload(scene.admin);
+    menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 5u);
+    EXPECT_EQ(menus[4].text, menu_of("OPPONENTS", false, false, true));
+}
+
+TEST(WhdhMenu, LivingPlayersAndPlayersWithoutAccessGetNothing) {
+    MenuScene scene;
+    scene.press_reload(scene.player);
+    EXPECT_TRUE(scene.menus(scene.player).empty());
+    scene.server.spawn(scene.admin);
+    ASSERT_TRUE(scene.server.alive(scene.admin));
+    scene.press_reload(scene.admin);
+    EXPECT_TRUE(scene.menus(scene.admin).empty());
+    EXPECT_TRUE(scene.centre_texts(scene.admin).empty());
+}
+
+TEST(WhdhMenu, AKeyPressedAfterARespawnChangesNothing) {
+    MenuScene scene;
+    scene.press_reload(scene.admin);
+    scene.server.spawn(scene.admin);
+    scene.server.client_command(scene.admin, "menuselect 2");
+    EXPECT_EQ(scene.menus(scene.admin).size(), 1u);
+    scene.server.kill(scene.admin);
+    scene.press_reload(scene.admin);
+    const auto menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1].text, menu_of("OPPONENTS", true, true, false));
+}
+
 TEST(WhdhMenu, BeforeTheSpritesAreReadyTheAdminIsToldInTheCentre) {
     MenuScene scene(true);
     scene.press_reload(scene.admin);
+    EXPECT_TRUE(scene.menus(scene.admin).empty());
     EXPECT_EQ(scene.centre_texts(scene.admin), std::vector<std::string>{shipped("NOT_READY")});
     scene.press_reload(scene.player);
     EXPECT_TRUE(scene.centre_texts(scene.player).empty());
@@ -92,6 +183,19 @@ TEST(WhdhMenu, TheNotReadyNoticeIsCutWithoutSplittingACharacter) {
     const std::vector<std::string> texts = scene.centre_texts(scene.admin);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], notice.substr(0, 190));
+}
+
+TEST(WhdhMenu, ALanguageFileWithoutOnShowsTheNotFoundText) {
+    std::string file = shipped_language_file();
+    const std::size_t at = file.find("\nON = ");
+    ASSERT_NE(at, std::string::npos);
+    file.erase(at + 1, file.find('\n', at + 1) - at);
+    MenuScene scene(false, file);
+    scene.press_reload(scene.admin);
+    const auto menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_NE(menus[0].text.find(shipped("MARKER") + " ML_NOTFOUND\n"), std::string::npos);
+    EXPECT_NE(menus[0].text.find(shipped("BOXES") + " " + shipped("OFF") + "\n"), std::string::npos);
 }
 
 TEST(WhdhMenu, LivingPlayersAndPlayersWithoutAccessAreToldNothing) {

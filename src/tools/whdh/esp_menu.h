@@ -3,6 +3,7 @@
 
 #include "hooks/hook_handle.h"
 #include "services/language_file.h"
+#include "services/menus.h"
 #include "tools/whdh/esp_state.h"
 
 namespace esp {
@@ -18,13 +19,16 @@ public:
 
     // For the hook handlers.
     void reload_pressed(edict_t* player);
+    void item_chosen(edict_t* player, int item);
 
 private:
+    void show(edict_t* player);
     const char* text(const char* key, edict_t* player) const;
 
     LanguageDictionary language_;
     EspResources& resources_;
     EspSettings settings_[kSlots] = {};
+    PlayerMenu menu_;
     HookSet hooks_;
 };
 
