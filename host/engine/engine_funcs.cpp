@@ -64,6 +64,8 @@ void RemoveEntity(edict_t* e) {
 edict_t* CreateNamedEntity(int class_name) {
     edict_t* e = engine().create_entity();
     e->v.classname = static_cast<string_t>(class_name);
+    // The engine calls the game's function of that class, which builds the game object.
+    current_server().game().construct_entity(e);
     return e;
 }
 void SetOrigin(edict_t* e, const float* origin) {
