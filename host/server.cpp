@@ -249,6 +249,8 @@ void Server::start_map(const std::string& name) {
         if (options_.objects_before_spawn) game_->construct_entity(e);
         dll.pfnSpawn(e);
     }
+    for (WorldBox& box : engine_->world().boxes())
+        if (box.kind == Solid::Glass) spawn_glass(box, true);
     dll.pfnServerActivate(engine_->edicts(), engine_->edict_count(), engine_->max_clients());
     engine_->end_map_loading();
     map_running_ = true;
@@ -267,13 +269,73 @@ void Server::run_frame() {
     engine_->execute_commands();
     globalvars_t& g = engine_->globals();
     g.time += g.frametime;
+    ++frame_;
     dll.pfnStartFrame();
     for (int i = 1; i <= engine_->max_clients(); ++i) {
         Client* c = engine_->client(i);
         if (!c->connected || !c->spawned) continue;
-        dll.pfnPlayerPreThink(engine_->edict(i));
-        dll.pfnPlayerPostThink(engine_->edict(i));
+        // A user command: the keys it holds, the game's thinks around the movement, which keeps
+        // them as the previous command's.
+        edict_t* e = engine_->edict(i);
+        e->v.button = c->buttons;
+        dll.pfnPlayerPreThink(e);
+        e->v.oldbuttons = e->v.button;
+        dll.pfnPlayerPostThink(e);
     }
+    engine_->free_killed_entities();
+    send_packets();
+}
+
+// SV_WriteEntitiesToClient for every client with a network channel: the game's visibility set,
+// then the game's decision for each entity (player slots of the proxies left out).
+void Server::send_packets() {
+    DLL_FUNCTIONS& dll = *metamod_->engine_dll();
+    for (int h = 1; h <= engine_->max_clients(); ++h) {
+        Client* c = engine_->client(h);
+        if (!c->connected || !c->spawned || c->fake) continue;
+        edict_t* host = engine_->edict(h);
+        unsigned char* pvs = nullptr;
+        unsigned char* pas = nullptr;
+        dll.pfnSetupVisibility(nullptr, host, &pvs, &pas);
+        Packet packet{frame_, {}};
+        for (int e = 1; e < engine_->edict_count(); ++e) {
+            edict_t* entity = engine_->edict(e);
+            int player = 0;
+            if (e <= engine_->max_clients()) {
+                const Client* other = engine_->client(e);
+                if (!other->connected || !other->spawned || other->proxy) continue;
+                player = 1;
+            } else if (entity->free) {
+                continue;
+            }
+            entity_state_t state{};
+            if (dll.pfnAddToFullPack(&state, e, entity, host, 0, player, pvs)) packet.entities.push_back(state);
+        }
+        c->packet = std::move(packet);
+    }
+}
+
+// A glass pane is a func_breakable of the map, drawn transparent; one added to a running map is
+// the game's own creation.
+void Server::spawn_glass(WorldBox& box, bool loading) {
+    edict_t* e = engine_->create_entity();
+    e->v.classname = engine_->alloc_string("func_breakable");
+    e->v.solid = SOLID_BSP;
+    e->v.rendermode = kRenderTransTexture;
+    e->v.renderamt = 100;
+    e->v.mins = box.mins;
+    e->v.maxs = box.maxs;
+    e->v.absmin = box.mins;
+    e->v.absmax = box.maxs;
+    if (loading) {
+        const std::string model = "*" + std::to_string(engine_->index_of(e));
+        e->v.model = engine_->alloc_string(model.c_str());
+        e->v.modelindex = engine_->precache(Engine::Precache::Model, model.c_str());
+        metamod_->engine_dll()->pfnSpawn(e);
+    } else {
+        game_->functions().pfnSpawn(e);
+    }
+    box.entity = engine_->index_of(e);
 }
 
 // An operator's round restart (sv_restart 1): the game restarts the round a second later.
@@ -638,6 +700,142 @@ const std::vector<int>& Server::camera_restrictions(Player player) {
 std::vector<ClientUpdate> Server::client_updates(Player player) {
     Client* c = engine_->client(player.index);
     return c ? c->channel.updates : std::vector<ClientUpdate>{};
+}
+
+int Server::add_box(Solid kind, Vector mins, Vector maxs) {
+    Scope scope(*this);
+    const int number = engine_->world().add_box(kind, mins, maxs);
+    if (map_running_ && kind == Solid::Glass)
+        spawn_glass(engine_->world().boxes()[static_cast<std::size_t>(number)], false);
+    return number;
+}
+
+TraceResult Server::trace_line(Vector start, Vector end, int flags, edict_t* skip) {
+    Scope scope(*this);
+    TraceResult result{};
+    engine_->functions().pfnTraceLine(&start.x, &end.x, flags, skip, &result);
+    return result;
+}
+
+void Server::move(Player player, Vector origin) {
+    Scope scope(*this);
+    require(*this, player);
+    engine_->functions().pfnSetOrigin(edict(player), &origin.x);
+}
+
+// SV_RunCmd: the view angles the command carries; the body turns with them, a third of the pitch.
+void Server::look(Player player, Vector angles) {
+    Scope scope(*this);
+    require(*this, player);
+    entvars_t& v = edict(player)->v;
+    v.v_angle = angles;
+    v.angles = Vector{-angles.x / 3, angles.y, 0};
+}
+
+// PM_Duck on the ground: the duck hull, the feet where they were, the lower eyes; the key stays held.
+void Server::duck(Player player, bool ducking) {
+    Scope scope(*this);
+    require(*this, player);
+    edict_t* e = edict(player);
+    if (((e->v.flags & FL_DUCKING) != 0) == ducking) return;
+    const float shift = kDuckHullMin.z - kHullMin.z;
+    Vector origin = e->v.origin;
+    origin.z += ducking ? -shift : shift;
+    e->v.flags = ducking ? (e->v.flags | FL_DUCKING) : (e->v.flags & ~FL_DUCKING);
+    e->v.view_ofs = ducking ? kDuckView : kView;
+    const Vector& mins = ducking ? kDuckHullMin : kHullMin;
+    const Vector& maxs = ducking ? kDuckHullMax : kHullMax;
+    engine_->functions().pfnSetSize(e, &mins.x, &maxs.x);
+    engine_->functions().pfnSetOrigin(e, &origin.x);
+    Client& c = *engine_->client(player.index);
+    c.buttons = ducking ? (c.buttons | IN_DUCK) : (c.buttons & ~IN_DUCK);
+}
+
+void Server::hold_buttons(Player player, int buttons) {
+    if (Client* c = engine_->client(player.index)) c->buttons = buttons;
+}
+
+void Server::press(Player player, int buttons, int frames) {
+    Client* c = engine_->client(player.index);
+    if (!c || !c->connected) fatal("client " + std::to_string(player.index) + " is not connected");
+    const int held = c->buttons;
+    c->buttons = held | buttons;
+    run_frames(frames);
+    c->buttons = held & ~buttons;
+}
+
+// FireBullets3's hit: the attacker is the inflictor, bullet damage that never gibs.
+BOOL Server::shoot(Player attacker, Player victim, float damage) {
+    Scope scope(*this);
+    CBasePlayer* target = require(*this, victim);
+    entvars_t* shooter = &edict(attacker)->v;
+    return game_->take_damage(target, shooter, shooter, damage, DMG_BULLET | DMG_NEVERGIB);
+}
+
+// RadiusDamage of a grenade the thrower owns: the grenade is the inflictor, then it goes.
+BOOL Server::blast(Player victim, std::optional<Player> thrower, float damage) {
+    Scope scope(*this);
+    CBasePlayer* target = require(*this, victim);
+    edict_t* grenade = regamedll_->funcs().CREATE_NAMED_ENTITY2(engine_->alloc_string("grenade"));
+    if (!grenade) fatal("the game made no grenade");
+    entvars_t* owner = thrower ? &edict(*thrower)->v : nullptr;
+    grenade->v.owner = thrower ? edict(*thrower) : nullptr;
+    const BOOL result = game_->take_damage(target, &grenade->v, owner ? owner : &grenade->v, damage, DMG_BLAST);
+    grenade->v.flags |= FL_KILLME;
+    return result;
+}
+
+edict_t* Server::create_entity(const std::string& class_name) {
+    Scope scope(*this);
+    return regamedll_->funcs().CREATE_NAMED_ENTITY2(engine_->alloc_string(class_name.c_str()));
+}
+
+const Packet& Server::packet(Player player) {
+    static const Packet kNone{};
+    const Client* c = engine_->client(player.index);
+    return c ? c->packet : kNone;
+}
+
+const entity_state_t* Server::sent(Player player, int entity_index) {
+    for (const entity_state_t& state : packet(player).entities)
+        if (state.number == entity_index) return &state;
+    return nullptr;
+}
+
+std::vector<Beam> Server::beams(Player player) {
+    std::vector<Beam> list;
+    for (const ReceivedMessage& m : received(player)) {
+        if (m.type != SVC_TEMPENTITY || m.args.empty()) continue;
+        const int kind = m.args[0].i;
+        if (kind != TE_BEAMPOINTS && kind != TE_BEAMENTPOINT) continue;
+        const std::size_t points = kind == TE_BEAMPOINTS ? 6 : 4;
+        if (m.args.size() != 1 + points + 1 + 10) continue;
+        Beam beam;
+        beam.dest = m.dest;
+        beam.type = kind;
+        std::size_t i = 1;
+        auto coord = [&] { return m.args[i++].f; };
+        if (kind == TE_BEAMPOINTS) {
+            beam.start.x = coord();
+            beam.start.y = coord();
+            beam.start.z = coord();
+        } else {
+            beam.start_entity = m.args[i++].i;
+        }
+        beam.end.x = coord();
+        beam.end.y = coord();
+        beam.end.z = coord();
+        beam.sprite = m.args[i++].i;
+        for (int* field : {&beam.start_frame, &beam.frame_rate, &beam.life, &beam.width, &beam.noise, &beam.r, &beam.g,
+                           &beam.b, &beam.brightness, &beam.scroll})
+            *field = m.args[i++].i;
+        list.push_back(beam);
+    }
+    return list;
+}
+
+void Server::clear_received(Player player) {
+    if (Client* c = engine_->client(player.index)) c->received.clear();
 }
 
 void Server::console(const std::string& line) {

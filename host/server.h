@@ -110,6 +110,19 @@ struct ListedPlayer {
     bool operator==(const ListedPlayer&) const = default;
 };
 
+// A beam temporary entity as a client received it (TE_BEAMPOINTS, TE_BEAMENTPOINT).
+struct Beam {
+    int dest = 0;
+    int type = 0;
+    int start_entity = 0;  // TE_BEAMENTPOINT: the entity the beam starts from
+    Vector start{};        // TE_BEAMPOINTS: the start point
+    Vector end{};
+    int sprite = 0, start_frame = 0, frame_rate = 0;
+    int life = 0;   // tenths of a second
+    int width = 0;  // tenths of a unit
+    int noise = 0, r = 0, g = 0, b = 0, brightness = 0, scroll = 0;
+};
+
 class Server;
 Server& current_server();
 
@@ -196,6 +209,29 @@ public:
     bool team_changed(Player player) const;    // the game's once-per-round record
     int flags(Player player);
 
+    // The world and the players' bodies (see README: "The world").
+    World& world() { return engine_->world(); }
+    // A box of the running map and the next ones; a glass pane becomes a brush entity of its own.
+    int add_box(Solid kind, Vector mins, Vector maxs);
+    TraceResult trace_line(Vector start, Vector end, int flags = dont_ignore_monsters, edict_t* skip = nullptr);
+    void move(Player player, Vector origin);  // pfnSetOrigin, as the player's movement ends
+    void look(Player player, Vector angles);  // the view angles his commands carry (v_angle)
+    void duck(Player player, bool ducking);   // ducks on the ground: smaller box, lower origin and eyes
+    // Keys held down from the next user command on (IN_* bits); the game reads them in its thinks.
+    void hold_buttons(Player player, int buttons);
+    void press(Player player, int buttons, int frames = 1);  // held for that many frames, then let go
+    // The game's damage path: a bullet from the attacker, or a grenade's blast he threw.
+    BOOL shoot(Player attacker, Player victim, float damage);
+    BOOL blast(Player victim, std::optional<Player> thrower, float damage);
+    // Entities: the game's creation by class name (ReGameDLL's CREATE_NAMED_ENTITY2).
+    edict_t* create_entity(const std::string& class_name);
+    int frame() const { return frame_; }
+    // The last frame's packet: every entity the game let through to him, with its state.
+    const Packet& packet(Player player);
+    const entity_state_t* sent(Player player, int entity_index);  // null when not sent
+    std::vector<Beam> beams(Player player);                       // temporary entities received
+    void clear_received(Player player);
+
     // What clients received.
     std::vector<ReceivedMessage> received(Player player, const std::string& message_name = {});
     std::vector<MenuShown> menus(Player player);
@@ -239,6 +275,8 @@ private:
     void bind_shim(const std::string& path, void* (*factory)(const char*, int*));
     void connect_client(int index);
     void run_frame();
+    void send_packets();
+    void spawn_glass(WorldBox& box, bool loading);
     void send_command(int index, const std::string& line);
     int free_slot() const;
 
@@ -256,6 +294,8 @@ private:
     std::vector<ConnectOptions> plans_;  // per slot, kept for reconnects at map changes
     bool map_running_ = false;
     int next_user_id_ = 1;
+    int frame_ = 0;
+    std::vector<int> release_at_;  // per slot: the frame after which pressed keys are let go
     Server* previous_ = nullptr;
 };
 

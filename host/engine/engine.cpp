@@ -128,13 +128,16 @@ int Engine::index_of(const edict_t* e) const {
     return static_cast<int>(e - edicts_.get());
 }
 
+// ED_Alloc: the first free slot after the players, unless it was freed less than half a second
+// ago (after the map's first two seconds), so clients do not take a new entity for the old one.
 edict_t* Engine::create_entity() {
+    const float now = globals_.time;
     for (int i = globals_.maxClients + 1; i < globals_.maxEntities; ++i) {
         edict_t& e = edicts_[static_cast<std::size_t>(i)];
         if (!e.free) continue;
-        int serial = e.serialnumber;
-        std::memset(&e, 0, sizeof e);
-        e.serialnumber = serial + 1;
+        if (static_cast<std::size_t>(i) < edict_count_ && e.freetime >= 2.0f && now - e.freetime <= 0.5f) continue;
+        std::memset(&e.v, 0, sizeof e.v);
+        e.free = 0;
         e.v.pContainingEntity = &e;
         if (static_cast<std::size_t>(i) >= edict_count_) edict_count_ = static_cast<std::size_t>(i) + 1;
         return &e;
@@ -142,13 +145,48 @@ edict_t* Engine::create_entity() {
     fatal("ED_Alloc: no free edicts");
 }
 
+// ED_Free: the serial number changes, so handles to the old entity no longer resolve.
 void Engine::remove_entity(edict_t* e) {
-    if (!e) return;
+    if (!e || e->free) return;
     free_private_data(e);
-    int serial = e->serialnumber;
-    std::memset(e, 0, sizeof *e);
+    e->serialnumber++;
+    e->freetime = globals_.time;
     e->free = 1;
-    e->serialnumber = serial + 1;
+    e->v.flags = 0;
+    e->v.model = 0;
+    e->v.takedamage = 0;
+    e->v.modelindex = 0;
+    e->v.colormap = 0;
+    e->v.skin = 0;
+    e->v.frame = 0;
+    e->v.scale = 0;
+    e->v.gravity = 0;
+    e->v.nextthink = -1.0f;
+    e->v.solid = SOLID_NOT;
+    e->v.origin = Vector{};
+    e->v.angles = Vector{};
+}
+
+void Engine::free_killed_entities() {
+    for (std::size_t i = static_cast<std::size_t>(globals_.maxClients) + 1; i < edict_count_; ++i)
+        if (!edicts_[i].free && (edicts_[i].v.flags & FL_KILLME)) remove_entity(&edicts_[i]);
+}
+
+unsigned char* Engine::set_fat_visibility(const float* origin, bool audible) {
+    VisibilitySet& set = audible ? fat_pas_ : fat_pvs_;
+    set = world_.visibility_from(origin ? Vector{origin[0], origin[1], origin[2]} : Vector{});
+    return set.data();
+}
+
+// PF_CheckVisibility: no set lets everything through; otherwise one of the entity's areas.
+bool Engine::check_visibility(const edict_t* e, const unsigned char* set) const {
+    if (!set) return true;
+    if (!e) return false;
+    VisibilitySet copy{};
+    std::memcpy(copy.data(), set, copy.size());
+    const Vector& o = e->v.origin;
+    return world_.touches(copy, Vector{o.x + e->v.mins.x, o.y + e->v.mins.y, o.z + e->v.mins.z},
+                          Vector{o.x + e->v.maxs.x, o.y + e->v.maxs.y, o.z + e->v.maxs.z});
 }
 
 void* Engine::alloc_private_data(edict_t* e, int size) {

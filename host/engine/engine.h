@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/world.h"
 #include "sdk/hlsdk/engine.h"
+#include "sdk/hlsdk/entity.h"
 #include "sdk/hlsdk/globals.h"
 
 namespace host {
@@ -56,6 +58,12 @@ struct ClientChannel {
     std::vector<ClientUpdate> updates;
 };
 
+// What one frame's packet brought a client: the state of every entity the game let through.
+struct Packet {
+    int frame = 0;
+    std::vector<entity_state_t> entities;
+};
+
 inline constexpr int kMaxInfoString = 256;
 inline constexpr int kMaxUserMessageData = 192;  // MAX_USER_MSG_DATA
 
@@ -76,6 +84,8 @@ struct Client {
     std::vector<std::string> printed;   // pfnClientPrintf
     std::vector<std::string> commands;  // pfnClientCommand (stuffed text)
     ClientChannel channel;
+    int buttons = 0;  // what the client holds down; each user command carries it
+    Packet packet;    // the last frame's entities
 };
 
 struct UserMessage {
@@ -116,8 +126,14 @@ public:
     void* alloc_private_data(edict_t* edict, int size);
     void free_private_data(edict_t* edict);
     void free_all_private_data();
+    void free_killed_entities();  // those marked FL_KILLME, at the end of the frame's physics
     using PrivateDataFreed = std::function<void(edict_t*)>;
     void on_private_data_freed(PrivateDataFreed callback) { private_data_freed_ = std::move(callback); }
+
+    // The world: its boxes, traces and visibility sets (the engine's fat PVS and PAS buffers).
+    World& world() { return world_; }
+    unsigned char* set_fat_visibility(const float* origin, bool audible);
+    bool check_visibility(const edict_t* entity, const unsigned char* set) const;
 
     // Console variables.
     cvar_t* find_cvar(const char* name) const;
@@ -190,6 +206,8 @@ private:
     int next_serial_ = 1;
     std::vector<std::unique_ptr<edict_t[]>> retired_arrays_;
     PrivateDataFreed private_data_freed_;
+    World world_;
+    VisibilitySet fat_pvs_{}, fat_pas_{};
 
     std::vector<cvar_t*> cvar_list_;
     std::map<const cvar_t*, std::unique_ptr<char[]>> cvar_strings_;

@@ -64,20 +64,60 @@ void RemoveEntity(edict_t* e) {
 edict_t* CreateNamedEntity(int class_name) {
     edict_t* e = engine().create_entity();
     e->v.classname = static_cast<string_t>(class_name);
-    // The engine calls the game's function of that class, which builds the game object.
+    // The engine calls the game's function of that class, which builds the game object; without
+    // one the entity goes again.
+    if (!current_server().game().has_class(engine().string(e->v.classname))) {
+        engine().print_console(std::string("Can't create entity: ") + engine().string(e->v.classname));
+        engine().remove_entity(e);
+        return nullptr;
+    }
     current_server().game().construct_entity(e);
     return e;
 }
+// The engine links the entity where it now is: its absolute box, a unit wider on each side.
 void SetOrigin(edict_t* e, const float* origin) {
-    if (e && origin) e->v.origin = Vector{origin[0], origin[1], origin[2]};
+    if (!e || !origin) return;
+    entvars_t& v = e->v;
+    v.origin = Vector{origin[0], origin[1], origin[2]};
+    v.absmin = Vector{v.origin.x + v.mins.x - 1, v.origin.y + v.mins.y - 1, v.origin.z + v.mins.z - 1};
+    v.absmax = Vector{v.origin.x + v.maxs.x + 1, v.origin.y + v.maxs.y + 1, v.origin.z + v.maxs.z + 1};
 }
 void SetSize(edict_t* e, const float* mins, const float* maxs) {
     if (!e || !mins || !maxs) return;
     e->v.mins = Vector{mins[0], mins[1], mins[2]};
     e->v.maxs = Vector{maxs[0], maxs[1], maxs[2]};
 }
+// Only a precached model may be set.
 void SetModel(edict_t* e, const char* model) {
-    if (e) e->v.model = engine().alloc_string(model);
+    if (!e) return;
+    const int index = engine().precached_index(Engine::Precache::Model, model);
+    if (index < 0) fatal(std::string("PF_setmodel_I: no precache: ") + (model ? model : "(null)"));
+    e->v.model = engine().alloc_string(model);
+    e->v.modelindex = index;
+}
+
+// ---- The world: traces, vectors, visibility ----
+void TraceLine(const float* start, const float* end, int flags, edict_t* skip, TraceResult* result) {
+    trace_line(engine(), start, end, flags, skip, result);
+}
+void VecToAngles(const float* vector, float* angles) {
+    vector_angles(vector, angles);
+}
+void AngleVectors(const float* angles, float* forward, float* right, float* up) {
+    angle_vectors(angles, forward, right, up);
+}
+void MakeVectors(const float* angles) {
+    globalvars_t& g = engine().globals();
+    angle_vectors(angles, &g.v_forward.x, &g.v_right.x, &g.v_up.x);
+}
+unsigned char* SetFatPVS(float* origin) {
+    return engine().set_fat_visibility(origin, false);
+}
+unsigned char* SetFatPAS(float* origin) {
+    return engine().set_fat_visibility(origin, true);
+}
+int CheckVisibility(edict_t* e, unsigned char* set) {
+    return engine().check_visibility(e, set) ? 1 : 0;
 }
 
 void ServerCommand(const char* text) {
@@ -323,6 +363,13 @@ void Engine::build_functions() {
     f.pfnCreateEntity = CreateEntity;
     f.pfnRemoveEntity = RemoveEntity;
     f.pfnCreateNamedEntity = CreateNamedEntity;
+    f.pfnTraceLine = TraceLine;
+    f.pfnVecToAngles = VecToAngles;
+    f.pfnAngleVectors = AngleVectors;
+    f.pfnMakeVectors = MakeVectors;
+    f.pfnSetFatPVS = SetFatPVS;
+    f.pfnSetFatPAS = SetFatPAS;
+    f.pfnCheckVisibility = CheckVisibility;
     f.pfnServerCommand = ServerCommand;
     f.pfnServerExecute = ServerExecute;
     f.pfnClientCommand = ClientCommand;

@@ -383,6 +383,7 @@ void observer_set_mode(Game& game, CBasePlayer* observer, int target, int mode) 
     sdk::field<CBasePlayer::m_hObserverTarget>(observer) = watched_edict;
     sdk::field<CBasePlayer::m_hObserverTargetSerial>(observer) = watched_edict ? watched_edict->serialnumber : 0;
     sdk::field<CBasePlayer::m_iObserverLastMode>(observer) = mode;
+    sdk::field<CBasePlayer::m_afPhysicsFlags>(observer) |= PFLAG_OBSERVER;
 }
 
 // sv_restart / sv_restartround: the round restarts that many seconds later.

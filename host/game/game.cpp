@@ -27,6 +27,8 @@ const char* team_name(Team team) {
 
 namespace {
 
+const char* const kPlayerModel = "models/player.mdl";
+
 // Game objects carry a vtable pointer; the few slots a caller could reasonably use answer as the
 // game's would. A player's own virtuals check the object they are called on: a caller that calls a
 // virtual through a cast plain function pointer hands them garbage (on Windows they are thiscall).
@@ -82,13 +84,16 @@ void GameInit() {
     e.pfnCVarRegister(&game().restart);
     e.pfnCVarRegister(&game().restart_round);
 }
+// DispatchSpawn: the entity's Spawn; -1 when it ends up marked for removal.
 int Spawn(edict_t* entity) {
     if (!entity) return -1;
     const char* class_name = engine().string(entity->v.classname);
     // Every spawned entity has its object, the world (the game's CWorld) included.
     game().construct_entity(entity);
     if (std::strcmp(class_name, "worldspawn") == 0) game().world_spawn();
-    return 0;
+    if (std::strcmp(class_name, "info_target") == 0) entity->v.solid = SOLID_NOT;  // CPointEntity
+    if (game().refused_spawns.count(class_name)) entity->v.flags |= FL_KILLME;
+    return (entity->v.flags & FL_KILLME) ? -1 : 0;
 }
 qboolean ClientConnect(edict_t*, const char*, const char*, char*) {
     return 1;
@@ -131,21 +136,88 @@ void StartFrame() {
 const char* GetGameDescription() {
     return "Counter-Strike";
 }
-int AddToFullPack(entity_state_t* state, int index, edict_t* entity, edict_t* host, int, int player, unsigned char*) {
-    if (!state || !entity || entity == host) return 0;
-    if (entity->v.effects & EF_NODRAW) return 0;
+// ---- What each client is sent (ReGameDLL's SetupVisibility and AddToFullPack) ----
+// A spectator watching someone sees from that player's eyes, and the game keeps him at his place.
+void SetupVisibility(edict_t* view_entity, edict_t* client, unsigned char** pvs, unsigned char** pas) {
+    if (!client || !pvs || !pas) return;
+    edict_t* view = view_entity ? view_entity : client;
+    if (client->v.flags & FL_PROXY) {
+        *pvs = nullptr;  // the proxy sees and hears everything
+        *pas = nullptr;
+        return;
+    }
+    if (CBasePlayer* player = game().player(engine().index_of(client)); player && client->v.iuser2) {
+        edict_t* target = sdk::field<CBasePlayer::m_hObserverTarget>(player);
+        const bool handle =
+            target && !target->free && target->serialnumber == sdk::field<CBasePlayer::m_hObserverTargetSerial>(player);
+        if (handle && (sdk::field<CBasePlayer::m_afPhysicsFlags>(player) & PFLAG_OBSERVER)) {
+            view = target;
+            game().eng().pfnSetOrigin(client, &target->v.origin.x);
+        }
+    }
+    Vector origin{view->v.origin.x + view->v.view_ofs.x, view->v.origin.y + view->v.view_ofs.y,
+                  view->v.origin.z + view->v.view_ofs.z};
+    if (view->v.flags & FL_DUCKING) origin.z += kHullMin.z - kDuckHullMin.z;
+    *pvs = game().eng().pfnSetFatPVS(&origin.x);
+    *pas = game().eng().pfnSetFatPAS(&origin.x);
+}
+
+int AddToFullPack(entity_state_t* state, int index, edict_t* entity, edict_t* host, int host_flags, int player,
+                  unsigned char* set) {
+    if (!state || !entity || !host) return 0;
+    entvars_t& v = entity->v;
+    if ((v.effects & EF_NODRAW) && entity != host) return 0;
+    if (!v.modelindex) return 0;
+    if ((v.flags & FL_SPECTATOR) && entity != host) return 0;
+    // The visibility test, unless the entity asks to skip it.
+    if (entity != host && !(v.effects & EF_FORCEVISIBILITY) && !game().eng().pfnCheckVisibility(entity, set)) return 0;
+    if ((v.flags & FL_SKIPLOCALHOST) && (host_flags & 1) && v.owner == host) return 0;
+    if (v.owner == host ? (v.effects & EF_OWNER_NO_VISIBILITY) != 0 : (v.effects & EF_OWNER_VISIBILITY) != 0) return 0;
     std::memset(state, 0, sizeof *state);
     state->number = index;
-    state->origin = entity->v.origin;
-    state->angles = entity->v.angles;
-    state->modelindex = entity->v.modelindex;
-    state->effects = entity->v.effects;
-    state->rendermode = entity->v.rendermode;
-    state->renderamt = static_cast<int>(entity->v.renderamt);
-    state->renderfx = entity->v.renderfx;
-    state->movetype = entity->v.movetype;
-    state->solid = static_cast<short>(entity->v.solid);
-    state->entityType = player ? 1 : 0;
+    state->entityType = (v.flags & FL_CUSTOMENTITY) ? 2 : 1;  // ENTITY_BEAM, ENTITY_NORMAL
+    state->animtime = static_cast<float>(static_cast<int>(1000.0f * v.animtime)) / 1000.0f;
+    state->origin = v.origin;
+    state->angles = v.angles;
+    state->mins = v.mins;
+    state->maxs = v.maxs;
+    state->startpos = v.startpos;
+    state->endpos = v.endpos;
+    state->modelindex = v.modelindex;
+    state->frame = v.frame;
+    state->skin = static_cast<short>(v.skin);
+    // The game's own effect bits stay on the server.
+    state->effects = v.effects & ~(EF_FORCEVISIBILITY | EF_OWNER_VISIBILITY | EF_OWNER_NO_VISIBILITY | EF_NOSLERP |
+                                   EF_FOLLOWKEEPRENDER);
+    state->scale = v.scale;
+    state->solid = static_cast<short>(v.solid);
+    state->colormap = v.colormap;
+    state->movetype = v.movetype;
+    state->sequence = v.sequence;
+    state->framerate = v.framerate;
+    state->body = v.body;
+    state->rendermode = v.rendermode;
+    state->renderamt = static_cast<int>(v.renderamt);
+    state->renderfx = v.renderfx;
+    state->rendercolor = color24{static_cast<byte>(v.rendercolor.x), static_cast<byte>(v.rendercolor.y),
+                                 static_cast<byte>(v.rendercolor.z)};
+    if (v.owner) {
+        const int owner = engine().index_of(v.owner);
+        if (owner >= 1 && owner <= engine().max_clients()) state->owner = owner;
+    }
+    state->team = v.team;
+    state->playerclass = v.playerclass;
+    state->iuser4 = v.iuser4;
+    if (player) {
+        state->basevelocity = v.basevelocity;
+        state->weaponmodel = v.weaponmodel;
+        state->gaitsequence = v.gaitsequence;
+        state->spectator = (v.flags & FL_SPECTATOR) ? 1 : 0;
+        state->friction = v.friction;
+        state->gravity = v.gravity;
+        state->usehull = (v.flags & FL_DUCKING) ? 1 : 0;
+        state->health = static_cast<int>(v.health);
+    }
     return 1;
 }
 void OnFreeEntPrivateData(edict_t* entity) {
@@ -189,6 +261,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     dll_.pfnPlayerPostThink = PlayerPostThink;
     dll_.pfnStartFrame = StartFrame;
     dll_.pfnGetGameDescription = GetGameDescription;
+    dll_.pfnSetupVisibility = SetupVisibility;
     dll_.pfnAddToFullPack = AddToFullPack;
     new_dll_.pfnOnFreeEntPrivateData = OnFreeEntPrivateData;
     views_.resize(static_cast<std::size_t>(std::max(server.engine().max_clients(), 0)) + 1);
@@ -205,17 +278,30 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         pev->max_health = 100;
         pev->takedamage = 2;
         pev->solid = SOLID_SLIDEBOX;
-        pev->flags |= FL_CLIENT;
+        pev->flags = (pev->flags | FL_CLIENT) & ~FL_DUCKING;
         pev->iuser1 = OBS_NONE;
         pev->iuser2 = 0;
+        sdk::field<CBasePlayer::m_afPhysicsFlags>(player) &= ~static_cast<unsigned int>(PFLAG_OBSERVER | PFLAG_DUCKING);
+        auto& e = eng();
+        e.pfnSetModel(edict_of(player), kPlayerModel);
+        e.pfnSetSize(edict_of(player), &kHullMin.x, &kHullMax.x);
+        pev->view_ofs = kView;
+        e.pfnSetOrigin(edict_of(player), &pev->origin.x);
         sdk::field<CBasePlayer::m_iJoiningState>(player) = 0;
         sdk::field<CBasePlayer::m_bJustConnected>(player) = false;
         send_score_attrib(player);
     });
+    // The keys of this command against the last one's, as PreThink starts; PostThink keeps them.
     re.player_pre_think().set_original([this](CBasePlayer* player) {
+        const int buttons = sdk::field<CBaseEntity::pev>(player)->button;
+        const int changed = sdk::field<CBasePlayer::m_afButtonLast>(player) ^ buttons;
+        sdk::field<CBasePlayer::m_afButtonPressed>(player) = changed & buttons;
+        sdk::field<CBasePlayer::m_afButtonReleased>(player) = changed & ~buttons;
         if (sdk::field<CBasePlayer::m_iJoiningState>(player) != JOINED) cs::joining_think(*this, player);
     });
-    re.player_post_think().set_original([](CBasePlayer*) {});
+    re.player_post_think().set_original([](CBasePlayer* player) {
+        sdk::field<CBasePlayer::m_afButtonLast>(player) = sdk::field<CBaseEntity::pev>(player)->button;
+    });
     re.player_take_damage().set_original(
         [this](CBasePlayer* player, entvars_t*, entvars_t* attacker, float& damage, int) -> BOOL {
             entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
@@ -342,6 +428,7 @@ void Game::construct_entity(edict_t* entity) {
 
 void Game::world_spawn() {
     link_user_messages();
+    eng().pfnPrecacheModel(kPlayerModel);  // ClientPrecache
     // The world deletes the previous map's rules but keeps pointing at them until
     // InstallGameRules returns, so GetGameRules answers with freed rules meanwhile.
     // Rules released a map earlier are freed for real now (the sanitizer build sees any late reader).
@@ -425,6 +512,18 @@ void Game::user_info_changed(edict_t* entity, char* info) {
     entity->v.netname = server_.engine().alloc_string(name);
 }
 
+bool Game::has_class(const char* class_name) const {
+    static const std::set<std::string> kClasses = {"info_target",
+                                                   "info_player_start",
+                                                   "info_player_deathmatch",
+                                                   "func_buyzone",
+                                                   "func_breakable",
+                                                   "func_wall",
+                                                   "env_sprite",
+                                                   "grenade"};
+    return class_name && kClasses.count(class_name) != 0;
+}
+
 void Game::free_player(edict_t* entity) {
     auto* object = static_cast<CBaseEntity*>(entity->pvPrivateData);
     if (!object || *reinterpret_cast<void**>(object) != player_vtable().slots) return;
@@ -487,6 +586,7 @@ void Game::start_observer(CBasePlayer* player) {
     pev->takedamage = 0;
     pev->iuser1 = OBS_ROAMING;
     pev->iuser2 = 0;
+    sdk::field<CBasePlayer::m_afPhysicsFlags>(player) |= PFLAG_OBSERVER;
 }
 
 void Game::new_round() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class Game;
 
 enum class Team : int { Unassigned = UNASSIGNED, T = TERRORIST, CT = ::CT, Spectator = SPECTATOR };
 const char* team_name(Team team);  // "TERRORIST", "CT", "SPECTATOR", "UNASSIGNED"
+
+// The player's sizes (the game's VEC_* hulls and eye heights).
+inline constexpr Vector kHullMin{-16, -16, -36}, kHullMax{16, 16, 36}, kView{0, 0, 17};
+inline constexpr Vector kDuckHullMin{-16, -16, -18}, kDuckHullMax{16, 16, 18}, kDuckView{0, 0, 12};
 
 // The game rules object: CGameRules' vtable (ChangePlayerTeam in its slot) and storage in which
 // CHalfLifeMultiplay's members lie at their offsets.
@@ -123,6 +128,11 @@ public:
     void text_message(CBasePlayer* player, const char* text, int destination = HUD_PRINTCENTER);
 
     void free_player(edict_t* entity);
+
+    // Whether the game library exports a class function of that name (what the engine's
+    // CreateNamedEntity looks for); construct_entity is what it does.
+    bool has_class(const char* class_name) const;
+    std::set<std::string> refused_spawns;  // classes whose Spawn marks the entity for removal
 
 private:
     void link_user_messages();

@@ -11,7 +11,10 @@
 namespace host {
 
 namespace {
+// The game's own creation by class name: through the engine (and Metamod), which calls the
+// game's class function for the object.
 edict_t* CreateNamedEntity2(QString class_name) {
+    if (!class_name || !*engine().string(class_name)) return nullptr;
     return current_server().metamod().game_engine()->pfnCreateNamedEntity(static_cast<int>(class_name));
 }
 int CmdArgc() {

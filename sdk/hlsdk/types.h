@@ -91,10 +91,12 @@ inline constexpr int TE_TEXTMESSAGE = 29;
 
 // entvars_t::flags
 inline constexpr int FL_CLIENT = 1 << 3;
+inline constexpr int FL_SKIPLOCALHOST = 1 << 8;
 inline constexpr int FL_FAKECLIENT = 1 << 13;
 inline constexpr int FL_DUCKING = 1 << 14;
 inline constexpr int FL_PROXY = 1 << 20;
 inline constexpr int FL_SPECTATOR = 1 << 26;
+inline constexpr int FL_CUSTOMENTITY = 1 << 29;
 inline constexpr int FL_KILLME = 1 << 30;
 inline constexpr int FL_DORMANT = static_cast<int>(1u << 31);
 
@@ -109,6 +111,8 @@ inline constexpr int EF_NODRAW = 1 << 7;
 inline constexpr int EF_FORCEVISIBILITY = 1 << 11;  // game-library flag, not the engine's
 inline constexpr int EF_OWNER_VISIBILITY = 1 << 12;
 inline constexpr int EF_OWNER_NO_VISIBILITY = 1 << 13;
+inline constexpr int EF_NOSLERP = 1 << 14;
+inline constexpr int EF_FOLLOWKEEPRENDER = 1 << 15;
 
 inline constexpr int OBS_NONE = 0;
 inline constexpr int OBS_CHASE_LOCKED = 1;
@@ -151,3 +155,23 @@ inline constexpr int FCVAR_NOEXTRAWHITEPACE = 512;
 inline constexpr int ignore_monsters = 1;
 inline constexpr int dont_ignore_monsters = 0;
 inline constexpr int missile = 2;
+
+// pfnTraceLine's flags: the game's IGNORE_GLASS helper value and the engine's own bit for it.
+inline constexpr int dont_ignore_glass = 0;
+inline constexpr int ignore_glass = 1;
+inline constexpr int FMOVE_IGNORE_GLASS = 0x100;
+
+inline constexpr int kRenderNormal = 0;
+inline constexpr int kRenderTransColor = 1;
+inline constexpr int kRenderTransTexture = 2;
+inline constexpr int kRenderGlow = 3;
+inline constexpr int kRenderTransAlpha = 4;
+inline constexpr int kRenderTransAdd = 5;
+
+// Damage bits (CBasePlayer::TakeDamage's bitsDamageType).
+inline constexpr int DMG_GENERIC = 0;
+inline constexpr int DMG_BULLET = 1 << 1;
+inline constexpr int DMG_BLAST = 1 << 6;
+inline constexpr int DMG_NEVERGIB = 1 << 12;
+
+inline constexpr int PFLAG_OBSERVER = 1 << 5;
