@@ -803,35 +803,7 @@ const entity_state_t* Server::sent(Player player, int entity_index) {
 }
 
 std::vector<Beam> Server::beams(Player player) {
-    std::vector<Beam> list;
-    for (const ReceivedMessage& m : received(player)) {
-        if (m.type != SVC_TEMPENTITY || m.args.empty()) continue;
-        const int kind = m.args[0].i;
-        if (kind != TE_BEAMPOINTS && kind != TE_BEAMENTPOINT) continue;
-        const std::size_t points = kind == TE_BEAMPOINTS ? 6 : 4;
-        if (m.args.size() != 1 + points + 1 + 10) continue;
-        Beam beam;
-        beam.dest = m.dest;
-        beam.type = kind;
-        std::size_t i = 1;
-        auto coord = [&] { return m.args[i++].f; };
-        if (kind == TE_BEAMPOINTS) {
-            beam.start.x = coord();
-            beam.start.y = coord();
-            beam.start.z = coord();
-        } else {
-            beam.start_entity = m.args[i++].i;
-        }
-        beam.end.x = coord();
-        beam.end.y = coord();
-        beam.end.z = coord();
-        beam.sprite = m.args[i++].i;
-        for (int* field : {&beam.start_frame, &beam.frame_rate, &beam.life, &beam.width, &beam.noise, &beam.r, &beam.g,
-                           &beam.b, &beam.brightness, &beam.scroll})
-            *field = m.args[i++].i;
-        list.push_back(beam);
-    }
-    return list;
+    return host::beams(received(player));
 }
 
 void Server::clear_received(Player player) {

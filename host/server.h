@@ -18,6 +18,7 @@
 
 #include "host/amxx/amxx.h"
 #include "host/engine/engine.h"
+#include "host/engine/messages.h"
 #include "host/game/game.h"
 #include "host/loader/game_dir.h"
 #include "host/loader/module_loader.h"
@@ -108,19 +109,6 @@ struct ListedPlayer {
     std::string team;    // the last TeamInfo for him, empty before any
     int attributes = 0;  // the last ScoreAttrib flags for him (1 dead, 2 bomb, 4 VIP)
     bool operator==(const ListedPlayer&) const = default;
-};
-
-// A beam temporary entity as a client received it (TE_BEAMPOINTS, TE_BEAMENTPOINT).
-struct Beam {
-    int dest = 0;
-    int type = 0;
-    int start_entity = 0;  // TE_BEAMENTPOINT: the entity the beam starts from
-    Vector start{};        // TE_BEAMPOINTS: the start point
-    Vector end{};
-    int sprite = 0, start_frame = 0, frame_rate = 0;
-    int life = 0;   // tenths of a second
-    int width = 0;  // tenths of a unit
-    int noise = 0, r = 0, g = 0, b = 0, brightness = 0, scroll = 0;
 };
 
 class Server;

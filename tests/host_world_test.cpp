@@ -548,6 +548,15 @@ TEST_F(World, BeamsAreDecodedForTheirReceiver) {
         for (int b : {0, 0, 10, 46, 0, 150, 0, 0, 255, 0})
             f.pfnWriteByte(b);
         f.pfnMessageEnd();
+        // A beam short of its end point is no beam.
+        f.pfnMessageBegin(MSG_ONE_UNRELIABLE, SVC_TEMPENTITY, nullptr, server.edict(ann));
+        f.pfnWriteByte(TE_BEAMPOINTS);
+        for (float coord : {1.0f, 2.0f, 3.0f})
+            f.pfnWriteCoord(coord);
+        f.pfnWriteShort(7);
+        for (int b : {0, 0, 2, 150, 0, 255, 0, 255, 30, 0})
+            f.pfnWriteByte(b);
+        f.pfnMessageEnd();
     });
     const std::vector<host::Beam> beams = server.beams(ann);
     ASSERT_EQ(beams.size(), 2u);

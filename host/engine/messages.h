@@ -1,6 +1,7 @@
 // Decoders of the messages the module sends, as a client received them: a chat line (SayText
-// with its colour byte and one text), a centre text (TextMsg to the centre) and a HUD text (the
-// TE_TEXTMESSAGE temporary entity with all its parameters, as written on the wire).
+// with its colour byte and one text), a centre text (TextMsg to the centre), a HUD text (the
+// TE_TEXTMESSAGE temporary entity with all its parameters, as written on the wire) and the beams
+// (TE_BEAMPOINTS, TE_BEAMENTPOINT).
 #pragma once
 
 #include <optional>
@@ -27,6 +28,19 @@ struct HudText {
     int fade_in = 0, fade_out = 0, hold = 0;  // seconds times 256
     std::optional<int> fx_time;               // only with effect 2
     std::string text;
+};
+
+// A beam temporary entity.
+struct Beam {
+    int dest = 0;
+    int type = 0;
+    int start_entity = 0;  // TE_BEAMENTPOINT: the entity the beam starts from
+    Vector start{};        // TE_BEAMPOINTS: the start point
+    Vector end{};
+    int sprite = 0, start_frame = 0, frame_rate = 0;
+    int life = 0;   // tenths of a second
+    int width = 0;  // tenths of a unit
+    int noise = 0, r = 0, g = 0, b = 0, brightness = 0, scroll = 0;
 };
 
 // Only a message of exactly one byte and one string is a chat line the module sent.
@@ -98,6 +112,65 @@ inline std::vector<HudText> hud_texts(const std::vector<ReceivedMessage>& messag
         }
     }
     return texts;
+}
+
+// byte type, the start (3 coordinates, or a short entity), 3 end coordinates, short sprite, 10 bytes
+inline std::optional<Beam> decode_beam(const ReceivedMessage& message) {
+    using Kind = MessageArg::Kind;
+    const std::vector<MessageArg>& a = message.args;
+    if (message.type != SVC_TEMPENTITY || a.empty() || a[0].kind != Kind::Byte ||
+        (a[0].i != TE_BEAMPOINTS && a[0].i != TE_BEAMENTPOINT)) {
+        return std::nullopt;
+    }
+    // Points: 3 coordinates for TE_BEAMPOINTS, an entity for TE_BEAMENTPOINT; then the end point.
+    const bool points = a[0].i == TE_BEAMPOINTS;
+    const std::size_t start = points ? 3 : 1;
+    if (a.size() != 1 + start + 3 + 1 + 10) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        Kind wanted = Kind::Byte;
+        if (i <= start) {
+            wanted = points ? Kind::Coord : Kind::Short;
+        } else if (i <= start + 3) {
+            wanted = Kind::Coord;
+        } else if (i == start + 4) {
+            wanted = Kind::Short;
+        }
+        if (a[i].kind != wanted) {
+            return std::nullopt;
+        }
+    }
+    Beam beam;
+    beam.dest = message.dest;
+    beam.type = a[0].i;
+    std::size_t i = 1;
+    if (beam.type == TE_BEAMPOINTS) {
+        beam.start = Vector{a[1].f, a[2].f, a[3].f};
+        i = 4;
+    } else {
+        beam.start_entity = a[1].i;
+        i = 2;
+    }
+    beam.end = Vector{a[i].f, a[i + 1].f, a[i + 2].f};
+    i += 3;
+    beam.sprite = a[i++].i;
+    for (int* field : {&beam.start_frame, &beam.frame_rate, &beam.life, &beam.width, &beam.noise, &beam.r, &beam.g,
+                       &beam.b, &beam.brightness, &beam.scroll}) {
+        *field = a[i++].i;
+    }
+    return beam;
+}
+
+// Every beam among the messages, in order.
+inline std::vector<Beam> beams(const std::vector<ReceivedMessage>& messages) {
+    std::vector<Beam> list;
+    for (const ReceivedMessage& message : messages) {
+        if (std::optional<Beam> beam = decode_beam(message)) {
+            list.push_back(*beam);
+        }
+    }
+    return list;
 }
 
 }  // namespace host
