@@ -10,7 +10,7 @@ if ! command -v clang-format >/dev/null; then
   exit 1
 fi
 
-mapfile -t files < <(find src sdk host sim tests bench fuzz -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+mapfile -t files < <(find src sdk host sim tests tools bench fuzz -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 unformatted=()
 for file in "${files[@]}"; do
   clang-format --dry-run -Werror "$file" >/dev/null 2>&1 || unformatted+=("$file")
