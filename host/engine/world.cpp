@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "host/engine/engine.h"
 
@@ -222,11 +223,11 @@ void trace_line(Engine& engine, const float* start_in, const float* end_in, int 
 // mathlib's AngleVectors: each angle in single precision, its sine and cosine from the C library.
 void angle_vectors(const float* angles, float* forward, float* right, float* up) {
     if (!angles) return;
-    float angle = static_cast<float>(angles[1] * (M_PI * 2 / 360));
+    float angle = static_cast<float>(angles[1] * (std::numbers::pi * 2 / 360));
     const float sy = static_cast<float>(std::sin(double{angle})), cy = static_cast<float>(std::cos(double{angle}));
-    angle = static_cast<float>(angles[0] * (M_PI * 2 / 360));
+    angle = static_cast<float>(angles[0] * (std::numbers::pi * 2 / 360));
     const float sp = static_cast<float>(std::sin(double{angle})), cp = static_cast<float>(std::cos(double{angle}));
-    angle = static_cast<float>(angles[2] * (M_PI * 2 / 360));
+    angle = static_cast<float>(angles[2] * (std::numbers::pi * 2 / 360));
     const float sr = static_cast<float>(std::sin(double{angle})), cr = static_cast<float>(std::cos(double{angle}));
     if (forward) {
         forward[0] = cp * cy;
@@ -253,10 +254,10 @@ void vector_angles(const float* forward, float* angles) {
         yaw = 0;
         pitch = forward[2] > 0 ? 90.0f : 270.0f;
     } else {
-        yaw = static_cast<float>(std::atan2(double{forward[1]}, double{forward[0]}) * 180 / M_PI);
+        yaw = static_cast<float>(std::atan2(double{forward[1]}, double{forward[0]}) * 180 / std::numbers::pi);
         if (yaw < 0) yaw += 360;
         const float tmp = static_cast<float>(std::sqrt(double{forward[0] * forward[0] + forward[1] * forward[1]}));
-        pitch = static_cast<float>(std::atan2(double{forward[2]}, double{tmp}) * 180 / M_PI);
+        pitch = static_cast<float>(std::atan2(double{forward[2]}, double{tmp}) * 180 / std::numbers::pi);
         if (pitch < 0) pitch += 360;
     }
     angles[0] = pitch;
