@@ -425,16 +425,29 @@ TEST_F(Packets, EveryClientWithAChannelGetsAFramesPacketThroughMetamod) {
     EXPECT_EQ(state->health, 100);
 }
 
-TEST_F(Packets, ASpectatorSeesFromTheEyesOfThePlayerHeWatches) {
+// The far room is seen from eye height only: a spectator sees it from the eyes of the player he
+// watches, not from the place the game moves him to.
+TEST_F(World, ASpectatorSeesFromTheEyesOfThePlayerHeWatches) {
+    server.world().add_area(v(-1000, -1000, -1000), v(500, 1000, 1000));
+    server.world().add_area(v(501, -1000, 10), v(2000, 1000, 1000));  // at eye height
+    server.world().add_area(v(501, -1000, -1000), v(2000, 1000, 9));  // at the feet
+    const Player bob = server.connect("bob");
+    server.join_team(bob, Team::CT);
+    server.move(bob, v(1000, 0, 0));
+    edict_t* thing = server.create_entity("info_target");
+    thing->v.modelindex = 1;
+    const Vector at = v(1200, 0, 50);
+    server.engine().functions().pfnSetOrigin(thing, &at.x);
+    const int index = server.engine().index_of(thing);
     const Player carl = server.connect("carl");
     server.join_team(carl, Team::Spectator);
     server.move(carl, v(0, 0, 0));
     server.run_frames(1);
-    EXPECT_EQ(server.sent(carl, index(thing)), nullptr);
+    EXPECT_EQ(server.sent(carl, index), nullptr);
     server.spectate(carl, bob, OBS_IN_EYE);
     ASSERT_EQ(server.observer_target(carl), bob.index);
     server.run_frames(1);
-    EXPECT_NE(server.sent(carl, index(thing)), nullptr);
+    EXPECT_NE(server.sent(carl, index), nullptr);
     EXPECT_EQ(server.edict(carl)->v.origin.x, 1000.0f);
 }
 
