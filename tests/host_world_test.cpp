@@ -538,6 +538,38 @@ TEST_P(Damage, GoesThroughTheReGameDllChain) {
 
 INSTANTIATE_TEST_SUITE_P(HostWorld, Damage, ::testing::ValuesIn(kDamage));
 
+struct ObserverCase {
+    const char* name;
+    int mode;
+    bool watches;  // the mode has a target
+};
+
+const ObserverCase kObserverModes[] = {
+    {"ChaseLocked", OBS_CHASE_LOCKED, true}, {"ChaseFree", OBS_CHASE_FREE, true},
+    {"Roaming", OBS_ROAMING, false},         {"InEye", OBS_IN_EYE, true},
+    {"MapFree", OBS_MAP_FREE, true},         {"MapChase", OBS_MAP_CHASE, true},
+};
+
+class ObserverModes : public World, public ::testing::WithParamInterface<ObserverCase> {};
+
+// Each mode with its target, and the packet decided from the watched player's place in the modes
+// that follow him.
+TEST_P(ObserverModes, TakeTheModeAndTheTarget) {
+    const ObserverCase& c = GetParam();
+    const Player bob = server.connect("bob");
+    server.join_team(bob, Team::CT);
+    server.move(bob, v(-300, 0, 0));
+    const Player carl = server.connect("carl");
+    server.join_team(carl, Team::Spectator);
+    server.spectate(carl, c.watches ? ann : bob, c.mode);
+    EXPECT_EQ(server.observer_mode(carl), c.mode);
+    EXPECT_EQ(server.observer_target(carl), c.watches ? ann.index : 0);
+    server.run_frames(1);
+    EXPECT_EQ(server.edict(carl)->v.origin.x, c.watches ? 200.0f : 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(HostWorld, ObserverModes, ::testing::ValuesIn(kObserverModes));
+
 // ---- Temporary entities ----
 
 TEST_F(World, BeamsAreDecodedForTheirReceiver) {
