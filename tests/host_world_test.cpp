@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -274,7 +275,10 @@ TEST(HostWorldStrings, AllocatedStringsAreOffsetsFromTheStringBase) {
     const int whdh = f.pfnAllocString("whdh");
     const int target = f.pfnAllocString("info_target");
     EXPECT_NE(whdh, target);
-    EXPECT_STREQ(server.engine().globals().pStringBase + whdh, "whdh");
+    // Offsets wrap around the address space, as a 32-bit engine's do.
+    const auto base = reinterpret_cast<std::uintptr_t>(server.engine().globals().pStringBase);
+    EXPECT_STREQ(reinterpret_cast<const char*>(base + static_cast<std::uintptr_t>(static_cast<unsigned>(whdh))),
+                 "whdh");
     EXPECT_STREQ(f.pfnSzFromIndex(target), "info_target");
 }
 
