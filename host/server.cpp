@@ -761,7 +761,9 @@ void Server::press(Player player, int buttons, int frames) {
     const int held = c->buttons;
     c->buttons = held | buttons;
     run_frames(frames);
+    // Let go for a command, so a press right after is a press again.
     c->buttons = held & ~buttons;
+    run_frames(1);
 }
 
 // FireBullets3's hit: the attacker is the inflictor, bullet damage that never gibs.

@@ -207,7 +207,7 @@ public:
     void duck(Player player, bool ducking);   // ducks on the ground: smaller box, lower origin and eyes
     // Keys held down from the next user command on (IN_* bits); the game reads them in its thinks.
     void hold_buttons(Player player, int buttons);
-    void press(Player player, int buttons, int frames = 1);  // held for that many frames, then let go
+    void press(Player player, int buttons, int frames = 1);  // held that many frames, then a frame let go
     // The game's damage path: a bullet from the attacker, or a grenade's blast he threw.
     BOOL shoot(Player attacker, Player victim, float damage);
     BOOL blast(Player victim, std::optional<Player> thrower, float damage);

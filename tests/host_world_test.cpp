@@ -466,7 +466,6 @@ TEST_F(World, KeysReachTheGamesThinksAsPressedOnce) {
         old_buttons.push_back(e->v.oldbuttons);
     });
     server.press(ann, IN_RELOAD, 2);
-    server.run_frames(1);
     server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnPlayerPreThink>(true);
     EXPECT_EQ(pressed, (std::vector<int>{IN_RELOAD, 0, 0}));
     EXPECT_EQ(buttons, (std::vector<int>{IN_RELOAD, IN_RELOAD, 0}));

@@ -106,10 +106,8 @@ struct DrawingScene {
 
     // Boxes on in the admin's menu (reload, then its fourth key).
     void switch_boxes_on() {
-        CBasePlayer* object = server.player_object(admin);
-        sdk::field<CBasePlayer::m_afButtonPressed>(object) |= IN_RELOAD;
-        server.run_frames(1);
-        sdk::field<CBasePlayer::m_afButtonPressed>(object) &= ~IN_RELOAD;
+        // The client holds the key for one command; the game finds it pressed in its PreThink.
+        server.press(admin, IN_RELOAD);
         server.client_command(admin, "menuselect 4");
         server.run_frames(30);  // past the update that came with the reload frame
     }
@@ -248,11 +246,13 @@ TEST(WhdhBoxes, StandBeforeTheTargetScaledByTheFreeLineOfSight) {
     ASSERT_GT(seen.size(), before);
     const Beam& box = seen.back();
     const Vector eyes = server.edict(scene.target)->v.view_ofs;
-    // Nothing stops the line of sight (fraction 1): 12 units before the target, 50 high, 15 wide.
-    EXPECT_FLOAT_EQ(box.start.x, 1035.0f - 12.0f);
+    // The line of sight ends on the target's own box, 16 units before his origin (the engine stops
+    // 1/32 unit in front of it): the box stands 12 units before that, scaled by that fraction.
+    const float f = (1035.0f - 16.0f - 0.03125f) / 1035.0f;
+    EXPECT_NEAR(box.start.x, f * 1035.0f - 12.0f, 1e-3f);
     EXPECT_FLOAT_EQ(box.start.z, eyes.z);
-    EXPECT_FLOAT_EQ(box.start.z - box.end.z, 50.0f);
-    EXPECT_EQ(box.width, 150);
+    EXPECT_NEAR(box.start.z - box.end.z, f * 50.0f, 1e-3f);
+    EXPECT_EQ(box.width, static_cast<int>(std::roundf(f * 50.0f * 3.0f)));
     EXPECT_EQ(box.brightness, 255);
     EXPECT_EQ(box.life, 2);
     // In sight: the target's team colour (whdh_box_color_t).

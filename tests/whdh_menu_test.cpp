@@ -65,10 +65,8 @@ struct MenuScene {
 
     // The reload key pressed in one frame.
     void press_reload(Player who) {
-        CBasePlayer* object = server.player_object(who);
-        sdk::field<CBasePlayer::m_afButtonPressed>(object) |= IN_RELOAD;
-        server.run_frames(1);
-        sdk::field<CBasePlayer::m_afButtonPressed>(object) &= ~IN_RELOAD;
+        // The client holds the key for one command; the game finds it pressed in its PreThink.
+        server.press(who, IN_RELOAD);
     }
 
     std::vector<host::Server::MenuText> menus(Player who) { return server.menu_texts(who); }
