@@ -93,9 +93,11 @@ Registry g_first("first");
 Registry g_second("second");
 
 struct FirstRegistry {
+    static constexpr HookKind kind = HookKind::ReHlds;
     static IVoidHookChainRegistry<int>* registry() { return &g_first; }
 };
 struct SecondRegistry {
+    static constexpr HookKind kind = HookKind::ReHlds;
     static IVoidHookChainRegistry<int>* registry() { return &g_second; }
 };
 // Two points of one outside type, so they share the slot of the outside chain in progress.

@@ -215,6 +215,10 @@ void Engine::register_cvar(cvar_t* variable) {
         print_console(std::string("Can't register variable ") + variable->name + ", already defined");
         return;
     }
+    if (commands_.count(variable->name) != 0) {
+        print_console(std::string("Cvar_RegisterVariable: ") + variable->name + " is a command");
+        return;
+    }
     // The engine keeps the caller's record but owns its value text from now on.
     const char* initial = variable->string ? variable->string : "";
     auto copy = std::make_unique<char[]>(std::strlen(initial) + 1);

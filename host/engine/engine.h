@@ -149,6 +149,8 @@ public:
     // Host-defined console commands; return true when handled.
     using CommandHandler = std::function<bool(const std::vector<std::string>& argv)>;
     void add_command(const std::string& name, CommandHandler handler) { commands_[name] = std::move(handler); }
+    bool has_command(const std::string& name) const { return commands_.count(name) != 0; }
+    void remove_command(const std::string& name) { commands_.erase(name); }
 
     void print_console(const std::string& text) { console_.push_back(text); }
     void alert(int level, const std::string& text) { log_.push_back({level, text}); }

@@ -335,6 +335,11 @@ int GetCurrentPlayer() {
 }
 void AddServerCommand(const char* name, void (*function)()) {
     if (!name || !function) return;
+    // The engine's Cmd_AddCommand keeps the first definition.
+    if (engine().has_command(name) || engine().find_cvar(name)) {
+        engine().print_console(std::string("Cmd_AddCommand: ") + name + " already defined");
+        return;
+    }
     engine().add_command(name, [function](const std::vector<std::string>&) {
         abi::call_cdecl("a server command", function);
         return true;

@@ -37,6 +37,9 @@ void DropClient(IGameClient* client, bool crash, const char* format, ...) {
     va_end(args);
     current_server().drop_client(client->GetId() + 1, crash, reason);
 }
+void RemoveCommand(const char* name) {
+    if (name) engine().remove_command(name);
+}
 void Log(const char* prefix, const char* text) {
     engine().alert(at_logged, std::string(prefix ? prefix : "") + (text ? text : ""));
 }
@@ -201,6 +204,7 @@ Rehlds::Rehlds(Server& server, int major, int minor)
     funcs_.SV_UpdateUserInfo = &UpdateUserInfo;
     funcs_.DropClient = &DropClient;
     funcs_.Log = &Log;
+    funcs_.Cmd_RemoveCmd = &RemoveCommand;
     funcs_.GetEntityInterface = &GetEntityInterface;
     funcs_.GetHostClient = &GetHostClient;
 

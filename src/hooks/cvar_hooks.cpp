@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "hooks/hook_counts.h"
 #include "hooks/server_hooks.h"
 #include "support/static_owner.h"
 
@@ -106,6 +107,7 @@ HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void
     }
     CvarWatches.emplace().push_back(CvarWatch{handle, variable, callback, user_data});
     handle->add_listener(&OnWatchState, nullptr);
+    CountHook(handle, HookKind::CvarChange);
     if (state == HookState::Enabled) {
         handle->enable();
     } else {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hooks/hook_chain.h"
+#include "hooks/hook_counts.h"
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/game.h"
 #include "sdk/metamod/metamod.h"
@@ -43,6 +44,7 @@ public:
         // One listener per side: by the time the handle's destructor reports Disabled it is only a
         // HookHandle, so the listener must not read the derived part.
         handle->add_listener(post ? &installer<true> : &installer<false>, nullptr);
+        CountHook(handle, HookKind::Metamod);
         if (state == HookState::Enabled) {
             handle->enable();
         } else {

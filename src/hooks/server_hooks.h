@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "hooks/hook_chain.h"
+#include "hooks/hook_counts.h"
 #include "sdk/hookchains/hookchains.h"
 #include "server/server_apis.h"
 #include "support/static_owner.h"
@@ -115,6 +116,7 @@ public:
             levels_[at].emplace(kBindings[at].on_empty).add(handle, reinterpret_cast<void*>(handler), user_data);
             handle->add_listener(kBindings[at].listener, nullptr);
         }
+        CountHook(handle, Point::kind);
         if (state == HookState::Enabled) {
             handle->enable();
         } else {
@@ -192,8 +194,9 @@ private:
 
 }  // namespace server_hooks
 
-#define VANTOREL_SERVER_HOOK(Point, function, Interface, Name)                                           \
+#define VANTOREL_SERVER_HOOK(Point, function, Interface, Name, Kind)                                     \
     struct Point##Registry {                                                                             \
+        static constexpr HookKind kind = HookKind::Kind;                                                 \
         static auto* registry() { return ServerApis.Interface->Name(); }                                 \
     };                                                                                                   \
     using Point = server_hooks::ServerHookPoint<Point##Registry>;                                        \
@@ -202,9 +205,9 @@ private:
         return Point::hook(handler, user_data, priority, state);                                         \
     }
 #define VANTOREL_REGAMEDLL_HOOK(Name) \
-    VANTOREL_SERVER_HOOK(ReGameDll##Name##Point, hook_regamedll_##Name, regamedll_hookchains, Name)
+    VANTOREL_SERVER_HOOK(ReGameDll##Name##Point, hook_regamedll_##Name, regamedll_hookchains, Name, ReGameDll)
 #define VANTOREL_REHLDS_HOOK(Name) \
-    VANTOREL_SERVER_HOOK(ReHlds##Name##Point, hook_rehlds_##Name, rehlds_hookchains, Name)
+    VANTOREL_SERVER_HOOK(ReHlds##Name##Point, hook_rehlds_##Name, rehlds_hookchains, Name, ReHlds)
 
 // The catalogue: one row per hooked outside chain.
 VANTOREL_REGAMEDLL_HOOK(InstallGameRules)

@@ -4,6 +4,7 @@
 #include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
 #include "module/startup.h"
+#include "module/status_command.h"
 #include "platform/export.h"
 #include "sdk/amxx/amxx.h"
 #include "sdk/metamod/metamod.h"
@@ -97,6 +98,7 @@ VANTOREL_EXPORT int Meta_Attach(PLUG_LOADTIME, META_FUNCTIONS* functions, meta_g
 
 VANTOREL_EXPORT int Meta_Detach(PLUG_LOADTIME, PL_UNLOAD_REASON) {
     RunDetachChain();
+    RemoveStatusCommand();
     // A module unloaded while the server runs on must leave nothing registered: the tools'
     // own handles are claimed, so switch them off before the unowned ones go.
     ShutdownTools();

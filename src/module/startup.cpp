@@ -1,7 +1,9 @@
 #include "module/startup.h"
 
 #include "hooks/hook_chain.h"
+#include "module/status_command.h"
 #include "server/server_apis.h"
+#include "server/startup_report.h"
 #include "services/cvars.h"
 #include "services/localization.h"
 #include "services/player_access.h"
@@ -21,9 +23,20 @@ StaticOwner<HookSet> StartupHandles;
 // out, whatever the result.
 int32_t CoreStartup(void*, ModuleChain* chain) {
     int32_t result = -1;
-    if (BindReHlds() && BindReGameDll()) {
+    if (!BindReHlds()) {
+        ReleaseStartupHandlers();
+        return result;
+    }
+    // From here on the command can be removed again, and it tells why a start-up failed.
+    RegisterStatusCommand();
+    if (BindReGameDll()) {
         InitPlayerAccess();
         result = call_next(chain);
+    } else {
+        RecordStartupFailure("%s", LastError());
+    }
+    if (result != 0) {
+        RecordStartupFailure("a tool could not start");
     }
     ReleaseStartupHandlers();
     return result;
@@ -32,6 +45,7 @@ int32_t CoreStartup(void*, ModuleChain* chain) {
 int32_t LanguageStartup(void*, ModuleChain* chain) {
     LanguageCvar = RegisterCvar("vantorel_lang", "server");
     if (LanguageCvar == nullptr) {
+        RecordStartupFailure("the console variable \"vantorel_lang\" could not be registered");
         return -1;
     }
     const int32_t result = call_next(chain);

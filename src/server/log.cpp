@@ -2,8 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "server/server_state.h"
+#include "server/startup_report.h"
 #include "support/text.h"
 
 namespace {
@@ -11,6 +13,9 @@ namespace {
 void Write(const char* kind, const char* format, va_list args) {
     Text message;
     message.vformat(format, args);
+    if (std::strcmp(kind, "ERROR") == 0) {
+        RememberError(message.c_str());
+    }
     std::printf("\n[%s] %s! %s\n", kLogTag, kind, message.c_str());
     std::fflush(stdout);
 }

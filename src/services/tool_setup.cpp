@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#include "server/startup_report.h"
 #include "services/player_access.h"
 
 int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan) {
     bool complete = true;
     for (const ToolVariable& variable : plan.variables) {
         *variable.slot = RegisterCvar(variable.name, variable.default_value);
-        complete = complete && *variable.slot != nullptr;
+        if (*variable.slot == nullptr) {
+            RecordStartupFailure("the console variable \"%s\" could not be registered", variable.name);
+            complete = false;
+        }
     }
     if (!complete) {
         return -1;

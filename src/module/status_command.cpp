@@ -1,0 +1,138 @@
+#include "module/status_command.h"
+
+#include "hooks/hook_counts.h"
+#include "sdk/abi.h"
+#include "server/server_apis.h"
+#include "server/server_state.h"
+#include "server/startup_report.h"
+#include "services/cvars.h"
+#include "support/text.h"
+
+namespace {
+
+// The engine keeps the name's pointer, not a copy.
+constexpr const char* kCommandName = "vantorel";
+constexpr const char* kSystem = sdk::kWindows ? "Windows i686" : "Linux i386";
+
+bool Registered = false;
+
+struct ToolVariables {
+    const char* name;
+    const char* enable;
+    const char* access;
+};
+
+constexpr ToolVariables kTools[] = {
+    {"afl", "afl_enable", "afl_access"},          {"ispec", "ispec_enable", "ispec_access"},
+    {"sstats", "sstats_enable", "sstats_access"}, {"uct", "uct_enable", "uct_access"},
+    {"whdh", "whdh_enable", "whdh_access"},
+};
+
+struct KindName {
+    HookKind kind;
+    const char* name;
+};
+
+constexpr KindName kKinds[] = {
+    {HookKind::Metamod, "Metamod"},
+    {HookKind::ReHlds, "ReHLDS"},
+    {HookKind::ReGameDll, "ReGameDLL"},
+    {HookKind::CvarChange, "console variables"},
+};
+
+void Print(const Text& line) {
+    EngineFunctions.pfnServerPrint(line.c_str());
+}
+
+const char* CvarText(const char* name) {
+    const cvar_t* variable =
+        EngineFunctions.pfnCVarGetPointer != nullptr ? EngineFunctions.pfnCVarGetPointer(name) : nullptr;
+    return variable != nullptr && variable->string != nullptr ? variable->string : nullptr;
+}
+
+void PrintTools(bool started) {
+    Text line("  Tools      ");
+    bool first = true;
+    for (const ToolVariables& tool : kTools) {
+        const char* enable = CvarText(tool.enable);
+        const char* access = CvarText(tool.access);
+        // A tool's switch works only once the start-up finished; it stores its value trimmed.
+        const bool on = started && IsSwitchedOn(enable);
+        Text item;
+        item.format("%s%s %s \"%s\"", first ? "" : ", ", tool.name, on ? "on" : "off",
+                    access != nullptr ? access : "?");
+        line.append(item.c_str());
+        first = false;
+    }
+    line.append("\n");
+    Print(line);
+}
+
+void PrintHooks() {
+    Text line("  Hooks      ");
+    bool first = true;
+    for (const KindName& kind : kKinds) {
+        const HookCount count = CountOf(kind.kind);
+        Text item;
+        item.format("%s%s %d (%d enabled)", first ? "" : ", ", kind.name, count.held, count.enabled);
+        line.append(item.c_str());
+        first = false;
+    }
+    line.append("\n");
+    Print(line);
+}
+
+void StatusCommand() {
+    if (EngineFunctions.pfnServerPrint == nullptr) {
+        return;
+    }
+    Text line;
+    line.format("%s %s, built %s for %s\n", kModuleName, kModuleVersion, PluginInfo.date, kSystem);
+    Print(line);
+    if (ServerApis.rehlds != nullptr) {
+        line.format("  ReHLDS     API %d.%d\n", ServerApis.rehlds->GetMajorVersion(),
+                    ServerApis.rehlds->GetMinorVersion());
+        Print(line);
+    }
+    if (ServerApis.regamedll != nullptr) {
+        line.format("  ReGameDLL  API %d.%d", ServerApis.regamedll->GetMajorVersion(),
+                    ServerApis.regamedll->GetMinorVersion());
+        if (ServerApis.regamedll_hookchains != nullptr) {
+            line.append(", entity interface ");
+            line.append(ServerApis.csentity_version == sdk::CsEntityVersion::V002 ? CSENTITY_API_INTERFACE_VERSION002
+                                                                                  : CSENTITY_API_INTERFACE_VERSION003);
+        }
+        line.append("\n");
+    } else {
+        line.assign("  ReGameDLL  not bound\n");
+    }
+    Print(line);
+    const char* failure = StartupFailure();
+    PrintTools(failure == nullptr);
+    PrintHooks();
+    if (failure != nullptr) {
+        line.format("  Start-up   failed: %s\n", failure);
+    } else {
+        line.assign("  Start-up   succeeded\n");
+    }
+    Print(line);
+}
+
+}  // namespace
+
+void RegisterStatusCommand() {
+    if (Registered || EngineFunctions.pfnAddServerCommand == nullptr || ServerApis.rehlds_funcs == nullptr ||
+        ServerApis.rehlds_funcs->Cmd_RemoveCmd == nullptr) {
+        return;
+    }
+    EngineFunctions.pfnAddServerCommand(kCommandName, &StatusCommand);
+    Registered = true;
+}
+
+void RemoveStatusCommand() {
+    if (!Registered) {
+        return;
+    }
+    ServerApis.rehlds_funcs->Cmd_RemoveCmd(kCommandName);
+    Registered = false;
+}
