@@ -160,7 +160,8 @@ void Server::write_file(const std::string& relative_path, const std::string& tex
 
 const LoadReport& Server::load_module() {
     Scope scope(*this);
-    return loader_.load(options_.module_path, options_.loader);
+    // Without a path the module is found the way AMX Mod X finds it: through modules.ini.
+    return loader_.load(options_.module_path.empty() ? dir_.module_from_ini() : options_.module_path, options_.loader);
 }
 
 UnloadReport Server::unload_module() {

@@ -19,6 +19,8 @@ required=(
   googletest
   file
   clang-format
+  zip
+  unzip
   wine
   wine32:i386
 )

@@ -26,6 +26,25 @@ GameDir::GameDir(const GameDirLayout& layout) {
     os::change_dir(root_);
 }
 
+std::string GameDir::module_from_ini() const {
+    std::string text;
+    if (!os::read_file(configs_dir() + "/modules.ini", text)) return {};
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == ';') continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") + 1 - first);
+        // A bare name gets the platform's module suffix, as AMX Mod X adds it.
+        if (line.find('.') == std::string::npos) line += sdk::kWindows ? "_amxx.dll" : "_amxx_i386.so";
+        return modules_dir() + "/" + line;
+    }
+    return {};
+}
+
 GameDir::~GameDir() {
     if (!previous_dir_.empty()) os::change_dir(previous_dir_);
     os::remove_tree(root_);

@@ -33,6 +33,8 @@ public:
     std::string configs_dir() const { return root_ + "/cstrike/addons/amxmodx/configs"; }
     std::string lang_dir() const { return root_ + "/cstrike/addons/amxmodx/data/lang"; }
     bool ok() const { return ok_; }
+    // The module the first line of configs/modules.ini names (empty when there is none).
+    std::string module_from_ini() const;
 
     static std::string shim_path(bool with_factory);
 

@@ -1,0 +1,149 @@
+// The release archive (scripts/release.sh): exactly the files an operator copies into the game
+// directory, and unpacked into a fresh server root, installed as its text says and started, the
+// module starts with the shipped configuration and every tool switches on at the next map once
+// the operator sets its switch in that file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/platform/os.h"
+#include "support.h"
+
+namespace {
+
+std::string release_zip() {
+    if (const char* given = std::getenv("VANTOREL_RELEASE_ZIP")) return given;
+    return std::string(VANTOREL_DIST_DIR) + "/out/vantorel-" + VANTOREL_VERSION + ".zip";
+}
+
+std::string run(const std::string& command, int* status = nullptr) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        output += buffer;
+    const int result = pclose(pipe);
+    if (status != nullptr) *status = result;
+    return output;
+}
+
+std::set<std::string> lines_of(const std::string& text) {
+    std::set<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.insert(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> status_lines(host::Server& server) {
+    const std::size_t before = server.console_output().size();
+    server.console("vantorel");
+    std::vector<std::string> lines(server.console_output().begin() + static_cast<std::ptrdiff_t>(before),
+                                   server.console_output().end());
+    for (std::string& line : lines)
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+    return lines;
+}
+
+std::string status_field(host::Server& server, const std::string& prefix) {
+    for (const std::string& line : status_lines(server))
+        if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+    return "<no line " + prefix + ">";
+}
+
+class ReleasePackage : public testing::Test {
+protected:
+    void SetUp() override {
+        if (sdk::kWindows) GTEST_SKIP() << "the archive is checked by the Linux test program";
+        zip_ = release_zip();
+        if (!host::os::file_exists(zip_)) GTEST_SKIP() << "no " << zip_ << ": run bash scripts/release.sh";
+    }
+    std::string zip_;
+};
+
+TEST_F(ReleasePackage, HoldsExactlyTheGameDirectoryFiles) {
+    int status = 0;
+    const std::string listing = run("unzip -Z1 '" + zip_ + "'", &status);
+    ASSERT_EQ(status, 0) << listing;
+    EXPECT_EQ(lines_of(listing), (std::set<std::string>{
+                                     "addons/amxmodx/modules/vantorel_amxx_i386.so",
+                                     "addons/amxmodx/modules/vantorel_amxx.dll",
+                                     "addons/amxmodx/configs/vantorel.cfg",
+                                     "addons/amxmodx/data/lang/whdh.txt",
+                                     "addons/amxmodx/data/lang/invisible_spectator.txt",
+                                     "sprites/whdh.spr",
+                                     "vantorel-install.txt",
+                                 }));
+}
+
+// Which outside hook proves a tool is on: a ReHLDS or ReGameDLL chain it holds.
+struct ToolHook {
+    const char* tool;
+    const char* registry;
+};
+
+constexpr ToolHook kToolHooks[] = {
+    {"afl", "GetForceCamera"},
+    {"uct", "HandleMenu_ChooseTeam"},
+};
+
+TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSwitchesOn) {
+    host::ServerOptions options;
+    options.module_path.clear();  // found through modules.ini, as AMX Mod X finds it
+    host::Server server(options);
+    const std::string game = server.root() + "/cstrike";
+    int status = 0;
+    const std::string unpacked = run("unzip -q -o '" + zip_ + "' -d '" + game + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << unpacked;
+
+    std::string install;
+    ASSERT_TRUE(host::os::read_file(game + "/vantorel-install.txt", install));
+    EXPECT_NE(install.find("Vantorel " VANTOREL_VERSION), std::string::npos);
+    ASSERT_NE(install.find("configs/modules.ini:\n\n     vantorel\n"), std::string::npos) << install;
+    server.write_config("modules.ini", "vantorel\n");
+
+    const host::LoadReport& report = server.load_module();
+    ASSERT_TRUE(report.opened) << report.open_error;
+    ASSERT_EQ(report.amxx_attach, 0) << server.module_output();
+    EXPECT_EQ(report.module_info.version, std::string(VANTOREL_VERSION));
+    server.start_map("de_dust2");
+    EXPECT_EQ(status_field(server, "  Start-up   "), "succeeded");
+    EXPECT_EQ(status_field(server, "  Tools      "),
+              "afl off \"d\", ispec off \"d\", sstats off \"l\", uct off \"d\", whdh off \"d\"");
+    for (const ToolHook& row : kToolHooks)
+        EXPECT_FALSE(support::module_hooked(server, row.registry)) << row.tool;
+
+    // The operator switches every tool on in the shipped file.
+    const std::string config_path = server.game_dir().configs_dir() + "/vantorel.cfg";
+    std::string config;
+    ASSERT_TRUE(host::os::read_file(config_path, config));
+    for (const char* tool : {"afl", "ispec", "sstats", "uct", "whdh"}) {
+        const std::string off = std::string("\n") + tool + "_enable \"0\"\n";
+        const std::size_t at = config.find(off);
+        ASSERT_NE(at, std::string::npos) << tool;
+        config.replace(at, off.size(), std::string("\n") + tool + "_enable \"1\"\n");
+    }
+    ASSERT_TRUE(host::os::write_file(config_path, config));
+    server.change_map("de_aztec");
+
+    EXPECT_EQ(status_field(server, "  Tools      "),
+              "afl on \"d\", ispec on \"d\", sstats on \"l\", uct on \"d\", whdh on \"d\"");
+    for (const ToolHook& row : kToolHooks)
+        EXPECT_TRUE(support::module_hooked(server, row.registry)) << row.tool;
+    for (const std::string& line : support::log_texts(server))
+        EXPECT_EQ(line.find("invalid value"), std::string::npos) << line;
+    EXPECT_EQ(server.module_output().find("ERROR"), std::string::npos) << server.module_output();
+    EXPECT_EQ(server.module_output().find("WARNING"), std::string::npos) << server.module_output();
+}
+
+}  // namespace
