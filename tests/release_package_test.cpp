@@ -86,15 +86,17 @@ TEST_F(ReleasePackage, HoldsExactlyTheGameDirectoryFiles) {
                                  }));
 }
 
-// Which outside hook proves a tool is on: a ReHLDS or ReGameDLL chain it holds.
+// What proves a tool is on: an outside hook that only it holds while nobody uses it.
 struct ToolHook {
     const char* tool;
-    const char* registry;
+    bool (*hooked)(host::Server& server);
 };
 
 constexpr ToolHook kToolHooks[] = {
-    {"afl", "GetForceCamera"},
-    {"uct", "HandleMenu_ChooseTeam"},
+    {"afl", [](host::Server& server) { return support::module_hooked(server, "GetForceCamera"); }},
+    {"sstats",
+     [](host::Server& server) { return support::has_entry(server, host::TableKind::GameDll, "pfnClientCommand"); }},
+    {"uct", [](host::Server& server) { return support::module_hooked(server, "HandleMenu_ChooseTeam"); }},
 };
 
 TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSwitchesOn) {
@@ -121,7 +123,7 @@ TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSw
     EXPECT_EQ(status_field(server, "  Tools      "),
               "afl off \"d\", ispec off \"d\", sstats off \"l\", uct off \"d\", whdh off \"d\"");
     for (const ToolHook& row : kToolHooks)
-        EXPECT_FALSE(support::module_hooked(server, row.registry)) << row.tool;
+        EXPECT_FALSE(row.hooked(server)) << row.tool;
 
     // The operator switches every tool on in the shipped file.
     const std::string config_path = server.game_dir().configs_dir() + "/vantorel.cfg";
@@ -139,7 +141,7 @@ TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSw
     EXPECT_EQ(status_field(server, "  Tools      "),
               "afl on \"d\", ispec on \"d\", sstats on \"l\", uct on \"d\", whdh on \"d\"");
     for (const ToolHook& row : kToolHooks)
-        EXPECT_TRUE(support::module_hooked(server, row.registry)) << row.tool;
+        EXPECT_TRUE(row.hooked(server)) << row.tool;
     for (const std::string& line : support::log_texts(server))
         EXPECT_EQ(line.find("invalid value"), std::string::npos) << line;
     EXPECT_EQ(server.module_output().find("ERROR"), std::string::npos) << server.module_output();
