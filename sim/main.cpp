@@ -1,9 +1,11 @@
 // vantorel-sim: plays a scenario on the substitute server with the built module and prints a
 // transcript of what each player saw and what the module changed.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "check_config.h"
 #include "host/fatal.h"
 #include "host/platform/os.h"
 #include "scenario.h"
@@ -12,12 +14,17 @@ namespace {
 
 void usage(std::ostream& out) {
     out << "usage: vantorel-sim [--module PATH] [--config FILE] [--check] [--version] [SCENARIO]\n"
+           "       vantorel-sim [--module PATH] --check-config GAME_DIRECTORY\n"
            "  SCENARIO       a scenario file (default: the built-in one, sim/scenarios/default.scn)\n"
            "  --module PATH  the module to load (default: the one built with the simulator)\n"
            "  --config FILE  a vantorel.cfg written before the module loads; the scenario's cfg\n"
            "                 lines are appended to it\n"
            "  --check        check the scenario and stop\n"
            "  --version      print the simulator's version and stop\n"
+           "  --check-config GAME_DIRECTORY\n"
+           "                 run the operator's addons/amxmodx/configs/vantorel.cfg, language files and\n"
+           "                 sprites/whdh.spr of that game directory (cstrike) through the module and\n"
+           "                 report what the real server would reject; exit status 1 when it would\n"
            "\n"
         << sim::scenario_format_help()
         << "\nExit status: 0 when the module started and every step was played, 1 when the module did\n"
@@ -32,6 +39,7 @@ int main(int argc, char** argv) {
     std::string config_text;
     std::string scenario_path;
     bool check_only = false;
+    std::string check_config_dir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool has_value = i + 1 < argc;
@@ -48,6 +56,8 @@ int main(int argc, char** argv) {
                 std::cerr << "vantorel-sim: cannot read the configuration file " << argv[i] << "\n";
                 return 2;
             }
+        } else if (arg == "--check-config" && has_value) {
+            check_config_dir = argv[++i];
         } else if (arg == "--check") {
             check_only = true;
         } else if (!arg.empty() && arg[0] != '-' && scenario_path.empty()) {
@@ -61,6 +71,16 @@ int main(int argc, char** argv) {
     if (options.module_path.empty()) {
         std::cerr << "vantorel-sim: no module path; pass --module PATH\n";
         return 2;
+    }
+
+    if (!check_config_dir.empty()) {
+        if (std::error_code error; !std::filesystem::is_directory(check_config_dir, error)) {
+            std::cerr << "vantorel-sim: no game directory " << check_config_dir << "\n";
+            return 2;
+        }
+        const sim::ConfigCheck check = sim::check_config(check_config_dir, options);
+        sim::print_config_check(check, std::cout);
+        return check.problems() == 0 ? 0 : 1;
     }
 
     std::string text = sim::default_scenario_text();

@@ -1,0 +1,40 @@
+// vantorel-sim --check-config: an operator's vantorel.cfg, language files and marker sprite,
+// run through the real module on the substitute server and reported as the operator reads it.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "host/server.h"
+
+namespace sim {
+
+struct ConfigFinding {
+    enum class Kind {
+        ModuleFailed,   // the module did not start with this configuration
+        ConfigMissing,  // no vantorel.cfg where the module executes it
+        Rejected,       // the module refused a value and kept the previous one
+        Unknown,        // a line the server does not know
+        Changed,        // a value that differs from its default (not a problem)
+        LanguageFile,   // a language file the module cannot load, or one that misses keys
+        ModuleMessage,  // a warning or error the module printed
+        Sprite,         // the marker sprite is missing or not a sprite
+    };
+    Kind kind;
+    bool problem;  // would not work on the real server
+    std::string text;
+};
+
+struct ConfigCheck {
+    std::string game_dir;
+    std::vector<ConfigFinding> findings;
+    int problems() const;
+    bool has(ConfigFinding::Kind kind) const;
+};
+
+// game_dir is the game directory (cstrike) holding addons/amxmodx/... and sprites/.
+ConfigCheck check_config(const std::string& game_dir, host::ServerOptions options);
+void print_config_check(const ConfigCheck& check, std::ostream& out);
+
+}  // namespace sim
