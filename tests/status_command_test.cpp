@@ -175,6 +175,8 @@ TEST(StatusUnload, TheCommandGoesWithTheModuleAndComesBackOnceWithTheNextLoad) {
     host::Server& server = scene.server;
     ASSERT_EQ(status_lines(server).size(), 6U);
     server.unload_module();
+    // A command left behind would call into the freed library.
+    ASSERT_FALSE(server.engine().has_command("vantorel"));
     EXPECT_EQ(status_lines(server), std::vector<std::string>{"Unknown command: vantorel"});
     server.load_module();
     server.change_map("de_aztec");
