@@ -3,8 +3,8 @@
 
 #include "hooks/hook_handle.h"
 
-enum class HookKind : int { Metamod = 0, ReHlds, ReGameDll, CvarChange };
-inline constexpr int kHookKinds = 4;
+enum class HookKind : int { Metamod = 0, ReHlds, ReGameDll, UserMessage, CvarChange, AmxxAuthorization };
+inline constexpr int kHookKinds = 6;
 
 // Counts the handle from now until it is deleted.
 void CountHook(HookHandle* handle, HookKind kind);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "hooks/hook_counts.h"
 #include "hooks/metamod_hooks.h"
 #include "sdk/amxx/amxx.h"
 #include "server/amxx_services.h"
@@ -542,6 +543,7 @@ HookHandle* hook_user_message(const char* name, MessageHandler handler, void* us
     chain.add(handle, reinterpret_cast<void*>(&Entry), record);
     handle->add_listener(&OnCount, nullptr);
     handle->add_listener(&OnRecordState, record);
+    CountHook(handle, HookKind::UserMessage);
     if (state == HookState::Enabled) {
         handle->enable();
     } else {

@@ -37,7 +37,9 @@ constexpr KindName kKinds[] = {
     {HookKind::Metamod, "Metamod"},
     {HookKind::ReHlds, "ReHLDS"},
     {HookKind::ReGameDll, "ReGameDLL"},
+    {HookKind::UserMessage, "user messages"},
     {HookKind::CvarChange, "console variables"},
+    {HookKind::AmxxAuthorization, "authorisations"},
 };
 
 void Print(const Text& line) {

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "hooks/hook_chain.h"
+#include "hooks/hook_counts.h"
 #include "hooks/metamod_hooks.h"
 #include "server/amxx_services.h"
 #include "server/server_state.h"
@@ -164,6 +165,7 @@ HookHandle* hook_player_authorized(AuthorizedChain::Handler handler, void* user_
                                    HookState state) {
     auto* handle = new HookHandle(priority, state == HookState::Enabled);
     AuthorizedHandlers.emplace(&DeleteAuthorizedHandlers).add(handle, reinterpret_cast<void*>(handler), user_data);
+    CountHook(handle, HookKind::AmxxAuthorization);
     return handle;
 }
 
