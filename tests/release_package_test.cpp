@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/messages.h"
 #include "host/platform/os.h"
 #include "support.h"
 
@@ -61,6 +62,23 @@ std::string status_field(host::Server& server, const std::string& prefix) {
     return "<no line " + prefix + ">";
 }
 
+// The [en] text of a key in a language file, as a client receives it (colour codes as their bytes).
+std::string english_text(const std::string& file, const std::string& key) {
+    std::string text;
+    EXPECT_TRUE(host::os::read_file(file, text)) << file;
+    std::size_t at = text.find("\n[en]\n");
+    at = at == std::string::npos ? at : text.find("\n" + key + " = ", at);
+    if (at == std::string::npos) return "<no " + key + " in " + file + ">";
+    const std::size_t begin = at + key.size() + 4;
+    std::string value = text.substr(begin, text.find('\n', begin) - begin), client;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool colour =
+            value[i] == '^' && i + 1 < value.size() && std::string("134").find(value[i + 1]) != std::string::npos;
+        client += colour ? static_cast<char>(value[++i] - '0') : value[i];
+    }
+    return client;
+}
+
 class ReleasePackage : public testing::Test {
 protected:
     void SetUp() override {
@@ -94,6 +112,7 @@ struct ToolHook {
 
 constexpr ToolHook kToolHooks[] = {
     {"afl", [](host::Server& server) { return support::module_hooked(server, "GetForceCamera"); }},
+    {"ispec", [](host::Server& server) { return support::module_hooked(server, "SV_WriteFullClientUpdate"); }},
     {"sstats",
      [](host::Server& server) { return support::has_entry(server, host::TableKind::GameDll, "pfnClientCommand"); }},
     {"uct", [](host::Server& server) { return support::module_hooked(server, "HandleMenu_ChooseTeam"); }},
@@ -144,6 +163,14 @@ TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSw
         EXPECT_TRUE(row.hooked(server)) << row.tool;
     for (const std::string& line : support::log_texts(server))
         EXPECT_EQ(line.find("invalid value"), std::string::npos) << line;
+
+    // The invisible spectator's notice comes from the unpacked language file.
+    const host::Player ann = server.connect("ann", {.flags = "d"});
+    server.join_team(ann, host::Team::Spectator);
+    std::string notice = "<none>";
+    for (const host::ReceivedMessage& message : server.received(ann, "SayText"))
+        if (std::optional<host::ChatText> chat = host::decode_chat_text(message)) notice = chat->text;
+    EXPECT_EQ(notice, english_text(server.game_dir().lang_dir() + "/invisible_spectator.txt", "INVIS_ENABLED"));
     EXPECT_EQ(server.module_output().find("ERROR"), std::string::npos) << server.module_output();
     EXPECT_EQ(server.module_output().find("WARNING"), std::string::npos) << server.module_output();
 }
