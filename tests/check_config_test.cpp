@@ -150,6 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"language_file_missing",
                 [](const OperatorDir& d) { host::os::remove_tree(d.lang("invisible_spectator.txt")); },
                 Kind::LanguageFile, "invisible_spectator.txt is missing", true},
+        Mistake{"language_file_without_entries",
+                [](const OperatorDir& d) { host::os::write_file(d.lang("invisible_spectator.txt"), "[en]\n# none\n"); },
+                Kind::LanguageFile, "the module says: [VANTOREL] WARNING! Failed to parse localization file", true},
         Mistake{"key_missing_in_one_language",
                 [](const OperatorDir& d) {
                     d.replace(d.lang("invisible_spectator.txt"), "\nBE_QUIET = ^4[ISPEC]^1 Du", "\nBE_QUITE = Du");
