@@ -116,11 +116,13 @@ constexpr ToolHook kToolHooks[] = {
     {"sstats",
      [](host::Server& server) { return support::has_entry(server, host::TableKind::GameDll, "pfnClientCommand"); }},
     {"uct", [](host::Server& server) { return support::module_hooked(server, "HandleMenu_ChooseTeam"); }},
+    {"whdh", [](host::Server& server) { return support::module_hooked(server, "CBasePlayer_TakeDamage"); }},
 };
 
 TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSwitchesOn) {
     host::ServerOptions options;
     options.module_path.clear();  // found through modules.ini, as AMX Mod X finds it
+    options.objects_before_spawn = true;
     host::Server server(options);
     const std::string game = server.root() + "/cstrike";
     int status = 0;
@@ -171,6 +173,18 @@ TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSw
     for (const host::ReceivedMessage& message : server.received(ann, "SayText"))
         if (std::optional<host::ChatText> chat = host::decode_chat_text(message)) notice = chat->text;
     EXPECT_EQ(notice, english_text(server.game_dir().lang_dir() + "/invisible_spectator.txt", "INVIS_ENABLED"));
+
+    // So does the ESP menu's, opened by a dead admin's reload key.
+    const host::Player bea = server.connect("bea", {.flags = "d"});
+    server.join_team(bea, host::Team::CT);
+    server.kill(bea);
+    server.press(bea, IN_RELOAD);
+    const std::vector<host::Server::MenuText> menus = server.menu_texts(bea);
+    ASSERT_FALSE(menus.empty());
+    EXPECT_EQ(
+        menus.back().text.rfind(english_text(server.game_dir().lang_dir() + "/whdh.txt", "MENU_TITLE") + "\n\n1. ", 0),
+        0U)
+        << menus.back().text;
     EXPECT_EQ(server.module_output().find("ERROR"), std::string::npos) << server.module_output();
     EXPECT_EQ(server.module_output().find("WARNING"), std::string::npos) << server.module_output();
 }
