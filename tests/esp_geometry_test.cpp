@@ -23,7 +23,7 @@ TEST(EspBeamLife, EveryUpdateRateGivesItsTenths) {
     // Single precision: 0.7 gives 7 (x87's extra precision would give 6, and each beam would die
     // a tenth before it is renewed).
     for (int tenths = 1; tenths <= 10; ++tenths) {
-        char text[8];
+        char text[32];
         std::snprintf(text, sizeof text, "%d.%d", tenths / 10, tenths % 10);
         EXPECT_EQ(BeamLife(CvarValue(text)), tenths) << text;
     }

@@ -1,5 +1,6 @@
 #include "tools/whdh/esp_state.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "hooks/metamod_hooks.h"
@@ -66,9 +67,13 @@ string_t EngineString(const char* text) {
     return EngineFunctions.pfnAllocString != nullptr ? static_cast<string_t>(EngineFunctions.pfnAllocString(text)) : 0;
 }
 
+// The engine's offsets wrap around the address space (a string may lie below the base), so the
+// sum is taken as an address, not as pointer arithmetic.
 const char* StringOf(string_t text) {
-    return ServerGlobals != nullptr && ServerGlobals->pStringBase != nullptr ? ServerGlobals->pStringBase + text
-                                                                             : nullptr;
+    if (ServerGlobals == nullptr || ServerGlobals->pStringBase == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(ServerGlobals->pStringBase) + text);
 }
 
 int PrecacheModel(string_t path) {
