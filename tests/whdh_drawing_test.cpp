@@ -286,4 +286,42 @@ TEST(WhdhBoxes, ADuckingTargetsBoxStandsSevenUnitsHigher) {
     EXPECT_FLOAT_EQ(seen.back().start.z, server.edict(scene.target)->v.view_ofs.z + 7.0f);
 }
 
+struct BlockedCase {
+    const char* name;
+    float wall_x;  // the wall's near face on the line of sight to the target at 1000
+    int width;
+    float height;
+};
+
+class WhdhBlockedBoxes : public ::testing::TestWithParam<BlockedCase> {};
+
+TEST_P(WhdhBlockedBoxes, AWallOnTheLineOfSightMakesASmallGreenBox) {
+    const BlockedCase& c = GetParam();
+    DrawingScene scene;
+    host::Server& server = scene.server;
+    server.edict(scene.target)->v.origin = {1000, 0, 0};
+    server.add_box(host::Solid::Wall, {c.wall_x, -100, -100}, {c.wall_x + 10, 100, 100});
+    scene.switch_boxes_on();
+    const std::vector<Beam> seen = boxes(server, scene.admin);
+    ASSERT_FALSE(seen.empty()) << c.name;
+    const Beam& box = seen.back();
+    const float fraction = (c.wall_x - 0.03125f) / 1000.0f;
+    EXPECT_EQ(box.width, c.width) << c.name;
+    EXPECT_NEAR(box.start.z - box.end.z, c.height, 1e-3f) << c.name;
+    EXPECT_NEAR(box.start.x, fraction * 1000.0f - 12.0f, 1e-3f) << c.name;
+    EXPECT_EQ((std::vector<int>{box.red, box.green, box.blue}), (std::vector<int>{0, 255, 0})) << c.name;
+    // The line keeps the target's team colour.
+    const std::vector<Beam> drawn = lines(server, scene.admin);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ((std::vector<int>{drawn.back().red, drawn.back().green, drawn.back().blue}),
+              (std::vector<int>{150, 0, 0}));
+}
+
+// Fractions about 0.05 and 0.09: the narrowest box is 12 tenths wide and 4 units high.
+INSTANTIATE_TEST_SUITE_P(Whdh, WhdhBlockedBoxes,
+                         ::testing::Values(BlockedCase{"NearFiveHundredths", 50.0f, 12, 4.0f},
+                                           BlockedCase{"NearNineHundredths", 91.0f, 14, (91.0f - 0.03125f) / 20.0f},
+                                           BlockedCase{"Halfway", 500.0f, 75, (500.0f - 0.03125f) / 20.0f}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace

@@ -3,6 +3,7 @@
 // is switched off; and what the module decides when the engine offers a marker to a client.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -147,5 +148,147 @@ TEST(WhdhMarkers, AVisibleOwnerIsNotMarked) {
     edict_t* marker = scene.markers_of(scene.terrorist).at(0);
     EXPECT_EQ(scene.offer(marker, scene.admin), 0);
 }
+
+// A dead admin watching the counter-terrorist in first person from (0, 0, 0); the terrorist
+// stands 300 units ahead, behind a wall whose near face is at x = 100.
+struct HiddenScene : MarkerScene {
+    explicit HiddenScene(const std::string& config = "whdh_enable 1\n", Vector wall_mins = {100, -200, -200},
+                         Vector wall_maxs = {120, 200, 200})
+        : MarkerScene(config) {
+        server.add_box(host::Solid::Wall, wall_mins, wall_maxs);
+        server.move(counter, {0, 0, 0});
+        server.move(terrorist, {300, 0, 0});
+        server.kill(admin);
+        server.spectate(admin, counter, OBS_IN_EYE);
+        server.run_frames(1);
+    }
+
+    const entity_state_t* sent_marker(Player owner) {
+        const std::vector<edict_t*> markers = markers_of(owner);
+        if (markers.size() != 1) return nullptr;
+        return server.sent(admin, server.engine().index_of(markers[0]));
+    }
+};
+
+TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
+    HiddenScene scene;
+    const entity_state_t* state = scene.sent_marker(scene.terrorist);
+    ASSERT_NE(state, nullptr);
+    // On the wall's face, facing the watched player, sized as the outline seen from his eyes.
+    EXPECT_NEAR(state->origin.x, 100.0f, 0.1f);
+    EXPECT_NEAR(state->origin.y, 0.0f, 0.1f);
+    const float eye_z = scene.server.edict(scene.counter)->v.view_ofs.z;
+    EXPECT_NEAR(state->scale, 0.013f * 26.0f * (100.0f / 300.0f), 1e-3f);
+    EXPECT_LT(state->origin.z, eye_z);
+    EXPECT_FALSE(std::isnan(state->angles.y));
+    const float first_y = state->origin.y;
+    scene.server.move(scene.terrorist, {300, 90, 0});
+    scene.server.run_frames(1);
+    state = scene.sent_marker(scene.terrorist);
+    ASSERT_NE(state, nullptr);
+    // A third of the way to him along the line of sight.
+    EXPECT_NEAR(state->origin.y - first_y, 30.0f, 1.5f);
+    EXPECT_GT(state->angles.y, 0.0f);
+    // Nobody else receives it: the living, the owner.
+    EXPECT_EQ(scene.server.sent(scene.terrorist, scene.server.engine().index_of(scene.markers_of(scene.terrorist)[0])),
+              nullptr);
+}
+
+struct VisibleCase {
+    const char* name;
+    Vector wall_mins, wall_maxs;
+    bool marked;
+};
+
+class WhdhMarkerVisible : public ::testing::TestWithParam<VisibleCase> {};
+
+TEST_P(WhdhMarkerVisible, NoMarkerWhenACornerOrTheHeadIsInSight) {
+    const VisibleCase& c = GetParam();
+    HiddenScene scene("whdh_enable 1\n", c.wall_mins, c.wall_maxs);
+    // Ducking, his box lies within his outline: a line to a corner passes beside his body.
+    scene.server.duck(scene.terrorist, true);
+    scene.server.run_frames(1);
+    EXPECT_EQ(scene.sent_marker(scene.terrorist) != nullptr, c.marked);
+}
+
+// The outline's top corners are 25 units over his origin, 13 to either side.
+INSTANTIATE_TEST_SUITE_P(
+    Whdh, WhdhMarkerVisible,
+    ::testing::Values(VisibleCase{"Hidden", {100, -200, -200}, {120, 200, 200}, true},
+                      VisibleCase{"HeadOverTheWall", {100, -200, -200}, {120, 200, 0}, false},
+                      VisibleCase{"LeftCornerBesideTheWall", {100, -200, -200}, {120, 2, 200}, false},
+                      VisibleCase{"RightCornerBesideTheWall", {100, -2, -200}, {120, 200, 200}, false},
+                      VisibleCase{"FeetUnderTheWall", {100, -200, -5}, {120, 200, 200}, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct ModeCase {
+    const char* name;
+    int mode_presses;  // menu item 1: OPPONENTS, then TEAMMATES, OPP_TEAM
+    bool spectator;    // a pure spectator, watching nobody
+    bool terrorist_marked, mate_marked;
+};
+
+class WhdhMarkerModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(WhdhMarkerModes, ChooseTheTeamsWhoseMarkersAreSent) {
+    const ModeCase& c = GetParam();
+    HiddenScene scene;
+    host::Server& server = scene.server;
+    // A second counter-terrorist, hidden behind the same wall.
+    const Player mate = server.connect("mate");
+    server.join_team(mate, Team::CT);
+    server.move(mate, {300, -60, 0});
+    if (c.spectator) {
+        server.join_team(scene.admin, Team::Spectator);
+        server.spectate(scene.admin, scene.counter, OBS_ROAMING);
+        server.edict(scene.admin)->v.iuser2 = 0;
+        server.move(scene.admin, {0, 100, 0});
+    }
+    // The menu stays open after a choice.
+    server.press(scene.admin, IN_RELOAD);
+    server.run_frames(1);
+    for (int i = 0; i < c.mode_presses; ++i)
+        server.client_command(scene.admin, "menuselect 1");
+    if (c.spectator) server.edict(scene.admin)->v.iuser2 = 0;
+    server.run_frames(1);
+    EXPECT_EQ(scene.sent_marker(scene.terrorist) != nullptr, c.terrorist_marked);
+    EXPECT_EQ(scene.sent_marker(mate) != nullptr, c.mate_marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Whdh, WhdhMarkerModes,
+                         ::testing::Values(ModeCase{"Opponents", 0, false, true, false},
+                                           ModeCase{"Teammates", 1, false, false, true},
+                                           ModeCase{"BothTeams", 2, false, true, true},
+                                           ModeCase{"Off", 3, false, false, false},
+                                           ModeCase{"SpectatorOpponents", 0, true, true, true},
+                                           ModeCase{"SpectatorTeammates", 1, true, false, false},
+                                           ModeCase{"SpectatorBothTeams", 2, true, true, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct ScaleCase {
+    const char* name;
+    float wall_x, owner_x;
+    float scale;
+};
+
+class WhdhMarkerScale : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(WhdhMarkerScale, FollowsTheOutlineWidthOnTheWallDownToItsSmallest) {
+    const ScaleCase& c = GetParam();
+    HiddenScene scene("whdh_enable 1\n", {c.wall_x, -200, -200}, {c.wall_x + 5, 200, 200});
+    scene.server.move(scene.terrorist, {c.owner_x, 0, 0});
+    scene.server.run_frames(1);
+    const entity_state_t* state = scene.sent_marker(scene.terrorist);
+    ASSERT_NE(state, nullptr) << c.name;
+    EXPECT_NEAR(state->scale, c.scale, 1e-4f) << c.name;
+}
+
+// The outline is 26 units wide: on a wall a third of the way it is 26 / 3 units wide. The
+// largest scale needs a width of 77 units, more than any outline on a wall in front of it.
+INSTANTIATE_TEST_SUITE_P(Whdh, WhdhMarkerScale,
+                         ::testing::Values(ScaleCase{"AThirdOfTheWay", 100, 300, 0.013f * 26.0f / 3.0f},
+                                           ScaleCase{"HalfWay", 200, 400, 0.013f * 13.0f},
+                                           ScaleCase{"AtTheSmallest", 0.5f, 1000, 0.005f}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
