@@ -225,6 +225,7 @@ struct ModeCase {
     const char* name;
     int mode_presses;  // menu item 1: OPPONENTS, then TEAMMATES, OPP_TEAM
     bool spectator;    // a pure spectator, watching nobody
+    bool terrorist;    // a dead terrorist watching the counter-terrorist
     bool terrorist_marked, mate_marked;
 };
 
@@ -238,6 +239,12 @@ TEST_P(WhdhMarkerModes, ChooseTheTeamsWhoseMarkersAreSent) {
     const Player mate = server.connect("mate");
     server.join_team(mate, Team::CT);
     server.move(mate, {300, -60, 0});
+    if (c.terrorist) {
+        server.join_team(scene.admin, Team::T);
+        server.kill(scene.admin);
+        server.spectate(scene.admin, scene.counter, OBS_IN_EYE);
+        ASSERT_EQ(server.observer_target(scene.admin), scene.counter.index);
+    }
     if (c.spectator) {
         server.join_team(scene.admin, Team::Spectator);
         server.spectate(scene.admin, scene.counter, OBS_ROAMING);
@@ -256,13 +263,14 @@ TEST_P(WhdhMarkerModes, ChooseTheTeamsWhoseMarkersAreSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Whdh, WhdhMarkerModes,
-                         ::testing::Values(ModeCase{"Opponents", 0, false, true, false},
-                                           ModeCase{"Teammates", 1, false, false, true},
-                                           ModeCase{"BothTeams", 2, false, true, true},
-                                           ModeCase{"Off", 3, false, false, false},
-                                           ModeCase{"SpectatorOpponents", 0, true, true, true},
-                                           ModeCase{"SpectatorTeammates", 1, true, false, false},
-                                           ModeCase{"SpectatorBothTeams", 2, true, true, true}),
+                         ::testing::Values(ModeCase{"Opponents", 0, false, false, true, false},
+                                           ModeCase{"TheWatchedPlayersTeamDecides", 0, false, true, true, false},
+                                           ModeCase{"Teammates", 1, false, false, false, true},
+                                           ModeCase{"BothTeams", 2, false, false, true, true},
+                                           ModeCase{"Off", 3, false, false, false, false},
+                                           ModeCase{"SpectatorOpponents", 0, true, false, true, true},
+                                           ModeCase{"SpectatorTeammates", 1, true, false, false, false},
+                                           ModeCase{"SpectatorBothTeams", 2, true, false, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 struct ScaleCase {
