@@ -179,7 +179,8 @@ TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
     EXPECT_NEAR(state->origin.y, 0.0f, 0.1f);
     const float eye_z = scene.server.edict(scene.counter)->v.view_ofs.z;
     EXPECT_NEAR(state->scale, 0.013f * 26.0f * (100.0f / 300.0f), 1e-3f);
-    EXPECT_LT(state->origin.z, eye_z);
+    // The outline's middle is 5.5 units under his origin, seen a third of the way to him.
+    EXPECT_NEAR(state->origin.z, eye_z + (-5.5f - eye_z) / 3.0f, 0.1f);
     EXPECT_FALSE(std::isnan(state->angles.y));
     const float first_y = state->origin.y;
     scene.server.move(scene.terrorist, {300, 90, 0});
@@ -189,7 +190,7 @@ TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
     // A third of the way to him along the line of sight.
     EXPECT_NEAR(state->origin.y - first_y, 30.0f, 1.5f);
     EXPECT_GT(state->angles.y, 0.0f);
-    // Nobody else receives it: the living, the owner.
+    // Never its owner.
     EXPECT_EQ(scene.server.sent(scene.terrorist, scene.server.engine().index_of(scene.markers_of(scene.terrorist)[0])),
               nullptr);
 }
