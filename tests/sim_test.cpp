@@ -264,14 +264,16 @@ TEST_P(ScenarioRuntimeFaults, AreReportedAndTheRestIsPlayed) {
     EXPECT_NE(std::find(all.begin(), all.end(), "    map de_dust2 running; game rules installed"), all.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(SimTranscript, ScenarioRuntimeFaults,
-                         ::testing::Values(RuntimeFault{"PlayerBeforeAnyMap", "connect ann\nteam ann ct\n", 2,
-                                                        "not in the game yet"},
-                                           RuntimeFault{"SpectateBeforeAnyMap", "connect a\nconnect b\nspectate a b\n",
-                                                        3, "not in the game yet"},
-                                           RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
-                                           RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SimTranscript, ScenarioRuntimeFaults,
+    ::testing::Values(RuntimeFault{"PlayerBeforeAnyMap", "connect ann\nteam ann ct\n", 2, "not in the game yet"},
+                      RuntimeFault{"SpectateBeforeAnyMap", "connect a\nconnect b\nspectate a b\n", 3,
+                                   "not in the game yet"},
+                      RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
+                      RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"},
+                      RuntimeFault{"BoxBeforeAnyMap", "box wall 0 0 0 1 1 1\n", 1, "running map"},
+                      RuntimeFault{"PictureBeforeAnyMap", "connect a\npicture a\n", 2, "not in the game yet"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Occurrences of part in text.
 std::size_t count_of(const std::string& text, const std::string& part) {
