@@ -13,12 +13,14 @@
 namespace {
 
 void usage(std::ostream& out) {
-    out << "usage: vantorel-sim [--module PATH] [--config FILE] [--check] [--version] [SCENARIO]\n"
+    out << "usage: vantorel-sim [--module PATH] [--config FILE] [--pictures DIR] [--check] [--version] [SCENARIO]\n"
            "       vantorel-sim [--module PATH] --check-config GAME_DIRECTORY\n"
            "  SCENARIO       a scenario file (default: the built-in one, sim/scenarios/default.scn)\n"
            "  --module PATH  the module to load (default: the one built with the simulator)\n"
            "  --config FILE  a vantorel.cfg written before the module loads; the scenario's cfg\n"
            "                 lines are appended to it\n"
+           "  --pictures DIR where the picture steps write their SVG files (default: the current\n"
+           "                 directory; created when missing)\n"
            "  --check        check the scenario and stop\n"
            "  --version      print the simulator's version and stop\n"
            "  --check-config GAME_DIRECTORY\n"
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     host::ServerOptions options;
     std::string config_text;
     std::string scenario_path;
+    std::string pictures_dir = ".";
     bool check_only = false;
     std::string check_config_dir;
     for (int i = 1; i < argc; ++i) {
@@ -58,6 +61,12 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--check-config" && has_value) {
             check_config_dir = argv[++i];
+        } else if (arg == "--pictures" && has_value) {
+            pictures_dir = argv[++i];
+            if (pictures_dir.empty()) {
+                std::cerr << "vantorel-sim: --pictures needs a directory\n";
+                return 2;
+            }
         } else if (arg == "--check") {
             check_only = true;
         } else if (!arg.empty() && arg[0] != '-' && scenario_path.empty()) {
@@ -104,6 +113,11 @@ int main(int argc, char** argv) {
         std::cout << name << ": " << parsed.scenario.steps.size() << " steps, no errors\n";
         return 0;
     }
+    // The server works in a directory of its own: the pictures go where the operator said.
+    if (!host::os::make_dirs(pictures_dir) || (pictures_dir = host::os::real_path(pictures_dir)).empty()) {
+        std::cerr << "vantorel-sim: cannot make the pictures directory \"" << pictures_dir << "\"\n";
+        return 2;
+    }
 
     std::cout << "Vantorel simulator " << VANTOREL_VERSION << ": module " << options.module_path << "\n\n";
     sim::Transcript transcript;
@@ -113,7 +127,7 @@ int main(int argc, char** argv) {
         std::cerr << "vantorel-sim: the substitute server stopped during the last step shown\n";
         std::_Exit(3);
     });
-    sim::RunResult result = sim::run_scenario(parsed.scenario, options, config_text, transcript);
+    sim::RunResult result = sim::run_scenario(parsed.scenario, options, config_text, transcript, pictures_dir);
     std::cout << "\n" << (result.started ? "The module started." : "The module did not start.");
     if (result.step_errors) std::cout << " " << result.step_errors << " step(s) could not be played.";
     std::cout << "\n";

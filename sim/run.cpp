@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/engine/messages.h"
+#include "picture.h"
 #include "scenario.h"
 
 namespace sim {
@@ -205,6 +206,18 @@ std::string message_text(const host::ReceivedMessage& m) {
             text += " \"" + one_line(a[i].s) + "\"";
         return text;
     }
+    if (std::optional<host::Beam> beam = host::decode_beam(m)) {
+        char text[192];
+        if (beam->type == TE_BEAMPOINTS)
+            std::snprintf(text, sizeof text, "beam from %.1f %.1f %.1f", beam->start.x, beam->start.y, beam->start.z);
+        else
+            std::snprintf(text, sizeof text, "beam from entity #%d", beam->start_entity);
+        std::string line = text;
+        std::snprintf(text, sizeof text, " to %.1f %.1f %.1f, colour %d %d %d, brightness %d, width %d, for %.1f s",
+                      beam->end.x, beam->end.y, beam->end.z, beam->r, beam->g, beam->b, beam->brightness, beam->width,
+                      beam->life / 10.0);
+        return line + text;
+    }
     if (std::optional<host::HudText> hud = host::decode_hud_text(m)) {
         // As the player sees it: where on the screen, in which colour, for how long.
         char place[96];
@@ -240,8 +253,8 @@ struct Picture {
 
 class Runner {
 public:
-    Runner(const Scenario& scenario, host::ServerOptions options, Transcript& t)
-        : scenario_(scenario), server_(std::move(options)), t_(t) {}
+    Runner(const Scenario& scenario, host::ServerOptions options, Transcript& t, const std::string& pictures_dir)
+        : scenario_(scenario), server_(std::move(options)), t_(t), pictures_dir_(pictures_dir) {}
 
     RunResult run(const std::string& config) {
         std::string text = config;
@@ -255,7 +268,7 @@ public:
             t_.lines(text);
         }
         // The shipped language files, installed as an operator installs them.
-        for (const char* file : {"invisible_spectator.txt"}) {
+        for (const char* file : {"invisible_spectator.txt", "whdh.txt"}) {
             std::string lang;
             if (host::os::read_file(std::string(VANTOREL_DIST_DIR) + "/data/lang/" + file, lang))
                 server_.install_language_file(file, lang);
@@ -388,11 +401,106 @@ private:
         }
         case Verb::Note:
             return;
+        case Verb::Box: {
+            if (!server_.map_running()) return error(step, "a box needs a running map (start a map first)");
+            server_.add_box(step.solid, {step.a[0], step.a[1], step.a[2]}, {step.b[0], step.b[1], step.b[2]});
+            return;
+        }
+        case Verb::Move:
+            if (auto p = in_game(step, step.name)) server_.move(*p, {step.a[0], step.a[1], step.a[2]});
+            return;
+        case Verb::Look:
+            if (auto p = in_game(step, step.name)) server_.look(*p, {step.a[0], step.a[1], 0});
+            return;
+        case Verb::Press:
+            if (auto p = in_game(step, step.name)) server_.press(*p, step.number);
+            return;
+        case Verb::Picture:
+            if (auto p = in_game(step, step.name)) draw(step, *p);
+            return;
         case Verb::Show:
             report_registrations(server_, t_, "at line " + std::to_string(step.line));
             t_.section("Steps (continued)");
             return;
         }
+    }
+
+    static const char* team_code(host::Team team) {
+        switch (team) {
+        case host::Team::T:
+            return "t";
+        case host::Team::CT:
+            return "ct";
+        default:
+            return "";
+        }
+    }
+
+    // What the viewer sees from above: the map's boxes, the players in the game, the beams he
+    // received since his last picture, the entities (no players) his last packet carried.
+    void draw(const Step& step, host::Player viewer) {
+        PictureScene scene;
+        const int watched = server_.observer_target(viewer);
+        scene.title = "What " + step.name + " sees" +
+                      (watched ? " watching " + name_of(watched) + " in " + mode_text(server_.observer_mode(viewer))
+                               : std::string()) +
+                      " (line " + std::to_string(step.line) + ")";
+        for (const host::WorldBox& box : server_.world().boxes())
+            scene.boxes.push_back({box.kind == host::Solid::Glass   ? "glass"
+                                   : box.kind == host::Solid::Crate ? "crate"
+                                                                    : "wall",
+                                   box.mins.x, box.mins.y, box.maxs.x, box.maxs.y});
+        for (const std::string& name : order_) {
+            auto found = players_.find(name);
+            if (found == players_.end() || !server_.player_object(found->second)) continue;
+            // A slot a dropped bot left may hold another player now.
+            edict_t* body = server_.edict(found->second);
+            if (!body || !body->v.netname || name != server_.engine().string(body->v.netname)) continue;
+            const char* team = team_code(server_.team(found->second));
+            if (!*team) continue;  // spectators and the unassigned are nowhere on the map
+            const Vector& at = body->v.origin;
+            scene.players.push_back(
+                {name, team, at.x, at.y, server_.alive(found->second), found->second.index == watched});
+        }
+        std::vector<host::Beam> beams = server_.beams(viewer);
+        std::size_t& drawn = beams_drawn_[step.name];
+        for (std::size_t i = std::min(drawn, beams.size()); i < beams.size(); ++i) {
+            const host::Beam& b = beams[i];
+            Vector start = b.start;
+            const bool points = b.type == TE_BEAMPOINTS;
+            if (!points) {
+                edict_t* from = b.start_entity > 0 && b.start_entity < server_.engine().edict_count()
+                                    ? server_.engine().edict(b.start_entity)
+                                    : nullptr;
+                if (!from) continue;
+                start = from->v.origin;
+            }
+            PictureScene::Beam drawn_beam{start.x, start.y, b.end.x, b.end.y, b.r, b.g, b.b, points};
+            // A beam renewed each update lies on the one before it.
+            auto same = [&](const PictureScene::Beam& o) {
+                return o.x1 == drawn_beam.x1 && o.y1 == drawn_beam.y1 && o.x2 == drawn_beam.x2 &&
+                       o.y2 == drawn_beam.y2 && o.r == drawn_beam.r && o.g == drawn_beam.g && o.b == drawn_beam.b;
+            };
+            if (std::none_of(scene.beams.begin(), scene.beams.end(), same)) scene.beams.push_back(drawn_beam);
+        }
+        drawn = beams.size();
+        for (const entity_state_t& state : server_.packet(viewer).entities) {
+            if (state.number <= server_.engine().max_clients()) continue;
+            const edict_t* e = server_.engine().edict(state.number);
+            std::string label = e && e->v.classname ? server_.engine().string(e->v.classname) : "entity";
+            if (label == "whdh" && e->v.owner) label = "marker of " + name_of(server_.engine().index_of(e->v.owner));
+            scene.markers.push_back({label, state.origin.x, state.origin.y});
+        }
+        PictureFile file{step.name + "-" + std::to_string(step.line) + ".svg", picture_svg(scene)};
+        std::string where = file.name;
+        if (!pictures_dir_.empty()) {
+            where = pictures_dir_ + "/" + file.name;
+            if (!host::os::write_file(where, file.svg)) return error(step, "cannot write the picture " + where);
+        }
+        note("picture of what " + step.name + " sees: " + where + " (" + std::to_string(scene.boxes.size()) +
+             " boxes, " + std::to_string(scene.players.size()) + " players, " + std::to_string(scene.beams.size()) +
+             " beams, " + std::to_string(scene.markers.size()) + " entities sent)");
+        result_.pictures.push_back(std::move(file));
     }
 
     static std::string flag_letters(int bits) {
@@ -544,13 +652,17 @@ private:
     RunResult result_;
     std::map<std::string, host::Player> players_;
     std::vector<std::string> order_;  // connect order, for the report
+    std::string pictures_dir_;
+    std::map<std::string, std::size_t> beams_drawn_;  // per viewer, the beams his last picture took
 };
 
 }  // namespace
 
 RunResult run_scenario(const Scenario& scenario, host::ServerOptions options, const std::string& config,
-                       Transcript& transcript) {
-    Runner runner(scenario, std::move(options), transcript);
+                       Transcript& transcript, const std::string& pictures_dir) {
+    // As the real engine does: the game object exists before the game spawns the entity.
+    options.objects_before_spawn = true;
+    Runner runner(scenario, std::move(options), transcript, pictures_dir);
     return runner.run(config);
 }
 

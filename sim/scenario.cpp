@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace sim {
@@ -107,7 +109,29 @@ constexpr VerbName kVerbs[] = {
     {"unload", Verb::Unload},
     {"show", Verb::Show},
     {"note", Verb::Note},
+    {"box", Verb::Box},
+    {"move", Verb::Move},
+    {"look", Verb::Look},
+    {"press", Verb::Press},
+    {"picture", Verb::Picture},
 };
+
+struct KeyName {
+    const char* name;
+    int bits;
+};
+constexpr KeyName kKeys[] = {{"attack", IN_ATTACK}, {"jump", IN_JUMP},       {"duck", IN_DUCK},
+                             {"use", IN_USE},       {"attack2", IN_ATTACK2}, {"reload", IN_RELOAD}};
+
+// A coordinate or angle: a finite decimal number within the map's reach.
+bool parse_float(const std::string& text, float& value) {
+    if (text.empty() || text.size() > 32) return false;
+    char* end = nullptr;
+    double parsed = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(parsed) || std::fabs(parsed) > 131072) return false;
+    value = static_cast<float>(parsed);
+    return true;
+}
 
 // Parses one line's words into a step; returns the problem, empty when the line is good.
 class LineParser {
@@ -197,6 +221,44 @@ private:
             if (!parse_int(words_[1].text, step_.number) || step_.number < 1 || step_.number > 100000)
                 return "frame count \"" + words_[1].text + "\" is not a number from 1 to 100000";
             return {};
+        case Verb::Box: {
+            if (n != 8) return usage("box wall|crate|glass X1 Y1 Z1 X2 Y2 Z2");
+            const std::string& kind = words_[1].text;
+            if (kind == "wall")
+                step_.solid = host::Solid::Wall;
+            else if (kind == "crate")
+                step_.solid = host::Solid::Crate;
+            else if (kind == "glass")
+                step_.solid = host::Solid::Glass;
+            else
+                return "unknown box kind \"" + kind + "\" (wall, crate or glass)";
+            step_.name = kind;
+            if (std::string problem = numbers(2, 3, step_.a); !problem.empty()) return problem;
+            if (std::string problem = numbers(5, 3, step_.b); !problem.empty()) return problem;
+            for (int i = 0; i < 3; ++i)
+                if (step_.a[i] >= step_.b[i]) return "the box's first corner must be below the second on every axis";
+            return {};
+        }
+        case Verb::Move:
+            if (n != 5) return usage("move NAME X Y Z");
+            if (std::string problem = numbers(2, 3, step_.a); !problem.empty()) return problem;
+            return player(1, step_.name);
+        case Verb::Look:
+            if (n != 4) return usage("look NAME PITCH YAW");
+            if (std::string problem = numbers(2, 2, step_.a); !problem.empty()) return problem;
+            return player(1, step_.name);
+        case Verb::Press: {
+            if (n != 3) return usage("press NAME KEY");
+            const KeyName* key = nullptr;
+            for (const auto& k : kKeys)
+                if (words_[2].text == k.name) key = &k;
+            if (!key) return "unknown key \"" + words_[2].text + "\" (attack, attack2, jump, duck, use or reload)";
+            step_.number = key->bits;
+            return player(1, step_.name);
+        }
+        case Verb::Picture:
+            if (n != 2) return usage("picture NAME");
+            return player(1, step_.name);
         case Verb::Round:
         case Verb::Load:
         case Verb::Unload:
@@ -205,6 +267,16 @@ private:
             return {};
         }
         return "unhandled step";
+    }
+
+    // count numbers from word first on into v.
+    std::string numbers(std::size_t first, int count, float* v) {
+        for (int i = 0; i < count; ++i) {
+            const std::string& text = words_[first + static_cast<std::size_t>(i)].text;
+            if (!parse_float(text, v[i]))
+                return "\"" + text + "\" is not a number (a coordinate or angle from -131072 to 131072)";
+        }
+        return {};
     }
 
     std::string parse_connect(bool bot) {
@@ -338,6 +410,15 @@ const char* scenario_format_help() {
            "  unload, load          unload the module, load it again\n"
            "  show                  the module's registrations and console variables now\n"
            "  note TEXT...          a heading in the transcript\n"
+           "  box KIND X1 Y1 Z1 X2 Y2 Z2\n"
+           "                        a solid box of the running map and the next ones, corners low then high;\n"
+           "                        KIND: wall, crate or glass\n"
+           "  move NAME X Y Z       the player stands at X Y Z\n"
+           "  look NAME PITCH YAW   the player looks that way (degrees; a positive pitch looks down)\n"
+           "  press NAME KEY        the player presses a key for a frame: attack, attack2, jump, duck, use, reload\n"
+           "  picture NAME          a top-down SVG picture of what NAME sees: the boxes, the players, the\n"
+           "                        beams he received since his last picture and the entities he was last\n"
+           "                        sent; written as NAME-LINE.svg into the pictures directory\n"
            "\n"
            "Every step is checked before anything runs; a bad line is reported with its number.\n";
 }

@@ -30,6 +30,11 @@ enum class Verb {
     Unload,      // unload
     Show,        // show
     Note,        // note TEXT...
+    Box,         // box wall|crate|glass X1 Y1 Z1 X2 Y2 Z2
+    Move,        // move NAME X Y Z
+    Look,        // look NAME PITCH YAW
+    Press,       // press NAME KEY
+    Picture,     // picture NAME
 };
 
 struct Step {
@@ -43,6 +48,8 @@ struct Step {
     host::Team team = host::Team::Unassigned;
     int number = 0;  // frames; spectator mode (-1: keep the game's default)
     bool gib = false;
+    host::Solid solid = host::Solid::Wall;  // box
+    float a[3]{}, b[3]{};                   // box corners; move: the origin; look: pitch and yaw
 };
 
 struct Scenario {
@@ -69,14 +76,21 @@ const std::string& default_scenario_text();
 // The format, as `vantorel-sim --help` prints it.
 const char* scenario_format_help();
 
+struct PictureFile {
+    std::string name;  // NAME-LINE.svg
+    std::string svg;
+};
+
 struct RunResult {
-    bool started = false;  // the module attached at the first load
-    int step_errors = 0;   // steps that could not be played (a player not in the game, ...)
+    bool started = false;               // the module attached at the first load
+    int step_errors = 0;                // steps that could not be played (a player not in the game, ...)
+    std::vector<PictureFile> pictures;  // the picture steps' drawings, in order
 };
 
 // Loads the module (config: the vantorel.cfg written before it, the scenario's lines appended),
-// plays every step and writes the transcript.
+// plays every step and writes the transcript. The pictures are written into pictures_dir too
+// unless it is empty.
 RunResult run_scenario(const Scenario& scenario, host::ServerOptions options, const std::string& config,
-                       Transcript& transcript);
+                       Transcript& transcript, const std::string& pictures_dir = {});
 
 }  // namespace sim

@@ -106,7 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"EmptyCfg", "cfg\n", 1, "cfg LINE"},
         BadLine{"WordsAfterRound", "round now\n", 1, "takes nothing after it"},
         BadLine{"EmptyConsoleLine", "console   # nothing\n", 1, "console LINE"},
-        BadLine{"BinaryText", std::string("map a\nmap \0b\n", 13), 2, "NUL"}),
+        BadLine{"BinaryText", std::string("map a\nmap \0b\n", 13), 2, "NUL"},
+        BadLine{"BoxOfUnknownKind", "box fence 0 0 0 1 1 1\n", 1, "unknown box kind \"fence\""},
+        BadLine{"BoxShortOfACorner", "box wall 0 0 0 1 1\n", 1, "expected: box"},
+        BadLine{"BoxCornerNotANumber", "box wall 0 0 x 1 1 1\n", 1, "\"x\" is not a number"},
+        BadLine{"BoxCornersSwapped", "box wall 5 0 0 1 1 1\n", 1, "first corner must be below"},
+        BadLine{"MoveNotANumber", "connect ann\nmove ann 1 inf 0\n", 2, "\"inf\" is not a number"},
+        BadLine{"MoveNobody", "move bob 0 0 0\n", 1, "no player \"bob\""},
+        BadLine{"LookWithoutYaw", "connect ann\nlook ann 10\n", 2, "expected: look NAME PITCH YAW"},
+        BadLine{"PressUnknownKey", "connect ann\npress ann sneeze\n", 2, "unknown key \"sneeze\""},
+        BadLine{"PictureOfNobody", "picture bob\n", 1, "no player \"bob\""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SimScenario, ReportsEveryBadLineAndKeepsNoneOfThem) {
@@ -255,14 +264,76 @@ TEST_P(ScenarioRuntimeFaults, AreReportedAndTheRestIsPlayed) {
     EXPECT_NE(std::find(all.begin(), all.end(), "    map de_dust2 running; game rules installed"), all.end());
 }
 
-INSTANTIATE_TEST_SUITE_P(SimTranscript, ScenarioRuntimeFaults,
-                         ::testing::Values(RuntimeFault{"PlayerBeforeAnyMap", "connect ann\nteam ann ct\n", 2,
-                                                        "not in the game yet"},
-                                           RuntimeFault{"SpectateBeforeAnyMap", "connect a\nconnect b\nspectate a b\n",
-                                                        3, "not in the game yet"},
-                                           RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
-                                           RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SimTranscript, ScenarioRuntimeFaults,
+    ::testing::Values(RuntimeFault{"PlayerBeforeAnyMap", "connect ann\nteam ann ct\n", 2, "not in the game yet"},
+                      RuntimeFault{"SpectateBeforeAnyMap", "connect a\nconnect b\nspectate a b\n", 3,
+                                   "not in the game yet"},
+                      RuntimeFault{"LoadTwice", "load\n", 1, "already loaded"},
+                      RuntimeFault{"UnloadTwice", "unload\nunload\n", 2, "not loaded"},
+                      RuntimeFault{"BoxBeforeAnyMap", "box wall 0 0 0 1 1 1\n", 1, "running map"},
+                      RuntimeFault{"PictureBeforeAnyMap", "connect a\npicture a\n", 2, "not in the game yet"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Occurrences of part in text.
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(SimPicture, ShowsTheWallsPlayersBeamsAndMarkersAnAdminSpectatorSees) {
+    Played played = play(
+        "cfg whdh_enable 1\n"
+        "connect admin flags=d\n"
+        "connect watched\n"
+        "connect enemy\n"
+        "map de_dust2\n"
+        "team admin spectator\n"
+        "team watched ct\n"
+        "team enemy t\n"
+        "move watched 0 0 0\n"
+        "move enemy 600 0 0\n"
+        "box wall 280 -200 -100 320 200 200\n"
+        "spectate admin watched in-eye\n"
+        "press admin reload\n"
+        "menuselect admin 4\n"  // boxes on
+        "frames 30\n"
+        "picture admin\n");
+    EXPECT_EQ(played.result.step_errors, 0);
+    ASSERT_EQ(played.result.pictures.size(), 1u);
+    EXPECT_EQ(played.result.pictures[0].name, "admin-16.svg");
+    const std::string& svg = played.result.pictures[0].svg;
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
+    EXPECT_EQ(count_of(svg, "<rect class=\"wall\""), 1u);
+    // The two players on the map, named; the spectating admin is nowhere on it.
+    EXPECT_EQ(count_of(svg, "<g class=\"player\">"), 2u);
+    EXPECT_NE(svg.find(">watched (watched)</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">enemy</text>"), std::string::npos);
+    EXPECT_EQ(svg.find(">admin"), std::string::npos);
+    // The line to the opponent, his box on the wall, and his marker.
+    EXPECT_GE(count_of(svg, "<line class=\"beam line\""), 1u);
+    EXPECT_GE(count_of(svg, "<line class=\"beam box\""), 1u);
+    EXPECT_NE(svg.find("<g class=\"marker\">"), std::string::npos);
+    EXPECT_NE(svg.find("marker of enemy"), std::string::npos);
+    EXPECT_NE(svg.find("class=\"legend\""), std::string::npos);
+    EXPECT_TRUE(played.step_mentions(16, "picture of what admin sees: admin-16.svg (1 boxes, 2 players"));
+}
+
+TEST(SimPicture, TheDefaultScenarioDrawsTheAdminsEspScene) {
+    Parsed parsed = sim::parse_scenario(sim::default_scenario_text(), "default");
+    ASSERT_TRUE(parsed.errors.empty());
+    Transcript transcript;
+    RunResult result = sim::run_scenario(parsed.scenario, host::ServerOptions{}, "", transcript);
+    EXPECT_EQ(result.step_errors, 0);
+    ASSERT_EQ(result.pictures.size(), 1u);
+    const std::string& svg = result.pictures[0].svg;
+    for (const char* part :
+         {"<rect class=\"wall\"", "<line class=\"beam line\"", "<g class=\"marker\">", ">enemy</text>"})
+        EXPECT_NE(svg.find(part), std::string::npos) << part;
+}
 
 TEST(SimTranscript, TheDefaultScenarioShowsBothTools) {
     Parsed parsed = sim::parse_scenario(sim::default_scenario_text(), "default");
