@@ -28,13 +28,13 @@ trap 'rm -rf "$work"' EXIT
 # (the cost lines of an object; the line after calls= is the callee's inclusive cost).
 self_awk=$(cat <<'AWK'
 # Self instructions of the objects whose path contains PATTERN, from a callgrind output file.
-function named(spec,   id, rest) {
-  if (match(spec, /^\([0-9]+\)/)) {
-    id = substr(spec, 2, RLENGTH - 2); rest = substr(spec, RLENGTH + 1); sub(/^ /, "", rest)
+function named(field,   id, rest) {
+  if (match(field, /^\([0-9]+\)/)) {
+    id = substr(field, 2, RLENGTH - 2); rest = substr(field, RLENGTH + 1); sub(/^ /, "", rest)
     if (rest != "") names[id] = rest
     return names[id]
   }
-  return spec
+  return field
 }
 /^ob=/ { current = named(substr($0, 4)); next }
 /^cob=/ { named(substr($0, 5)); next }

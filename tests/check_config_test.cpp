@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Kind::LanguageFile, "the module says: [VANTOREL] WARNING! Failed to parse localization file", true},
         Mistake{"key_missing_in_one_language",
                 [](const OperatorDir& d) {
-                    d.replace(d.lang("invisible_spectator.txt"), "\nBE_QUIET = ^4[ISPEC]^1 Du", "\nBE_QUITE = Du");
+                    d.replace(d.lang("invisible_spectator.txt"), "\nBE_QUIET = ^4[Vantorel]^1 Du", "\nBE_QUITE = Du");
                 },
                 Kind::LanguageFile, "invisible_spectator.txt [de] misses BE_QUIET", true},
         Mistake{"no_english_section",
