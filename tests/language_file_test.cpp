@@ -8,18 +8,11 @@
 #include <string>
 
 #include "services/language_file.h"
+#include "unique_test_name.h"
 
 namespace {
 
-// Each test runs in a process of its own, possibly beside the others: its name keeps its files apart.
-std::string UniqueTestName() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    return name;
-}
+using support::UniqueTestName;
 
 namespace fs = std::filesystem;
 

@@ -12,6 +12,7 @@
 #include "tools/sstats/figures.h"
 #if !defined(_WIN32)
 #include "platform/linux/proc_files.h"
+#include "unique_test_name.h"
 #endif
 
 namespace {
@@ -105,15 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Shares, CpuShareCases,
 
 #if !defined(_WIN32)
 
-// Each test runs in a process of its own, possibly beside the others: its name keeps its files apart.
-std::string UniqueTestName() {
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    return name;
-}
+using support::UniqueTestName;
 
 class ProcFiles : public testing::Test {
 protected:
