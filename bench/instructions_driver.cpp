@@ -14,46 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "allocation_counter.h"
 #include "host/server.h"
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-}
-
-namespace {
-std::size_t Allocations = 0;
-std::size_t ModuleAllocations = 0;
-const host::Server* Counted = nullptr;
-
-void Count(const void* caller) {
-    ++Allocations;
-    if (Counted != nullptr && Counted->is_module_function(caller)) ++ModuleAllocations;
-}
-}  // namespace
-
-// The module links its C++ library statically, so its operator new calls malloc from its own code.
-extern "C" void* malloc(std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* pointer, std::size_t size) {
-    Count(__builtin_return_address(0));
-    return __libc_realloc(pointer, size);
-}
-#else
-namespace {
-std::size_t Allocations = 0;
-std::size_t ModuleAllocations = 0;
-const host::Server* Counted = nullptr;
-}  // namespace
-#endif
 
 namespace {
 
@@ -73,13 +35,12 @@ struct Counts {
 
 template <typename Action>
 Counts CountAllocations(const host::Server& server, Action&& action) {
-    Counted = &server;
-    const std::size_t all = Allocations;
-    const std::size_t module = ModuleAllocations;
+    bench::WatchModuleOf(&server);
+    const bench::AllocationCounts before = bench::AllocationsSoFar();
     action();
-    Counts counts{Allocations - all, ModuleAllocations - module};
-    Counted = nullptr;
-    return counts;
+    const bench::AllocationCounts after = bench::AllocationsSoFar();
+    bench::WatchModuleOf(nullptr);
+    return {after.all - before.all, after.module - before.module};
 }
 
 // A map entity: live, no player, not a marker.

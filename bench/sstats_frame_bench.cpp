@@ -7,39 +7,10 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "allocation_counter.h"
 #include "host/server.h"
 
-// Counts the process's allocations, the module's included (it takes malloc from the C library).
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-}
-
-namespace {
-std::size_t Allocations = 0;
-}
-
-extern "C" void* malloc(std::size_t size) {
-    ++Allocations;
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-    ++Allocations;
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* pointer, std::size_t size) {
-    ++Allocations;
-    return __libc_realloc(pointer, size);
-}
-constexpr bool kCountsAllocations = true;
-#else
-namespace {
-std::size_t Allocations = 0;
-}
-constexpr bool kCountsAllocations = false;
-#endif
+using bench::kCountsAllocations;
 
 namespace {
 
@@ -85,9 +56,9 @@ void RunModuleFrames(benchmark::State& state, const char* config, float seconds_
             if (globals.time - start > wrap_after) {
                 globals.time = start;
             }
-            const std::size_t before = Allocations;
+            const std::size_t before = bench::AllocationsSoFar().all;
             frame();
-            allocations += Allocations - before;
+            allocations += bench::AllocationsSoFar().all - before;
         }
     });
     state.counters["module_frame_entry"] = s.frame_entry() ? 1 : 0;
