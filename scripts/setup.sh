@@ -23,6 +23,8 @@ required=(
   unzip
   wine
   wine32:i386
+  valgrind
+  libc6-dbg:i386
 )
 # Wanted but not required: without them the benchmarks are skipped.
 optional=(

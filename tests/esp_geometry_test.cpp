@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "case_printer.h"
 #include "tools/whdh/esp_geometry.h"
 
 namespace {
 
 using namespace esp;
+using support::PrintTo;
 
 // The console variable's value: the engine reads the text with atof and keeps a float.
 float CvarValue(const char* text) {

@@ -14,6 +14,7 @@ namespace {
 
 using host::Player;
 using host::Team;
+using support::PrintTo;
 
 constexpr int kBulletDamage = 1 << 1;
 constexpr int kBlastDamage = 1 << 6;

@@ -14,6 +14,7 @@ namespace {
 
 using host::Player;
 using host::Team;
+using support::PrintTo;
 
 constexpr int kMarkerTag = 0x57484448;
 

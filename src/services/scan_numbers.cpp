@@ -110,8 +110,15 @@ double HexValue(const char* digits) {
     }
     const int top = exponent + 63;  // the value lies in [2^top, 2^(top + 1))
     if (top >= -1022) {
-        // One rounding to 53 bits; the scaling is exact (or overflows to an infinity).
-        return std::ldexp(static_cast<double>(mantissa), exponent);
+        // One rounding to 53 bits, to nearest even, on the integer itself: converting all 64 bits
+        // goes through the x87 unit on i386, and where that unit is emulated at double precision
+        // (valgrind) it rounded twice. The scaling is exact (or overflows to an infinity).
+        std::uint64_t units = mantissa >> 11;
+        const std::uint64_t rest = mantissa & 0x7FF;
+        if (rest > 0x400 || (rest == 0x400 && (units & 1) != 0)) {
+            ++units;
+        }
+        return std::ldexp(static_cast<double>(units), exponent + 11);
     }
     // Subnormal: round once, to nearest even, at the last bit the double has (2^-1074).
     const int kept = top + 1075;
