@@ -37,7 +37,8 @@ mkdir -p "$out/sim"
 # pairs its own delete with their malloc. Unloaded modules keep their symbols (keep-debuginfo), so
 # a leak found at exit still names the module's frames. Death tests re-execute the program (threadsafe
 # style) so that each child is a fresh valgrind process with its own report; the forked copy
-# between fork and exec stays silent, since it only repeats the parent's counts.
+# between fork and exec stays silent, since it only repeats the parent's counts. System programs
+# a test starts (the release archive's test runs sh and unzip) run as they are.
 valgrind_args=(
   --tool=memcheck
   --error-exitcode=99
@@ -51,6 +52,7 @@ valgrind_args=(
   --suppressions="$root/tests/valgrind.supp"
   --trace-children=yes
   --child-silent-after-fork=yes
+  --trace-children-skip='/bin/*,/sbin/*,/usr/bin/*,/usr/sbin/*,/usr/local/bin/*'
   --xml=yes
   --log-file=/dev/null
 )
