@@ -58,21 +58,28 @@ valgrind_args=(
 )
 
 started=$(date +%s)
+# Each valgrind leads its own process group, its death-test children in it, so that an interrupt
+# ends them all.
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null; exit 130' INT TERM
+stop() {
+  local pid
+  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null; done
+  exit 130
+}
+trap stop INT TERM
 echo "memcheck: the behaviour suite in $shards shards, the simulator beside them"
 for ((i = 0; i < shards; i++)); do
   (
     cd "$build/tests" &&
       GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$i \
-        exec valgrind "${valgrind_args[@]}" --xml-file="$out/shard-$i.%p.xml" \
+        exec setsid valgrind "${valgrind_args[@]}" --xml-file="$out/shard-$i.%p.xml" \
         "$tests" --gtest_death_test_style=threadsafe --gtest_output="xml:$out/shard-$i.gtest.xml"
   ) >"$out/shard-$i.out" 2>&1 &
   pids+=($!)
 done
 # The simulator plays the built-in scenario, its pictures written into its own directory.
 (
-  cd "$out/sim" && exec valgrind "${valgrind_args[@]}" --xml-file="$out/sim.%p.xml" "$sim"
+  cd "$out/sim" && exec setsid valgrind "${valgrind_args[@]}" --xml-file="$out/sim.%p.xml" "$sim"
 ) >"$out/sim.out" 2>&1 &
 sim_pid=$!
 pids+=("$sim_pid")
