@@ -59,6 +59,7 @@ void HookChain::insert_active(const HandlerEntry& entry) {
         ++index;
     }
     active.insert(active.begin() + static_cast<std::ptrdiff_t>(index), entry);
+    active_count_ = static_cast<uint32_t>(active.size());
     shift_cursors(index, +1);
 }
 
@@ -67,6 +68,7 @@ void HookChain::remove_active(HookHandle* handle) {
         if (active[i].handle == handle) {
             disabled.push_back(active[i]);
             active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
+            active_count_ = static_cast<uint32_t>(active.size());
             shift_cursors(i, -1);
             return;
         }

@@ -36,6 +36,9 @@ public:
     bool destroy_pending = false;
 
 protected:
+    // active.size(), kept beside it: call_next compares against it on every call.
+    uint32_t active_count_ = 0;
+
     // Every running dispatch keeps the cursor it interrupted here (0 for the outermost one), so
     // the cursor rules apply to all of them and an outer dispatch continues where it was.
     struct OuterDispatch {
@@ -77,7 +80,7 @@ public:
     using HookChain::HookChain;
 
     R call_next(A... args) {
-        if (cursor < active.size()) {
+        if (cursor < active_count_) {
             const HandlerEntry entry = active[cursor];
             ++cursor;
             return reinterpret_cast<Handler>(entry.function)(entry.user_data, this, args...);

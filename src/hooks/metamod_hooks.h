@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "hooks/hook_chain.h"
 #include "hooks/hook_counts.h"
@@ -12,6 +13,7 @@
 #include "sdk/metamod/metamod.h"
 #include "server/metamod_tables.h"
 #include "server/server_state.h"
+#include "support/entity_set.h"
 #include "support/static_owner.h"
 
 // Which of Metamod's two tables an entry is in: called before the game's (or engine's) function or after it.
@@ -19,10 +21,23 @@ enum class MetaPhase : bool { Pre = false, Post = true };
 
 class MetaHookHandle : public HookHandle {
 public:
-    MetaHookHandle(int32_t priority, bool is_post) : HookHandle(priority, false), post(is_post) {}
+    MetaHookHandle(int32_t priority, bool is_post, const EntitySet* interest = nullptr)
+        : HookHandle(priority, false), post(is_post), entities(interest) {}
 
     const bool post;
+    // pfnAddToFullPack only: the entities the handler acts on (null: all). For any other entity it
+    // must do nothing but pass the call on.
+    const EntitySet* const entities;
 };
+
+template <auto Member>
+constexpr bool IsAddToFullPack() {
+    if constexpr (std::is_same_v<decltype(Member), decltype(&DLL_FUNCTIONS::pfnAddToFullPack)>) {
+        return Member == &DLL_FUNCTIONS::pfnAddToFullPack;
+    } else {
+        return false;
+    }
+}
 
 template <auto Member, typename = decltype(Member)>
 class MetaHookPoint;
@@ -34,10 +49,14 @@ public:
     using ChainType = Chain<R, A...>;
     using Handler = typename ChainType::Handler;
 
+    // The engine's entity number is the second argument of pfnAddToFullPack.
+    static constexpr bool kGated = IsAddToFullPack<Member>();
+
     [[nodiscard]] static HookHandle* hook(Handler handler, void* user_data, MetaPhase phase, int32_t priority,
-                                          HookState state) {
+                                          HookState state, const EntitySet* entities = nullptr) {
+        static_assert(sizeof...(A) > 1 || !kGated);
         const bool post = phase == MetaPhase::Post;
-        auto* handle = new MetaHookHandle(priority, post);
+        auto* handle = new MetaHookHandle(priority, post, kGated ? entities : nullptr);
         chains_[post ? 1 : 0]
             .emplace(post ? &on_empty<true> : &on_empty<false>)
             .add(handle, reinterpret_cast<void*>(handler), user_data);
@@ -60,11 +79,45 @@ private:
         }
     }
 
-    template <bool Post>
-    static R dispatcher(A... args) {
+    template <typename First, typename Second, typename... Rest>
+    static int entity_number(First, Second number, Rest...) {
+        return number;
+    }
+
+    static void set_ignored() {
         if (MetaGlobals != nullptr) {
             MetaGlobals->mres = MRES_IGNORED;
         }
+    }
+
+    // Metamod calls this for every call of the function; the common case, an entity no handler
+    // acts on, returns before anything else is touched.
+    template <bool Post>
+    static R dispatcher(A... args) {
+        if constexpr (kGated) {
+            const EntitySet* gate = gates_[Post ? 1 : 0];
+            if (gate != nullptr && !gate->may_contain(entity_number(args...))) [[likely]] {
+                set_ignored();
+                return R();  // what the handler's exhausted call_next yields, passed on unchanged
+            }
+            // An ordinary call, not a jump: a tail call would copy every argument up front,
+            // on the fast path too.
+            R result = run<Post>(args...);
+            asm volatile("" : "+r"(result));
+            return result;
+        } else {
+            set_ignored();
+            ChainType* chain = chains_[Post ? 1 : 0].get();
+            if (chain == nullptr) {
+                return R();
+            }
+            return chain->dispatch(args...);
+        }
+    }
+
+    template <bool Post>
+    [[gnu::noinline]] static R run(A... args) {
+        set_ignored();
         ChainType* chain = chains_[Post ? 1 : 0].get();
         if (chain == nullptr) {
             return R();
@@ -75,16 +128,32 @@ private:
     template <bool Post>
     static void on_empty() {
         write(nullptr, Post);
+        gates_[Post ? 1 : 0] = nullptr;
         chains_[Post ? 1 : 0].reset();
+    }
+
+    // Gated while the one active handler names its entities; any other handler sees every call.
+    template <bool Post>
+    static void update_gate() {
+        if constexpr (kGated) {
+            const ChainType* chain = chains_[Post ? 1 : 0].get();
+            const EntitySet* gate = nullptr;
+            if (chain != nullptr && chain->active.size() == 1) {
+                gate = static_cast<const MetaHookHandle*>(chain->active[0].handle)->entities;
+            }
+            gates_[Post ? 1 : 0] = gate;
+        }
     }
 
     template <bool Post>
     static void installer(void*, HookHandle*, HookEvent event) {
         switch (event) {
         case HookEvent::Enabled:
+            update_gate<Post>();
             write(&dispatcher<Post>, Post);
             break;
         case HookEvent::Disabled:
+            update_gate<Post>();
             if (chains_[Post ? 1 : 0]->active.empty()) {
                 write(nullptr, Post);
             }
@@ -95,6 +164,7 @@ private:
     }
 
     static inline StaticOwner<ChainType> chains_[2];
+    static inline const EntitySet* gates_[2] = {};
 };
 
 #define VANTOREL_METAMOD_HOOK(Point, function, Table, Name)                                             \
@@ -115,6 +185,13 @@ VANTOREL_DLL_HOOK(ClientCommand)
 VANTOREL_DLL_HOOK(StartFrame)
 VANTOREL_DLL_HOOK(PlayerPreThink)
 VANTOREL_DLL_HOOK(AddToFullPack)
+// A handler that acts only on the entities of a set (which it keeps up to date): the others
+// reach the game without entering the module's chain while it is the only handler.
+[[nodiscard]] inline HookHandle* hook_dll_AddToFullPack_of(const EntitySet& entities,
+                                                           DllAddToFullPackPoint::Handler handler, void* user_data,
+                                                           MetaPhase phase, int32_t priority, HookState state) {
+    return DllAddToFullPackPoint::hook(handler, user_data, phase, priority, state, &entities);
+}
 VANTOREL_ENGINE_HOOK(MessageBegin)
 VANTOREL_ENGINE_HOOK(MessageEnd)
 VANTOREL_ENGINE_HOOK(WriteByte)

@@ -169,24 +169,6 @@ HookHandle* hook_player_authorized(AuthorizedChain::Handler handler, void* user_
     return handle;
 }
 
-int32_t FlagsOf(int index) {
-    if (index < 0 || index > kMaxPlayers || PlayerAccess.flag_pointers[index] == nullptr) {
-        return 0;
-    }
-    return *PlayerAccess.flag_pointers[index];
-}
-
-int IndexOfEdict(const edict_t* entity) {
-    if (entity == nullptr || PlayerAccess.edict_base == nullptr || entity < PlayerAccess.edict_base) {
-        return 0;
-    }
-    return static_cast<int>(entity - PlayerAccess.edict_base);
-}
-
-bool HasAccess(int index, AccessMask mask) {
-    return (mask & ~static_cast<AccessMask>(FlagsOf(index))) == 0;
-}
-
 AccessMask ParseAccessLetters(const char* text) {
     AccessMask mask = 0;
     if (text == nullptr) {
@@ -197,13 +179,4 @@ AccessMask ParseAccessLetters(const char* text) {
         mask |= 1u << ((letter - 'a') & 31u);
     }
     return mask;
-}
-
-bool IsValidEdict(const edict_t* entity) {
-    return entity != nullptr && entity->free == 0 && entity->pvPrivateData != nullptr &&
-           (entity->v.flags & FL_KILLME) == 0;
-}
-
-bool IsAlive(const edict_t* entity) {
-    return entity != nullptr && entity->v.deadflag == DEAD_NO && entity->v.health > 0;
 }

@@ -25,14 +25,37 @@ extern PlayerAccessRecord PlayerAccess;
 void InitPlayerAccess();
 void EnsureEdictTracking();
 
-int32_t FlagsOf(int index);
+// Inline: the per-frame and per-entity paths ask these for every player and entity.
+inline int32_t FlagsOf(int index) {
+    if (index < 0 || index > kMaxPlayers || PlayerAccess.flag_pointers[index] == nullptr) {
+        return 0;
+    }
+    return *PlayerAccess.flag_pointers[index];
+}
+
 // The entity's position in the engine's entity array; 0 while the array is unknown.
-int IndexOfEdict(const edict_t* entity);
-bool HasAccess(int index, AccessMask mask);
+inline int IndexOfEdict(const edict_t* entity) {
+    if (entity == nullptr || PlayerAccess.edict_base == nullptr || entity < PlayerAccess.edict_base) {
+        return 0;
+    }
+    return static_cast<int>(entity - PlayerAccess.edict_base);
+}
+
+inline bool HasAccess(int index, AccessMask mask) {
+    return (mask & ~static_cast<AccessMask>(FlagsOf(index))) == 0;
+}
+
 AccessMask ParseAccessLetters(const char* text);
-bool IsValidEdict(const edict_t* entity);
+
+inline bool IsValidEdict(const edict_t* entity) {
+    return entity != nullptr && entity->free == 0 && entity->pvPrivateData != nullptr &&
+           (entity->v.flags & FL_KILLME) == 0;
+}
+
 // Dead flag 0 and health above 0.
-bool IsAlive(const edict_t* entity);
+inline bool IsAlive(const edict_t* entity) {
+    return entity != nullptr && entity->v.deadflag == DEAD_NO && entity->v.health > 0;
+}
 
 // Handlers told after AMX Mod X authorised a player and his flag word was looked up.
 using AuthorizedChain = Chain<void, int>;

@@ -11,6 +11,14 @@ namespace {
 cvar_t* afl_enable = nullptr;
 cvar_t* afl_access = nullptr;
 
+// The letters of afl_access as parsed at its every change (its change handler keeps it; the text
+// itself is stored as given, untrimmed), so the camera hook tests one mask.
+AccessMask AflAccessMask = 0;
+
+void OnAflAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
+    AflAccessMask = ParseAccessLetters(proposed.c_str());
+}
+
 // The multiplayer rules the camera values are read from; null means "ask the game at the next
 // use". The game deletes a map's rules before it installs the next map's and still answers
 // GetGameRules with them meanwhile, so a pointer is only taken from InstallGameRules' result or
@@ -50,8 +58,7 @@ int OnGetForceCamera(void*, GetForceCameraChain* chain, CBasePlayer* observer) {
     if (vars == nullptr) {
         return restriction;
     }
-    const AccessMask mask = ParseAccessLetters(afl_access != nullptr ? afl_access->string : "");
-    return HasAccess(IndexOfEdict(vars->pContainingEntity), mask) ? CAMERA_MODE_SPEC_ANYONE : restriction;
+    return HasAccess(IndexOfEdict(vars->pContainingEntity), AflAccessMask) ? CAMERA_MODE_SPEC_ANYONE : restriction;
 }
 
 class AdminFreeLook {
@@ -77,7 +84,7 @@ void OnAflEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed
 
 constexpr ToolVariable kVariables[] = {
     {"afl_enable", "0", &afl_enable},
-    {"afl_access", "d", &afl_access},
+    {"afl_access", "d", &afl_access, &OnAflAccessChanged},
 };
 
 constexpr ToolStartupPlan kStartupPlan{

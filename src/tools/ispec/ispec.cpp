@@ -29,8 +29,15 @@ bool IsSet(const cvar_t* variable) {
     return variable != nullptr && variable->value != 0.0f;
 }
 
+// The letters of ispec_access as parsed at its every change (the text is stored as given).
+AccessMask IspecAccessMask = 0;
+
+void OnIspecAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
+    IspecAccessMask = ParseAccessLetters(proposed.c_str());
+}
+
 AccessMask IspecAccess() {
-    return ParseAccessLetters(ispec_access != nullptr ? ispec_access->string : nullptr);
+    return IspecAccessMask;
 }
 
 int MaxClients() {
@@ -241,7 +248,7 @@ void OnIspecEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& propos
 }
 
 constexpr ToolVariable kVariables[] = {
-    {"ispec_enable", "0", &ispec_enable},     {"ispec_access", "d", &ispec_access},
+    {"ispec_enable", "0", &ispec_enable},     {"ispec_access", "d", &ispec_access, &OnIspecAccessChanged},
     {"ispec_command", "/is", &ispec_command}, {"ispec_auto", "1", &ispec_auto},
     {"ispec_lock_say", "1", &ispec_lock_say}, {"ispec_hide_from_admins", "1", &ispec_hide_from_admins},
 };

@@ -154,6 +154,14 @@ int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* 
     if (player != 0 || !IsValidEdict(entity) || entity->v.impulse != kMarkerTag) {
         return result;
     }
+    // A marker: the game's own function is not called for it by the hook layer.
+    if (MetaGlobals != nullptr && MetaGlobals->mres < MRES_SUPERCEDE) {
+        MetaGlobals->mres = MRES_SUPERCEDE;
+    }
+    // Most hosts are living players, who never see a marker: the cheapest rejection first.
+    if (IsAlive(host)) {
+        return 0;
+    }
     return Of(user_data)->transmit(state, number, entity, host, host_flags, player, visibility);
 }
 
@@ -161,8 +169,9 @@ int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* 
 
 EspRenderer::EspRenderer(EspState& state, EspResources& resources, EspMenu& menu)
     : state_(state), resources_(resources), menu_(menu) {
-    handles_[0] =
-        hook_dll_AddToFullPack(&OnAddToFullPack, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    // Only markers concern the handler: every other entity is let through before the chain.
+    handles_[0] = hook_dll_AddToFullPack_of(state_.marker_numbers, &OnAddToFullPack, this, MetaPhase::Pre,
+                                            HC_PRIORITY_DEFAULT, HookState::Disabled);
     handles_[1] = hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
     handles_[2] = hook_regamedll_CBasePlayer_Spawn(&OnSpawn, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
     handles_[3] = hook_regamedll_CBasePlayer_Killed(&OnKilled, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
@@ -316,6 +325,7 @@ void EspRenderer::create_marker(CBasePlayer* player) {
     marker->v.frame = static_cast<float>(team - 1);
     marker->v.effects |= EF_FORCEVISIBILITY | EF_OWNER_NO_VISIBILITY;
     state_.marker[index] = marker;
+    state_.marker_numbers.add(IndexOfEdict(marker));
 }
 
 void EspRenderer::remove_marker(int index) {
@@ -332,9 +342,6 @@ void EspRenderer::remove_marker(int index) {
 
 int EspRenderer::transmit(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
                           unsigned char* visibility) {
-    if (MetaGlobals != nullptr && MetaGlobals->mres < MRES_SUPERCEDE) {
-        MetaGlobals->mres = MRES_SUPERCEDE;
-    }
     edict_t* owner = entity->v.owner;
     if (!IsValidEdict(owner) || !IsAlive(owner) || owner == host || !IsValidEdict(host) || IsAlive(host)) {
         return 0;

@@ -21,6 +21,7 @@ public:
     void admin_update(CBasePlayer* admin, int admin_index);
     void create_marker(CBasePlayer* player);
     void remove_marker(int index);
+    // For a marker offered to a host who is not alive; the result code is raised already.
     int transmit(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
                  unsigned char* visibility);
 

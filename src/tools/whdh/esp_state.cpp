@@ -88,24 +88,8 @@ int PrecacheModel(string_t path) {
 
 EspValues Values;
 
-bool HasEspAccess(int index) {
-    return HasAccess(index, Values.access);
-}
-
-bool SpectatorsOnly() {
-    return Values.spec_only != nullptr && Values.spec_only->value != 0.0f;
-}
-
 float BeamUpdateRate() {
     return Values.beam_update_rate != nullptr ? Values.beam_update_rate->value : 0.2f;
-}
-
-int MaxClients() {
-    if (ServerGlobals == nullptr) {
-        return 0;
-    }
-    const int max_clients = ServerGlobals->maxClients;
-    return max_clients < kMaxPlayers ? max_clients : kMaxPlayers;
 }
 
 CBasePlayer* PlayerOf(const edict_t* entity) {
@@ -134,6 +118,7 @@ void EspState::clear() {
     std::memset(last_draw, 0, sizeof last_draw);
     std::memset(marker, 0, sizeof marker);
     std::memset(last_hit, 0, sizeof last_hit);
+    marker_numbers.clear();
 }
 
 EspResources::EspResources() {

@@ -9,8 +9,10 @@
 #include "sdk/hlsdk/entity.h"
 #include "sdk/hlsdk/globals.h"
 #include "sdk/regamedll/game_classes.h"
+#include "server/server_state.h"
 #include "services/cvars.h"
 #include "services/player_access.h"
+#include "support/entity_set.h"
 #include "support/text.h"
 
 namespace esp {
@@ -30,9 +32,13 @@ struct EspValues {
 
 extern EspValues Values;
 
-bool HasEspAccess(int index);
+inline bool HasEspAccess(int index) {
+    return HasAccess(index, Values.access);
+}
 // whdh_spec_only: only admins among the spectators see anything.
-bool SpectatorsOnly();
+inline bool SpectatorsOnly() {
+    return Values.spec_only != nullptr && Values.spec_only->value != 0.0f;
+}
 float BeamUpdateRate();
 inline ColorBytes Color(ColorSlot slot) {
     return Values.colors[static_cast<int>(slot)];
@@ -69,6 +75,9 @@ public:
     float last_draw[kSlots];
     edict_t* marker[kSlots];
     float last_hit[kSlots][kSlots];  // by attacker, then victim
+    // The entity numbers markers were made at since the last clear (removed ones stay in: an
+    // entity that is no marker any more is told by its tag, as before).
+    EntitySet marker_numbers;
 
 private:
     HookSet hooks_;
@@ -121,6 +130,13 @@ private:
 CBasePlayer* PlayerOf(const edict_t* entity);
 edict_t* EdictOf(CBasePlayer* player);
 int TeamOf(const edict_t* entity);
-int MaxClients();
+
+inline int MaxClients() {
+    if (ServerGlobals == nullptr) {
+        return 0;
+    }
+    const int max_clients = ServerGlobals->maxClients;
+    return max_clients < kMaxPlayers ? max_clients : kMaxPlayers;
+}
 
 }  // namespace esp
