@@ -1,13 +1,22 @@
 // A small program for counting instructions under callgrind: it builds a scene on the substitute
-// server with the loaded module, then performs N calls of one path. Two runs, with N and with 0
-// calls, differ only in those calls, so the difference of their totals divided by N is the cost of
-// one call (scripts/bench-instructions.sh does that). It also counts the heap allocations made
-// during the calls, all of them and those whose caller is the module's own code.
+// server with the loaded module, then performs N calls (or frames) of one path. Only those are
+// counted: the counters are zeroed right before them and dumped right after (each frame in a dump
+// of its own), through callgrind's client requests; scripts/bench.sh reads the dumps. It also
+// counts the heap allocations made meanwhile, all of them and those whose caller is the module.
 //
-//   vantorel_instructions full-pack-entity N   the module's pfnAddToFullPack, a map entity
-//   vantorel_instructions full-pack-player N   the same for a living player who is no marker
-//   vantorel_instructions frame-tools-on N     N server frames, 32 players, every tool on
+//   vantorel_instructions bare-call N          an indirect call of an empty function: the ratios' base
+//   vantorel_instructions full-pack-entity N   the module's pfnAddToFullPack, whdh on, a map entity
+//   vantorel_instructions full-pack-player N   the same for a living player (no marker either)
+//   vantorel_instructions full-pack-marker N   the same for a marker a dead admin sees placed on a wall
+//   vantorel_instructions full-pack-marker-living N   a marker offered to a living player (rejected)
+//   vantorel_instructions metamod N            the module's pfnPlayerPreThink entry (the ESP menu's handler)
+//   vantorel_instructions regamedll N          GetForceCamera through ReGameDLL's chain (free look's handler)
+//   vantorel_instructions user-message N       the game's TeamInfo (the invisible spectator's handler)
+//   vantorel_instructions user-message-bare N  the same messages with no module loaded
+//   vantorel_instructions cvar N               afl_access set by the engine (free look's change handler)
+//   vantorel_instructions frame-tools-on N     N server frames, 32 players, every tool on, a dump each
 //   vantorel_instructions frame-tools-off N    the same scene with every tool off
+//   vantorel_instructions frame-no-module N    the same scene without the module
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -15,125 +24,154 @@
 #include <string>
 
 #include "allocation_counter.h"
-#include "host/server.h"
+#include "scenes.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define VANTOREL_ZERO_COUNTS() CALLGRIND_ZERO_STATS
+#define VANTOREL_DUMP_COUNTS(what) CALLGRIND_DUMP_STATS_AT(what)
+#else
+#define VANTOREL_ZERO_COUNTS()
+#define VANTOREL_DUMP_COUNTS(what)
+#endif
 
 namespace {
 
-using host::Player;
-using host::Team;
-
-host::ServerOptions Options() {
-    host::ServerOptions options;
-    options.objects_before_spawn = true;
-    return options;
-}
+using bench::Tools;
 
 struct Counts {
     std::size_t all = 0;
     std::size_t module = 0;
 };
 
+// The measured calls, counted alone, inside the server as its own calls run.
 template <typename Action>
-Counts CountAllocations(const host::Server& server, Action&& action) {
-    bench::WatchModuleOf(&server);
-    const bench::AllocationCounts before = bench::AllocationsSoFar();
-    action();
-    const bench::AllocationCounts after = bench::AllocationsSoFar();
-    bench::WatchModuleOf(nullptr);
-    return {after.all - before.all, after.module - before.module};
-}
-
-// A map entity: live, no player, not a marker.
-edict_t* MapEntity(host::Server& server) {
-    for (int i = server.engine().max_clients() + 1; i < server.engine().edict_count(); ++i) {
-        edict_t* e = server.engine().edict(i);
-        if (!e->free && e->pvPrivateData != nullptr && e->v.impulse == 0) return e;
-    }
-    return nullptr;
-}
-
-int FullPack(bool player, long calls) {
-    host::Server server(Options());
-    server.write_config("vantorel.cfg", "whdh_enable 1\n");
-    server.load_module();
-    server.start_map("de_dust2");
-    const Player admin = server.connect("admin", {.flags = "d"});
-    const Player other = server.connect("other");
-    server.join_team(admin, Team::CT);
-    server.join_team(other, Team::T);
-    server.kill(admin);  // a dead admin: the viewer the ESP cares about
-    auto add = server.module_dll_table(false)->pfnAddToFullPack;
-    edict_t* entity = player ? server.edict(other) : MapEntity(server);
-    if (add == nullptr || entity == nullptr) {
-        std::fprintf(stderr, "vantorel_instructions: the ESP is not ready or there is no entity\n");
-        return 1;
-    }
-    edict_t* viewer = server.edict(admin);
-    const int number = server.engine().index_of(entity);
-    entity_state_t state{};
-    unsigned char visibility[1024];
-    std::memset(visibility, 0xff, sizeof visibility);
-    int returned = 0;
+Counts Measure(host::Server& server, long calls, Action&& action) {
     Counts counts;
     server.in_server([&] {
-        counts = CountAllocations(server, [&] {
-            for (long i = 0; i < calls; ++i)
-                returned += add(&state, number, entity, viewer, 0, player ? 1 : 0, visibility);
-        });
+        bench::WatchModuleOf(&server);
+        const bench::AllocationCounts before = bench::AllocationsSoFar();
+        VANTOREL_ZERO_COUNTS();
+        for (long i = 0; i < calls; ++i)
+            action();
+        VANTOREL_DUMP_COUNTS("calls");
+        const bench::AllocationCounts after = bench::AllocationsSoFar();
+        bench::WatchModuleOf(nullptr);
+        counts = {after.all - before.all, after.module - before.module};
     });
-    std::printf("calls %ld returned %d allocations %zu module_allocations %zu\n", calls, returned, counts.all,
+    return counts;
+}
+
+int Report(const char* what, long calls, const Counts& counts, long result) {
+    std::printf("%s calls %ld result %ld allocations %zu module_allocations %zu\n", what, calls, result, counts.all,
                 counts.module);
     return 0;
 }
 
-// 32 players: 4 dead admins watching living players with every ESP feature, 2 statistics viewers,
-// the invisible spectator, 25 living players of both teams spread over the map.
-int Frames(bool tools_on, long frames) {
-    host::Server server(Options());
-    server.write_config("vantorel.cfg", tools_on ? "whdh_enable 1\nsstats_enable 1\nispec_enable 1\n"
-                                                   "uct_enable 1\nafl_enable 1\n"
-                                                 : "");
-    server.load_module();
-    server.start_map("de_dust2");
-    server.set_frame_rate(100);
-    Player admins[4], viewers[2], living[25];
-    for (int i = 0; i < 4; ++i)
-        admins[i] = server.connect("admin" + std::to_string(i), {.flags = "d"});
-    for (int i = 0; i < 2; ++i)
-        viewers[i] = server.connect("viewer" + std::to_string(i), {.flags = "l"});
-    const Player hidden = server.connect("hidden", {.flags = "d"});
-    for (int i = 0; i < 25; ++i) {
-        living[i] = server.connect("player" + std::to_string(i));
-        server.join_team(living[i], i % 2 == 0 ? Team::T : Team::CT);
-        server.edict(living[i])->v.origin = {static_cast<float>(200 * (i % 5)), static_cast<float>(200 * (i / 5)), 0};
+// Out of the optimiser's sight: the call stays an indirect call of a function that does nothing.
+[[gnu::noinline]] int Empty(void*) {
+    return 0;
+}
+int (*volatile BareFunction)(void*) = &Empty;
+
+int BareCall(long calls) {
+    host::Server server(bench::Options());
+    long sum = 0;
+    return Report("bare-call", calls, Measure(server, calls, [&] { sum += BareFunction(&sum); }), sum);
+}
+
+enum class Offered { MapEntity, LivingPlayer, Marker, MarkerToLiving };
+
+int FullPack(Offered what, long calls) {
+    bench::EspScene s;
+    edict_t* entity = nullptr;
+    host::Player to = s.admin;
+    bool player = false;
+    switch (what) {
+    case Offered::MapEntity:
+        entity = s.map_entity();
+        break;
+    case Offered::LivingPlayer:
+        entity = s.server.edict(s.terrorist);
+        player = true;
+        break;
+    case Offered::Marker:
+        entity = s.marker_of(s.terrorist);
+        break;
+    case Offered::MarkerToLiving:
+        entity = s.marker_of(s.terrorist);
+        to = s.counter;
+        break;
     }
-    for (int i = 0; i < 2; ++i) {
-        server.join_team(viewers[i], i % 2 == 0 ? Team::T : Team::CT);
-        server.say(viewers[i], "/sstats");
+    if (s.server.module_dll_table(false)->pfnAddToFullPack == nullptr || entity == nullptr) {
+        std::fprintf(stderr, "vantorel_instructions: the ESP is not ready or there is no entity\n");
+        return 1;
     }
-    server.join_team(hidden, Team::CT);
-    server.kill(hidden);
-    server.join_team(hidden, Team::Spectator);
-    for (int i = 0; i < 4; ++i) {
-        const Player admin = admins[i];
-        server.join_team(admin, i % 2 == 0 ? Team::T : Team::CT);
-        server.kill(admin);
-        server.spectate(admin, living[i], OBS_IN_EYE);
-        // The reload key opens the menu: boxes on, then the mode twice, to both teams.
-        server.press(admin, IN_RELOAD);
-        server.client_command(admin, "menuselect 4");
-        server.client_command(admin, "menuselect 1");
-        server.client_command(admin, "menuselect 1");
+    long sent = 0;
+    const Counts counts = Measure(s.server, calls, [&] { sent += s.offer(entity, to, player); });
+    // The marker case must really be the placement: sent to the admin every time.
+    if (what == Offered::Marker && sent != calls) {
+        std::fprintf(stderr, "vantorel_instructions: the marker was not placed (%ld of %ld)\n", sent, calls);
+        return 1;
     }
-    server.run_frames(100);  // past every first update
-    for (int i = 0; i < 4; ++i)
-        server.clear_received(admins[i]);
-    const Counts counts = CountAllocations(server, [&] { server.run_frames(static_cast<int>(frames)); });
+    return Report("full-pack", calls, counts, sent);
+}
+
+int Metamod(long calls) {
+    bench::ThinkScene s;
+    if (s.server.module_dll_table(false)->pfnPlayerPreThink == nullptr) {
+        std::fprintf(stderr, "vantorel_instructions: no pfnPlayerPreThink entry\n");
+        return 1;
+    }
+    return Report("metamod", calls, Measure(s.server, calls, [&] { s.think(); }), 0);
+}
+
+int Regamedll(long calls) {
+    bench::CameraScene s;
+    long lifted = 0;
+    const Counts counts = Measure(s.server, calls, [&] { lifted += s.ask() == CAMERA_MODE_SPEC_ANYONE ? 1 : 0; });
+    if (lifted != calls) {
+        std::fprintf(stderr, "vantorel_instructions: free look did not lift the camera (%ld of %ld)\n", lifted, calls);
+        return 1;
+    }
+    return Report("regamedll", calls, counts, lifted);
+}
+
+int UserMessage(bool with_module, long calls) {
+    bench::TeamInfoScene s(with_module);
+    return Report("user-message", calls, Measure(s.server, calls, [&] { s.send(); }), 0);
+}
+
+int Cvar(long calls) {
+    bench::CvarScene s;
+    if (s.variable == nullptr) {
+        std::fprintf(stderr, "vantorel_instructions: afl_access is not registered\n");
+        return 1;
+    }
+    return Report("cvar", calls, Measure(s.server, calls, [&] { s.set(); }), 0);
+}
+
+// Every frame counted in a dump of its own; allocations summed and the most of one frame kept.
+int Frames(Tools tools, long frames) {
+    bench::FrameScene s(tools);
+    std::size_t all = 0, module = 0, most = 0;
+    bench::WatchModuleOf(&s.server);
+    VANTOREL_ZERO_COUNTS();
+    for (long i = 0; i < frames; ++i) {
+        const bench::AllocationCounts before = bench::AllocationsSoFar();
+        s.frame();
+        VANTOREL_DUMP_COUNTS("frame");
+        const bench::AllocationCounts after = bench::AllocationsSoFar();
+        all += after.all - before.all;
+        module += after.module - before.module;
+        if (after.module - before.module > most) most = after.module - before.module;
+    }
+    bench::WatchModuleOf(nullptr);
     std::size_t beams = 0;
-    for (int i = 0; i < 4; ++i)
-        beams += server.beams(admins[i]).size();
-    std::printf("frames %ld beams_to_admins %zu allocations %zu module_allocations %zu\n", frames, beams, counts.all,
-                counts.module);
+    for (const host::Player admin : s.admins)
+        beams += s.server.beams(admin).size();
+    std::printf("frames %ld beams_to_admins %zu allocations %zu module_allocations %zu most_module_allocations %zu\n",
+                frames, beams, all, module, most);
     return 0;
 }
 
@@ -141,9 +179,7 @@ int Frames(bool tools_on, long frames) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: vantorel_instructions full-pack-entity|full-pack-player|frame-tools-on|"
-                     "frame-tools-off COUNT\n");
+        std::fprintf(stderr, "usage: vantorel_instructions MEASUREMENT COUNT (see the driver's head comment)\n");
         return 2;
     }
     char* end = nullptr;
@@ -153,10 +189,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string what = argv[1];
-    if (what == "full-pack-entity") return FullPack(false, count);
-    if (what == "full-pack-player") return FullPack(true, count);
-    if (what == "frame-tools-on") return Frames(true, count);
-    if (what == "frame-tools-off") return Frames(false, count);
+    if (what == "bare-call") return BareCall(count);
+    if (what == "full-pack-entity") return FullPack(Offered::MapEntity, count);
+    if (what == "full-pack-player") return FullPack(Offered::LivingPlayer, count);
+    if (what == "full-pack-marker") return FullPack(Offered::Marker, count);
+    if (what == "full-pack-marker-living") return FullPack(Offered::MarkerToLiving, count);
+    if (what == "metamod") return Metamod(count);
+    if (what == "regamedll") return Regamedll(count);
+    if (what == "user-message") return UserMessage(true, count);
+    if (what == "user-message-bare") return UserMessage(false, count);
+    if (what == "cvar") return Cvar(count);
+    if (what == "frame-tools-on") return Frames(Tools::On, count);
+    if (what == "frame-tools-off") return Frames(Tools::Off, count);
+    if (what == "frame-no-module") return Frames(Tools::NoModule, count);
     std::fprintf(stderr, "vantorel_instructions: unknown measurement '%s'\n", argv[1]);
     return 2;
 }

@@ -18,7 +18,8 @@ struct CvarWatch {
 // Both exist while any watch does.
 StaticOwner<std::vector<CvarWatch>> CvarWatches;
 StaticOwner<HookHandle> DirectSetHandle;
-int WatchWalks = 0;  // walks of the watch list in progress
+int WatchWalks = 0;         // walks of the watch list in progress
+bool SweepPending = false;  // a watch was deleted during a walk
 
 using DirectSetChain = ReHldsCvar_DirectSetPoint::ChainType;
 
@@ -34,8 +35,10 @@ bool HasEnabledWatch(const cvar_t* variable) {
 // Removes the records of deleted watches; frees everything once none is left.
 void Sweep() {
     if (!CvarWatches || WatchWalks != 0) {
+        SweepPending = CvarWatches && WatchWalks != 0;
         return;
     }
+    SweepPending = false;
     auto& watches = *CvarWatches;
     std::size_t kept = 0;
     for (const CvarWatch& watch : watches) {
@@ -50,9 +53,21 @@ void Sweep() {
     }
 }
 
+// The first enabled watch of the variable; the size of the list when there is none.
+std::size_t FirstEnabledWatch(const cvar_t* variable) {
+    const std::vector<CvarWatch>& watches = *CvarWatches;
+    std::size_t i = 0;
+    while (i < watches.size() &&
+           !(watches[i].variable == variable && watches[i].handle != nullptr && watches[i].handle->enabled())) {
+        ++i;
+    }
+    return i;
+}
+
 void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* value) {
+    std::size_t first = 0;
     if (!CvarWatches || variable == nullptr || variable->string == nullptr || value == nullptr ||
-        !HasEnabledWatch(variable)) {
+        (first = FirstEnabledWatch(variable)) == CvarWatches->size()) {
         call_next(chain, variable, value);
         return;
     }
@@ -60,14 +75,17 @@ void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* val
     const Text old_value(variable->string);
     Text new_value(value);
     ++WatchWalks;
-    for (std::size_t i = 0; CvarWatches && i < CvarWatches->size(); ++i) {
+    // No watch before the first one found concerns this variable.
+    for (std::size_t i = first; CvarWatches && i < CvarWatches->size(); ++i) {
         const CvarWatch watch = (*CvarWatches)[i];
         if (watch.handle != nullptr && watch.variable == variable && watch.handle->enabled()) {
             watch.callback(watch.user_data, variable, old_value.c_str(), old_value.size(), new_value);
         }
     }
     --WatchWalks;
-    Sweep();
+    if (SweepPending) {
+        Sweep();
+    }
     call_next(chain, variable, new_value.c_str());
 }
 

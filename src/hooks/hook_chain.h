@@ -81,9 +81,12 @@ public:
 
     R call_next(A... args) {
         if (cursor < active_count_) {
-            const HandlerEntry entry = active[cursor];
+            // Two loads into registers, not a copy of the entry: the call may move the array.
+            const HandlerEntry& entry = active[cursor];
+            auto* const handler = reinterpret_cast<Handler>(entry.function);
+            void* const user_data = entry.user_data;
             ++cursor;
-            return reinterpret_cast<Handler>(entry.function)(entry.user_data, this, args...);
+            return handler(user_data, this, args...);
         }
         return fall_through(args...);
     }
