@@ -162,7 +162,7 @@ int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* 
     if (IsAlive(host)) {
         return 0;
     }
-    return Of(user_data)->transmit(state, number, entity, host, host_flags, player, visibility);
+    return Of(user_data)->transmit({state, number, entity, host, host_flags, player, visibility});
 }
 
 }  // namespace
@@ -340,8 +340,9 @@ void EspRenderer::remove_marker(int index) {
     state_.marker[index] = nullptr;
 }
 
-int EspRenderer::transmit(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
-                          unsigned char* visibility) {
+int EspRenderer::transmit(const Offer& offer) {
+    edict_t* const entity = offer.entity;
+    edict_t* const host = offer.host;
     edict_t* owner = entity->v.owner;
     if (!IsValidEdict(owner) || !IsAlive(owner) || owner == host || !IsValidEdict(host) || IsAlive(host)) {
         return 0;
@@ -350,11 +351,12 @@ int EspRenderer::transmit(entity_state_t* state, int number, edict_t* entity, ed
     if (h < 1 || h > MaxClients() || !HasEspAccess(h)) {
         return 0;
     }
-    return place(state, number, entity, host, host_flags, player, visibility);
+    return place(offer);
 }
 
-int EspRenderer::place(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
-                       unsigned char* visibility) {
+int EspRenderer::place(const Offer& offer) {
+    edict_t* const entity = offer.entity;
+    edict_t* const host = offer.host;
     const EspSettings& settings = menu_.settings(IndexOfEdict(host));
     if (settings.marker == 0 || !ShowsPlayers(settings.mode)) {
         return 0;
@@ -400,13 +402,14 @@ int EspRenderer::place(entity_state_t* state, int number, edict_t* entity, edict
     }
     const int nearest = NearestCorner(fractions);
     if (GameDllFunctions.pfnAddToFullPack == nullptr ||
-        GameDllFunctions.pfnAddToFullPack(state, number, entity, host, host_flags, player, visibility) == 0) {
+        GameDllFunctions.pfnAddToFullPack(offer.state, offer.number, entity, host, offer.host_flags, offer.player,
+                                          offer.visibility) == 0) {
         return 0;
     }
     const MarkerPose pose = PlaceOnPlane(eye, right, up, hits, nearest);
-    state->origin = pose.origin;
-    state->angles = angles;
-    state->scale = pose.scale;
+    offer.state->origin = pose.origin;
+    offer.state->angles = angles;
+    offer.state->scale = pose.scale;
     return 1;
 }
 

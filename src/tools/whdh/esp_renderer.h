@@ -21,9 +21,20 @@ public:
     void admin_update(CBasePlayer* admin, int admin_index);
     void create_marker(CBasePlayer* player);
     void remove_marker(int index);
+    // The arguments of one pfnAddToFullPack call, handed on as one record: the hook handler then
+    // need not keep a copy of each for a tail call.
+    struct Offer {
+        entity_state_t* state;
+        int number;
+        edict_t* entity;
+        edict_t* host;
+        int host_flags;
+        int player;
+        unsigned char* visibility;
+    };
+
     // For a marker offered to a host who is not alive; the result code is raised already.
-    int transmit(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
-                 unsigned char* visibility);
+    int transmit(const Offer& offer);
 
 private:
     struct Target {
@@ -37,8 +48,7 @@ private:
 
     void draw_box(edict_t* admin, const Target& target);
     void draw_line(edict_t* admin, const Target& target);
-    int place(entity_state_t* state, int number, edict_t* entity, edict_t* host, int host_flags, int player,
-              unsigned char* visibility);
+    int place(const Offer& offer);
 
     EspState& state_;
     EspResources& resources_;

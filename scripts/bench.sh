@@ -1,0 +1,256 @@
+#!/usr/bin/env bash
+# The module's hot paths against their budgets, as instruction counts (callgrind) and as ratios to
+# a bare indirect call counted in the same way. Builds the default preset's driver
+# (bench/instructions_driver.cpp), counts each path alone (the driver zeroes callgrind's counters
+# right before the measured calls and dumps them right after; every frame in a dump of its own),
+# prints one table and writes it to BENCHMARKS.md. When the i386 Google Benchmark library is
+# present, the timed benchmarks (vantorel_bench) run too and their output goes beside the table.
+#
+#   bash scripts/bench.sh            CALLS=10000 FRAMES=1000 by default
+#   CALLS=2000 FRAMES=100 bash scripts/bench.sh
+#
+# Needs valgrind and, for the i386 build, the i386 C library's debug symbols (libc6-dbg:i386);
+# scripts/setup.sh installs both.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+calls=${CALLS:-10000}
+frames=${FRAMES:-1000}
+output=${BENCHMARKS_FILE:-BENCHMARKS.md}
+
+if ! command -v valgrind >/dev/null; then
+  echo "bench: valgrind is not installed (sudo bash scripts/setup.sh)" >&2
+  exit 1
+fi
+
+cmake --preset default >&2
+cmake --build --preset default -j 4 --target vantorel vantorel_instructions >&2
+driver=build/default/bench/vantorel_instructions
+timed=build/default/bench/vantorel_bench
+# Configured only when the i386 Google Benchmark library was found.
+if grep -q 'vantorel_bench' build/default/build.ninja; then
+  cmake --build --preset default -j 4 --target vantorel_bench >&2
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# From one callgrind dump: "TOTAL MODULE CALLS_A CALLS_B": all instructions, those of the module's
+# own code (its object's self cost), and the calls made to functions whose names contain the
+# texts A and B (callers' records; the name table is shared by fn= and cfn=).
+read -r -d '' dump_awk <<'AWK' || true
+function named(field, table,   id, rest) {
+  if (match(field, /^\([0-9]+\)/)) {
+    id = substr(field, 2, RLENGTH - 2); rest = substr(field, RLENGTH + 1); sub(/^ /, "", rest)
+    if (rest != "") table[id] = rest
+    return table[id]
+  }
+  return field
+}
+function wanted(name, text1, text2) { return text1 != "" && index(name, text1) > 0 && index(name, text2) > 0 }
+/^ob=/ { object = named(substr($0, 4), objects); next }
+/^cob=/ { named(substr($0, 5), objects); next }
+/^fn=/ { named(substr($0, 4), functions); next }
+/^cfn=/ { callee = named(substr($0, 5), functions); next }
+/^calls=/ {
+  split(substr($0, 7), c, " ")
+  if (wanted(callee, a1, a2)) calls_a += c[1]
+  if (wanted(callee, b1, b2)) calls_b += c[1]
+  skip = 1; next
+}
+/^[0-9+*-]/ { if (skip) { skip = 0; next } if (index(object, module) > 0) own += $2; next }
+/^summary:/ { total = $2 }
+END { printf "%d %d %d %d\n", total, own, calls_a, calls_b }
+AWK
+
+# dump FILE [A1 A2 [B1 B2]]
+dump() {
+  awk -v module=vantorel_amxx -v a1="${2:-}" -v a2="${3:-}" -v b1="${4:-}" -v b2="${5:-}" "$dump_awk" "$1"
+}
+
+# grind NAME MEASUREMENT COUNT [valgrind options...]: runs the driver; its line goes to NAME.txt.
+grind() {
+  local name=$1 measurement=$2 count=$3
+  shift 3
+  valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$work/$name.cg" "$@" \
+    "$driver" "$measurement" "$count" >"$work/$name.txt" 2>"$work/$name.log" || {
+    cat "$work/$name.log" >&2
+    exit 1
+  }
+}
+
+# What the driver reported: field NAME KEY.
+field() {
+  awk -v key="$2" '{ for (i = 1; i < NF; i++) if ($i == key) print $(i + 1) }' "$work/$1.txt"
+}
+
+# Per call of a measurement: "TOTAL MODULE" (integer division).
+per_call() {
+  local total own
+  read -r total own _ _ <<<"$(dump "$work/$1.cg.1")"
+  echo "$((total / calls)) $((own / calls))"
+}
+
+# The handler's own instructions per call: counted only inside the handler (named by PATTERN for
+# callgrind), not inside the outside chain it continues to (callNext, the game's function).
+handler() {  # handler NAME MEASUREMENT PATTERN
+  grind "$1-handler" "$2" "$calls" --collect-atstart=no "--toggle-collect=$3" '--toggle-collect=*callNext*'
+  per_call "$1-handler"
+}
+
+echo "bench: counting $calls calls and $frames frames per row under callgrind" >&2
+
+grind bare bare-call "$calls"
+read -r bare _ <<<"$(per_call bare)"
+
+for m in full-pack-entity full-pack-player full-pack-marker full-pack-marker-living metamod regamedll user-message \
+  user-message-bare cvar; do
+  grind "$m" "$m" "$calls"
+done
+read -r _ entity <<<"$(per_call full-pack-entity)"
+read -r _ player <<<"$(per_call full-pack-player)"
+read -r _ marker <<<"$(per_call full-pack-marker)"
+read -r _ marker_living <<<"$(per_call full-pack-marker-living)"
+
+read -r _ metamod <<<"$(per_call metamod)"
+read -r _ metamod_handler <<<"$(handler metamod metamod '*OnPreThink(void*, Chain<void, edict_t*>*, edict_t*)')"
+read -r _ camera <<<"$(per_call regamedll)"
+read -r _ camera_handler <<<"$(handler regamedll regamedll '*OnGetForceCamera*')"
+read -r message_all _ <<<"$(per_call user-message)"
+read -r message_bare _ <<<"$(per_call user-message-bare)"
+read -r message_handler _ <<<"$(handler user-message user-message '*OnTeamInfo*')"
+read -r _ cvar <<<"$(per_call cvar)"
+read -r _ cvar_handler <<<"$(handler cvar cvar '*OnAflAccessChanged*')"
+
+# Frames: one dump each. The module's work other than the calls of pfnAddToFullPack that the
+# dispatcher lets through before the chain (entities that are no marker, at the cost measured
+# above) is the module's instructions minus those calls.
+for tools in on off; do
+  grind "frame-$tools" "frame-tools-$tools" "$frames"
+done
+grind frame-none frame-no-module "$frames"
+
+# frame_stats NAME: "MEAN_ALL WORST_ALL MEAN_MODULE WORST_MODULE MEAN_OTHER WORST_OTHER" per frame.
+frame_stats() {
+  local i file sum_all=0 most_all=0 sum_own=0 most_own=0 sum_other=0 most_other=0 total own offered gated other
+  for ((i = 1; i <= frames; i++)); do
+    file="$work/$1.cg.$i"
+    [ -f "$file" ] || { echo "bench: missing frame dump $file" >&2; exit 1; }
+    read -r total own offered gated <<<"$(dump "$file" pfnAddToFullPack 'dispatcher<false>' pfnAddToFullPack '::run<false>')"
+    other=$((own - (offered - gated) * entity))
+    ((sum_all += total, sum_own += own, sum_other += other)) || true
+    ((total > most_all)) && most_all=$total
+    ((own > most_own)) && most_own=$own
+    ((other > most_other)) && most_other=$other
+  done
+  echo "$((sum_all / frames)) $most_all $((sum_own / frames)) $most_own $((sum_other / frames)) $most_other"
+}
+
+read -r on_all on_all_worst on_own on_own_worst on_other on_other_worst <<<"$(frame_stats frame-on)"
+read -r off_all off_all_worst off_own off_own_worst _ _ <<<"$(frame_stats frame-off)"
+read -r none_all none_all_worst _ _ _ _ <<<"$(frame_stats frame-none)"
+
+allocations_on=$(field frame-on module_allocations)
+allocations_on_most=$(field frame-on most_module_allocations)
+allocations_off=$(field frame-off module_allocations)
+beams=$(field frame-on beams_to_admins)
+
+# The table.
+ratio() { awk -v n="$1" -v d="$bare" 'BEGIN { printf "%.1f", (d > 0 ? n / d : 0) }'; }
+mean() { awk -v n="$1" -v d="$frames" 'BEGIN { printf "%.2f", n / d }'; }
+verdict() {  # verdict VALUE LIMIT REASON
+  if (($1 <= $2)); then echo "met"; else echo "NOT MET: $3"; fi
+}
+
+rows=()
+row() {  # row FIGURE INSTRUCTIONS RATIO BUDGET VERDICT
+  rows+=("| $1 | $2 | $3 | $4 | $5 |")
+}
+
+row "bare indirect call (the ratios' base; the driver's loop included)" "$bare" "1.0" "—" "—"
+fw_metamod=$((metamod - metamod_handler))
+row "framework per handler, Metamod table entry (pfnPlayerPreThink, the ESP menu's handler)" "$fw_metamod" \
+  "$(ratio "$fw_metamod")" "≤ 15" "$(verdict "$fw_metamod" 15 "Metamod's result code, the dispatch record that lets handlers change the chain during its run, PIC")"
+fw_camera=$((camera - camera_handler))
+row "framework per handler, ReGameDLL hook chain (GetForceCamera, free look's handler)" "$fw_camera" \
+  "$(ratio "$fw_camera")" "≤ 15" "$(verdict "$fw_camera" 15 "the level function, the chain object of the call, the dispatch record, the fall-through to the outside chain")"
+fw_message=$((message_all - message_bare - message_handler))
+row "framework per handler, user message (TeamInfo, the invisible spectator's handler), beyond the message without the module" \
+  "$fw_message" "$(ratio "$fw_message")" "≤ 15" "$(verdict "$fw_message" 15 "every write is captured, copied for the handlers and sent again through Metamod")"
+fw_cvar=$((cvar - cvar_handler))
+row "framework per handler, console variable watch (afl_access, free look's handler)" "$fw_cvar" \
+  "$(ratio "$fw_cvar")" "≤ 15" "$(verdict "$fw_cvar" 15 "a scan of every watch and two copies of the text (old and new value) per change")"
+row "GetForceCamera with free look, the module's instructions per call" "$camera" "$(ratio "$camera")" "—" "—"
+row "pfnAddToFullPack, whdh on, a map entity (no marker), the module's instructions" "$entity" "$(ratio "$entity")" \
+  "≤ 25" "$(verdict "$entity" 25 "")"
+row "pfnAddToFullPack, whdh on, a living player (no marker), the module's instructions" "$player" "$(ratio "$player")" \
+  "≤ 25" "$(verdict "$player" 25 "")"
+row "pfnAddToFullPack, a marker offered to a living player (rejected)" "$marker_living" "$(ratio "$marker_living")" "—" "—"
+row "pfnAddToFullPack, a marker placed on a wall for a dead admin (4 traces in the engine)" "$marker" \
+  "$(ratio "$marker")" "—" "—"
+row "frame, 32 players, every tool on: the module's work other than the calls of pfnAddToFullPack for entities that are no marker, mean (worst frame)" \
+  "$on_other ($on_other_worst)" "$(ratio "$on_other")" "≤ 20,000 mean" \
+  "$(verdict "$on_other" 20000 "the engine offers every marker to every client (about 1,000 calls a frame) and each placement for a dead admin costs about 1,000")"
+row "frame, 32 players, every tool on: all of the module's work, mean (worst frame)" "$on_own ($on_own_worst)" \
+  "$(ratio "$on_own")" "—" "—"
+row "frame, 32 players, every tool on: all instructions, mean (worst frame)" "$on_all ($on_all_worst)" "$(ratio "$on_all")" "—" "—"
+row "frame, 32 players, every tool off: the module's instructions (calls into the module), mean (worst frame)" \
+  "$off_own ($off_own_worst)" "$(ratio "$off_own")" "0" "$(verdict "$off_own_worst" 0 "a per-frame entry of the module is set")"
+row "frame, 32 players, every tool off: all instructions, mean (worst frame)" "$off_all ($off_all_worst)" "$(ratio "$off_all")" "—" "—"
+row "frame, 32 players, no module: all instructions, mean (worst frame)" "$none_all ($none_all_worst)" "$(ratio "$none_all")" "—" "—"
+row "heap allocations by the module per frame, every tool on, mean (most in one frame)" \
+  "$(mean "$allocations_on") ($allocations_on_most)" "—" "0" \
+  "$(verdict "$allocations_on" 0 "the statistics line is built with heap text at each of its updates (once a second)")"
+row "heap allocations by the module per frame, every tool off, mean" "$(mean "$allocations_off")" "—" "0" \
+  "$(verdict "$allocations_off" 0 "")"
+
+date_now=$(date -u +%Y-%m-%d)
+valgrind_version=$(valgrind --version)
+compiler=$(c++ --version | head -n 1)
+{
+  echo "# Benchmarks"
+  echo
+  echo "The module's hot paths against their budgets, counted in instructions by callgrind (stable on a"
+  echo "shared machine) and as a ratio to a bare indirect call counted the same way. Written by"
+  echo "\`scripts/bench.sh\`; measured $date_now on the default preset (Linux i386, RelWithDebInfo), $compiler,"
+  echo "$valgrind_version, $calls calls per call row and $frames frames per frame row (100 frames a second)."
+  echo
+  echo "| figure | instructions | ratio | budget | verdict |"
+  echo "|---|--:|--:|---|---|"
+  printf '%s\n' "${rows[@]}"
+  echo
+  echo "How each figure is counted (bench/README.md tells more):"
+  echo
+  echo "- Only the measured calls (or frames) are counted: the driver zeroes callgrind's counters right"
+  echo "  before them and dumps them right after. \"The module's instructions\" are those executed in the"
+  echo "  module's own code; the rest is the substitute server and the C library."
+  echo "- Framework per handler: the module's instructions of one dispatched call minus those counted"
+  echo "  inside the handler (callgrind's collection toggled on at its entry, off inside the outside"
+  echo "  chain's callNext it continues to). For the user message: all instructions of one TeamInfo with"
+  echo "  the module, minus the same message without the module, minus the handler's own."
+  echo "- The frame: 32 players; 4 dead admins watch living players in first person with every ESP feature"
+  echo "  (boxes, lines and markers, both teams), 2 players view the statistics line, an admin spectates"
+  echo "  invisibly, 25 players live on both teams; every tool on (whdh, sstats, ispec, uct, afl), then"
+  echo "  the same scene with every tool off, then without the module. $beams beams reached the 4 admins."
+  echo "  The entities that are no marker are the calls of pfnAddToFullPack that the dispatcher returns"
+  echo "  before the chain (counted per frame: offered minus let through), at the cost of the row above."
+  echo
+  echo "Reproduce: \`sudo bash scripts/setup.sh\` once, then \`bash scripts/bench.sh\` (\`CALLS=... FRAMES=...\`"
+  echo "to change the counts)."
+} >"$work/table.md"
+
+if [ -x "$timed" ]; then
+  echo "bench: timed benchmarks (vantorel_bench)" >&2
+  {
+    echo
+    echo "## Timed (Google Benchmark, wall time on this machine; for orientation only)"
+    echo
+    echo '```'
+    "$timed" --benchmark_min_time=0.05 2>&1 | grep -vE '^\*\*\*|^$' || true
+    echo '```'
+  } >>"$work/table.md"
+fi
+
+cp "$work/table.md" "$output"
+cat "$output"
