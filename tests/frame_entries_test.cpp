@@ -1,0 +1,72 @@
+// What the module costs a frame when its tools are off: no entry of a per-frame path is set in
+// its Metamod tables (pfnStartFrame, the thinks, pfnAddToFullPack, pfnUpdateClientData, before and
+// after the game), so Metamod calls nothing of it per frame; the access entries stay. With the
+// tools on, the same scene sets the entries the tools need, which shows the test can see them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using host::Player;
+using host::TableKind;
+using host::Team;
+using support::ModuleScene;
+
+const char* const kPerFrameEntries[] = {"pfnStartFrame", "pfnPlayerPreThink", "pfnPlayerPostThink", "pfnAddToFullPack",
+                                        "pfnUpdateClientData"};
+
+// The per-frame entries set in the pre and post game tables, as "table: entry".
+std::vector<std::string> per_frame_entries(const host::Server& server) {
+    std::vector<std::string> set;
+    for (TableKind kind : {TableKind::GameDll, TableKind::GameDllPost}) {
+        for (const char* entry : kPerFrameEntries) {
+            if (support::has_entry(server, kind, entry)) {
+                set.push_back(std::string(host::table_kind_name(kind)) + ": " + entry);
+            }
+        }
+    }
+    return set;
+}
+
+// A played frame: admins dead and spectating, a statistics viewer, players in both teams.
+void PlayFrames(host::Server& server) {
+    const Player admin = server.connect("admin", {.flags = "dl"});
+    const Player t = server.connect("t");
+    const Player ct = server.connect("ct");
+    server.join_team(t, Team::T);
+    server.join_team(ct, Team::CT);
+    server.join_team(admin, Team::CT);
+    server.kill(admin);
+    server.spectate(admin, ct, OBS_IN_EYE);
+    server.say(admin, "/sstats");
+    server.run_frames(10);
+}
+
+TEST(FrameEntries, WithEveryToolOffNoPerFrameEntryIsSetAndTheAccessEntriesStay) {
+    ModuleScene scene;
+    PlayFrames(scene.server);
+    EXPECT_EQ(per_frame_entries(scene.server), std::vector<std::string>{});
+    // Who holds which flags is still followed.
+    EXPECT_TRUE(support::has_entry(scene.server, TableKind::GameDll, "pfnClientConnect"));
+    EXPECT_TRUE(support::has_entry(scene.server, TableKind::GameDllPost, "pfnServerActivate"));
+}
+
+TEST(FrameEntries, TheToolsSetTheEntriesTheyNeedInTheSameScene) {
+    host::ServerOptions options;
+    options.objects_before_spawn = true;  // as the real engine builds them: the ESP gets its sprites
+    ModuleScene scene(
+        {.config = "whdh_enable 1\nsstats_enable 1\nispec_enable 1\nuct_enable 1\nafl_enable 1\n", .server = options});
+    scene.server.change_map("de_dust2");  // the ESP is ready from the first map started while it is on
+    PlayFrames(scene.server);
+    const std::vector<std::string> set = per_frame_entries(scene.server);
+    for (const char* expected : {"gamedll: pfnStartFrame", "gamedll: pfnPlayerPreThink", "gamedll: pfnAddToFullPack"}) {
+        EXPECT_NE(std::find(set.begin(), set.end(), expected), set.end()) << expected;
+    }
+}
+
+}  // namespace
