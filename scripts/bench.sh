@@ -160,7 +160,7 @@ beams=$(field frame-on beams_to_admins)
 ratio() { awk -v n="$1" -v d="$bare" 'BEGIN { printf "%.1f", (d > 0 ? n / d : 0) }'; }
 mean() { awk -v n="$1" -v d="$frames" 'BEGIN { printf "%.2f", n / d }'; }
 verdict() {  # verdict VALUE LIMIT REASON
-  if (($1 <= $2)); then echo "met"; else echo "NOT MET: $3"; fi
+  if (($1 <= $2)); then echo "met"; elif [ -n "$3" ]; then echo "NOT MET: $3"; else echo "NOT MET"; fi
 }
 
 rows=()
