@@ -171,10 +171,10 @@ row() {  # row FIGURE INSTRUCTIONS RATIO BUDGET VERDICT
 row "bare indirect call (the ratios' base; the driver's loop included)" "$bare" "1.0" "—" "—"
 fw_metamod=$((metamod - metamod_handler))
 row "framework per handler, Metamod table entry (pfnPlayerPreThink, the ESP menu's handler)" "$fw_metamod" \
-  "$(ratio "$fw_metamod")" "≤ 15" "$(verdict "$fw_metamod" 15 "Metamod's result code, the dispatch record that lets handlers change the chain during its run, PIC")"
+  "$(ratio "$fw_metamod")" "≤ 15" "$(verdict "$fw_metamod" 15 "the result code for Metamod, the dispatch record that lets handlers change the chain while it runs, i386 PIC")"
 fw_camera=$((camera - camera_handler))
 row "framework per handler, ReGameDLL hook chain (GetForceCamera, free look's handler)" "$fw_camera" \
-  "$(ratio "$fw_camera")" "≤ 15" "$(verdict "$fw_camera" 15 "the level function, the chain object of the call, the dispatch record, the fall-through to the outside chain")"
+  "$(ratio "$fw_camera")" "≤ 15" "$(verdict "$fw_camera" 15 "the level function keeping the outside chain of the call, the dispatch record, the fall-through, i386 PIC")"
 fw_message=$((message_all - message_bare - message_handler))
 row "framework per handler, user message (TeamInfo, the invisible spectator's handler), beyond the message without the module" \
   "$fw_message" "$(ratio "$fw_message")" "≤ 15" "$(verdict "$fw_message" 15 "every write is captured, copied for the handlers and sent again through Metamod")"
@@ -191,7 +191,7 @@ row "pfnAddToFullPack, a marker placed on a wall for a dead admin (4 traces in t
   "$(ratio "$marker")" "—" "—"
 row "frame, 32 players, every tool on: the module's work other than the calls of pfnAddToFullPack for entities that are no marker, mean (worst frame)" \
   "$on_other ($on_other_worst)" "$(ratio "$on_other")" "≤ 20,000 mean" \
-  "$(verdict "$on_other" 20000 "the engine offers every marker to every client (about 1,000 calls a frame) and each placement for a dead admin costs about 1,000")"
+  "$(verdict "$on_other" 20000 "every marker is offered to every client and placed for every dead admin in every frame (four traces each)")"
 row "frame, 32 players, every tool on: all of the module's work, mean (worst frame)" "$on_own ($on_own_worst)" \
   "$(ratio "$on_own")" "—" "—"
 row "frame, 32 players, every tool on: all instructions, mean (worst frame)" "$on_all ($on_all_worst)" "$(ratio "$on_all")" "—" "—"
