@@ -6,8 +6,8 @@ set -euo pipefail
 # Needed for the three presets (Linux i386, sanitizers, Windows i686 cross build). The Windows
 # module is built with the win32 thread model; the Windows substitute server and tests with the
 # posix one (GoogleTest, built from the googletest sources, needs std::mutex), and they run
-# under the 32-bit Wine. valgrind counts instructions for scripts/bench.sh; on the i386 build it
-# needs the i386 C library's debug symbols.
+# under the 32-bit Wine. valgrind (scripts/memcheck.sh, scripts/bench.sh) needs, on the i386 build,
+# the i386 C library's debug symbols.
 required=(
   cmake
   ninja-build
