@@ -1,44 +1,25 @@
 #include "allocation_counter.h"
 
+#include <optional>
+
+#include "host/platform/module_activity.h"
+
 namespace bench {
 
 namespace {
-AllocationCounts Counts;
-const host::Server* Watched = nullptr;
-
-[[maybe_unused]] void Count(const void* caller) {
-    ++Counts.all;
-    if (Watched != nullptr && Watched->is_module_function(caller)) ++Counts.module;
-}
+// The server program counts; the module's share is told apart while a count is open.
+std::optional<host::os::AllocationCount> Open;
+std::size_t ModuleBefore = 0;
 }  // namespace
 
 AllocationCounts AllocationsSoFar() {
-    return Counts;
+    return {host::os::process_allocations(), ModuleBefore + (Open ? Open->module() : 0)};
 }
 
 void WatchModuleOf(const host::Server* server) {
-    Watched = server;
+    if (Open) ModuleBefore += Open->module();
+    Open.reset();
+    if (server != nullptr) Open.emplace();
 }
 
 }  // namespace bench
-
-#if !defined(__SANITIZE_ADDRESS__)
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* pointer, std::size_t size);
-}
-
-extern "C" void* malloc(std::size_t size) {
-    bench::Count(__builtin_return_address(0));
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-    bench::Count(__builtin_return_address(0));
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* pointer, std::size_t size) {
-    bench::Count(__builtin_return_address(0));
-    return __libc_realloc(pointer, size);
-}
-#endif

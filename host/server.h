@@ -23,6 +23,7 @@
 #include "host/loader/game_dir.h"
 #include "host/loader/module_loader.h"
 #include "host/metamod/metamod.h"
+#include "host/platform/module_activity.h"
 #include "host/platform/os.h"
 #include "host/regamedll/regamedll.h"
 #include "host/rehlds/rehlds.h"
@@ -136,6 +137,8 @@ public:
     const LoadReport& load_report() const { return loader_.report(); }
     const std::string& module_output() const { return capture_.text(); }
     bool is_module_function(const void* address) const { return loader_.is_module_address(address); }
+    // Calls made into the module's code so far: table entries, hooks, callbacks, its exports.
+    std::size_t calls_into_module() const { return os::calls_into_modules(); }
     // Calls an export of the loaded module as a host would (null when not loaded or not exported).
     template <typename Fn>
     Fn module_export(const char* name) const {

@@ -26,10 +26,22 @@ void PrintTo(const SizeCase& c, std::ostream* out) {
     *out << c.bytes << " bytes";
 }
 
+std::string ByteSize(uint32_t bytes) {
+    Text text;
+    AppendByteSize(text, bytes);
+    return text.c_str();
+}
+
 class FormatByteSizeCases : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(FormatByteSizeCases, ShowsTwoDecimalsAndTheUnit) {
-    EXPECT_STREQ(FormatByteSize(GetParam().bytes).c_str(), GetParam().text);
+    EXPECT_EQ(ByteSize(GetParam().bytes), GetParam().text);
+}
+
+TEST(FormatByteSize, GoesOntoTheEndOfTheText) {
+    Text text(" | Phys. Memory: ");
+    AppendByteSize(text, 1536);
+    EXPECT_STREQ(text.c_str(), " | Phys. Memory: 1.50 KiB");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FormatByteSizeCases,
@@ -128,8 +140,7 @@ TEST_F(ProcFiles, TakesTheNumberOfTheFirstLineBeginningWithTheKey) {
     const char* path = write(kStatus);
     EXPECT_EQ(platform::ReadStatusField(path, "VmSize:"), 123456);
     EXPECT_EQ(platform::ReadStatusField(path, "VmRSS:"), 2048);
-    EXPECT_STREQ(FormatByteSize(platform::KibibytesToBytes(platform::ReadStatusField(path, "VmRSS:"))).c_str(),
-                 "2.00 MiB");
+    EXPECT_EQ(ByteSize(platform::KibibytesToBytes(platform::ReadStatusField(path, "VmRSS:"))), "2.00 MiB");
 }
 
 TEST_F(ProcFiles, AMissingKeyFileOrNumberReadsZero) {

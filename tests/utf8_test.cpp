@@ -143,4 +143,35 @@ TEST(FormatText, AFormatThatYieldsNothingGivesTheEmptyText) {
     EXPECT_STREQ(text.c_str(), "");
 }
 
+TEST(AppendFormat, WritesAfterWhatTheTextHoldsAndGrowsItAsNeeded) {
+    const std::string long_part(300, 'x');
+    Text text("FPS: ");
+    EXPECT_TRUE(AppendFormat(text, "%u", 1000u));
+    EXPECT_TRUE(AppendFormat(text, " | %s", long_part.c_str()));
+    EXPECT_EQ(std::string(text.c_str()), "FPS: 1000 | " + long_part);
+    EXPECT_EQ(text.size(), 12 + long_part.size());
+}
+
+TEST(AppendFormat, AFormatThatFailsLeavesTheTextAsItWas) {
+    const wchar_t euro[] = {static_cast<wchar_t>(0x20AC), 0};
+    const int length = std::snprintf(nullptr, 0, "%ls", euro);
+    Text text("kept");
+    const bool written = AppendFormat(text, "%ls", euro);
+    EXPECT_EQ(written, length >= 0);
+    EXPECT_EQ(text.size(), 4 + static_cast<std::size_t>(length < 0 ? 0 : length));
+    EXPECT_EQ(std::string(text.c_str(), 4), "kept");
+}
+
+TEST(AppendFormat, ACleanedTextKeepsItsRoomForTheNextLine) {
+    Text text;
+    text.reserve(64);
+    const char* storage = text.c_str();
+    for (unsigned i = 0; i < 3; ++i) {
+        text.clear();
+        AppendFormat(text, " | FPS: %u | CPU: %.2f", 100u * i, 1.5);
+    }
+    EXPECT_EQ(text.c_str(), storage);
+    EXPECT_STREQ(text.c_str(), " | FPS: 200 | CPU: 1.50");
+}
+
 }  // namespace

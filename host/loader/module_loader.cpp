@@ -4,6 +4,7 @@
 
 #include "host/engine/engine.h"
 #include "host/platform/abi_check.h"
+#include "host/platform/module_activity.h"
 #include "host/server.h"
 
 namespace host {
@@ -31,6 +32,7 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
     if (!library_) return report_;
     report_.opened = true;
     range_ = os::library_range(library_);
+    os::watch_module(library_, range_);
 
     auto symbol = [this](const char* name) { return os::find_symbol(library_, name); };
     auto query = reinterpret_cast<AMXX_QUERY_FN>(symbol("AMXX_Query"));
@@ -123,6 +125,7 @@ UnloadReport ModuleLoader::unload() {
         for (const auto& entry : registry->entries())
             if (range_.contains(entry.function)) result.leftover_hooks.push_back(registry->name());
     result.calls.push_back("dlclose");
+    os::forget_module(library_);
     result.close_result = os::close_library(library_);
     library_ = nullptr;
     return result;

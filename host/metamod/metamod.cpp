@@ -107,7 +107,10 @@ struct Dispatcher<Table, R (*)(A...)> {
 template <auto Member, typename... Lead>
 void DispatchFormatted(const std::string& text, Lead... lead) {
     metamod().dispatch<enginefuncs_t, void>([](const enginefuncs_t& t) { return t.*Member != nullptr; },
-                                            [&](const enginefuncs_t& t) { (t.*Member)(lead..., "%s", text.c_str()); });
+                                            [&](const enginefuncs_t& t) {
+                                                os::note_call(reinterpret_cast<const void*>(t.*Member));
+                                                (t.*Member)(lead..., "%s", text.c_str());
+                                            });
 }
 
 void GameAlertMessage(ALERT_TYPE level, const char* format, ...) {

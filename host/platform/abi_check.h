@@ -11,6 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "host/platform/module_activity.h"
 #include "sdk/abi.h"
 
 namespace host::abi {
@@ -61,6 +62,7 @@ template <typename R, typename... A>
 R call(const char* what, const void* function, bool callee_pops, A... args) {
     static_assert(std::is_void_v<R> || std::is_scalar_v<R>, "results in registers only");
     static_assert(((std::is_reference_v<A> || std::is_trivially_copyable_v<A>)&&...), "arguments copied as bytes");
+    os::note_call(function);
     constexpr std::size_t bytes = (std::size_t{0} + ... + stack_bytes<A>());
     alignas(4) unsigned char block[bytes > 0 ? bytes : 1] = {};
     [[maybe_unused]] std::size_t at = 0;

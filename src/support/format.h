@@ -20,3 +20,14 @@ inline Text FormatText(const char* format, ...) {
     va_end(args);
     return text;
 }
+
+// Onto the end of a text, which keeps its storage: a text reused for every line allocates only
+// when a line outgrows all before it.
+inline bool AppendFormat(Text& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline bool AppendFormat(Text& text, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const bool ok = text.append_vformat(format, args);
+    va_end(args);
+    return ok;
+}

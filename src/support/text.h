@@ -89,21 +89,16 @@ public:
         return ok;
     }
     bool vformat(const char* format, va_list args) {
-        va_list measure;
-        va_copy(measure, args);
-        const int length = std::vsnprintf(nullptr, 0, format, measure);
-        va_end(measure);
-        if (length < 0) {
+        if (!write_formatted(0, format, args)) {
             clear();
             return false;
         }
-        reserve(static_cast<std::size_t>(length));
-        std::vsnprintf(data_, static_cast<std::size_t>(length) + 1, format, args);
-        size_ = static_cast<std::size_t>(length);
         return true;
     }
+    // Formats onto the end of the text; a format that fails leaves the text as it was.
+    bool append_vformat(const char* format, va_list args) { return write_formatted(size_, format, args); }
 
-private:
+    // Room for a text of that length without another allocation.
     void reserve(std::size_t length) {
         if (data_ != nullptr && length < capacity_) {
             return;
@@ -125,6 +120,22 @@ private:
         }
         data_ = grown;
         capacity_ = capacity;
+    }
+
+private:
+    // Measured first, then written from `at` on (the text up to `at` is kept).
+    bool write_formatted(std::size_t at, const char* format, va_list args) {
+        va_list measure;
+        va_copy(measure, args);
+        const int length = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (length < 0) {
+            return false;
+        }
+        reserve(at + static_cast<std::size_t>(length));
+        std::vsnprintf(data_ + at, static_cast<std::size_t>(length) + 1, format, args);
+        size_ = at + static_cast<std::size_t>(length);
+        return true;
     }
 
     char* data_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include "support/format.h"
 
-Text FormatByteSize(uint32_t bytes) {
+void AppendByteSize(Text& text, uint32_t bytes) {
     double value = bytes;
     const char* unit = "B";
     // 1024 bytes still show as bytes; the units begin one byte later.
@@ -18,7 +18,7 @@ Text FormatByteSize(uint32_t bytes) {
         value = static_cast<double>(bytes) * 0.0009765625;
         unit = "KiB";
     }
-    return FormatText("%.02lf %s", value, unit);
+    AppendFormat(text, "%.02lf %s", value, unit);
 }
 
 void FrameRateCounter::tick(float now) {

@@ -6,8 +6,9 @@
 
 #include "support/text.h"
 
-// "512.00 B", "1024.00 B", "1.00 KiB", ...: two decimals and a blank before the unit.
-Text FormatByteSize(uint32_t bytes);
+// "512.00 B", "1024.00 B", "1.00 KiB", ...: two decimals and a blank before the unit, written
+// onto the end of the text.
+void AppendByteSize(Text& text, uint32_t bytes);
 
 // Server frames seen in the last window of at least one second, scaled to one second.
 struct FrameRateCounter {

@@ -16,6 +16,7 @@
 #include "services/client_messages.h"
 #include "services/player_access.h"
 #include "services/tool_setup.h"
+#include "support/format.h"
 #include "tools/sstats/figures.h"
 
 namespace {
@@ -60,22 +61,24 @@ void TrimLine(Text& line) {
     }
 }
 
-Text BuildLine(uint32_t frames_per_second) {
-    Text line;
+// Into the tool's own text, so that a line the size of those before it needs no allocation.
+void BuildLine(Text& line, uint32_t frames_per_second) {
+    line.clear();
     if ((DisplayFlags & kFramesPerSecond) != 0) {
-        line.append(FormatText(" | FPS: %u", frames_per_second).c_str());
+        AppendFormat(line, " | FPS: %u", frames_per_second);
     }
     if ((DisplayFlags & kCpuShare) != 0) {
-        line.append(FormatText(" | CPU: %.2f", platform::SampleCpuShare()).c_str());
+        AppendFormat(line, " | CPU: %.2f", platform::SampleCpuShare());
     }
     if ((DisplayFlags & kVirtualMemory) != 0) {
-        line.append(FormatText(" | Virt. Memory: %s", FormatByteSize(platform::ReadVirtualSize()).c_str()).c_str());
+        line.append(" | Virt. Memory: ");
+        AppendByteSize(line, platform::ReadVirtualSize());
     }
     if ((DisplayFlags & kPhysicalMemory) != 0) {
-        line.append(FormatText(" | Phys. Memory: %s", FormatByteSize(platform::ReadPhysicalSize()).c_str()).c_str());
+        line.append(" | Phys. Memory: ");
+        AppendByteSize(line, platform::ReadPhysicalSize());
     }
     TrimLine(line);
-    return line;
 }
 
 // Bots and other entities that are no network client answer false.
@@ -119,6 +122,8 @@ public:
             hook_dll_ClientCommand(&OnClientCommand, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Enabled));
         command_hook_->claim();
         params_.channel = kHudChannel;
+        // Every item at its widest, and more: a longer line grows the text once.
+        line_.reserve(kLineCapacity);
     }
     StatisticsHud(const StatisticsHud&) = delete;
     StatisticsHud& operator=(const StatisticsHud&) = delete;
@@ -205,18 +210,21 @@ private:
         params_.b1 = HudColor.blue;
         params_.hold_time = rate;
         last_update_ = now;
-        const Text line = BuildLine(counter_.frames_per_second);
-        if (line.empty()) {
+        BuildLine(line_, counter_.frames_per_second);
+        if (line_.empty()) {
             return;
         }
         for (edict_t* viewer : viewers_) {
             if (IsValidEdict(viewer)) {
-                SendHudText(viewer, params_, line.c_str());
+                SendHudText(viewer, params_, line_.c_str());
             }
         }
     }
 
+    static constexpr std::size_t kLineCapacity = 160;
+
     FrameRateCounter counter_;
+    Text line_;
     float last_update_ = 0.0f;
     HudTextParams params_{};
     std::vector<edict_t*> viewers_;

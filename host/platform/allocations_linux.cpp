@@ -1,0 +1,142 @@
+// The server program's own malloc, calloc and realloc stand in front of the C library's, so every
+// allocation of the process passes here, the module's included. An allocation belongs to the code
+// that asked for it: the caller, or, when the caller is the C library itself (fopen, strdup, the
+// loader), the first caller outside it.
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <unwind.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "host/platform/module_activity.h"
+
+namespace host::os {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HOST_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOST_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef HOST_COUNTS_ALLOCATIONS
+#define HOST_COUNTS_ALLOCATIONS 1
+#endif
+
+bool allocations_counted() {
+    return HOST_COUNTS_ALLOCATIONS != 0;
+}
+
+namespace {
+
+// The C library and the dynamic loader, whose allocations are made for their callers.
+std::array<AddressRange, 2> System{};
+bool SystemKnown = false;
+
+// The extent of the loaded object whose load address is `base`.
+AddressRange object_at(std::uintptr_t base) {
+    struct Search {
+        std::uintptr_t base;
+        AddressRange range;
+    } search{base, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            if (info->dlpi_addr != s->base) return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                if (segment.p_type != PT_LOAD) continue;
+                const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+                const std::uintptr_t end = begin + segment.p_memsz;
+                if (s->range.begin == 0 || begin < s->range.begin) s->range.begin = begin;
+                if (end > s->range.end) s->range.end = end;
+            }
+            return 1;
+        },
+        &search);
+    return search.range;
+}
+
+void find_system() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&std::fopen), &info) != 0)
+        System[0] = object_at(reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+    System[1] = object_at(static_cast<std::uintptr_t>(getauxval(AT_BASE)));
+    SystemKnown = true;
+}
+
+bool in_system(std::uintptr_t address) {
+    const auto* at = reinterpret_cast<const void*>(address);
+    return System[0].contains(at) || System[1].contains(at);
+}
+
+// The first frame outside the C library above the allocation (0 when none is found).
+std::uintptr_t first_caller_outside_system() {
+    struct Walk {
+        bool in_system = false;
+        int frames = 0;
+        std::uintptr_t caller = 0;
+    } walk;
+    _Unwind_Backtrace(
+        [](_Unwind_Context* context, void* data) -> _Unwind_Reason_Code {
+            auto* w = static_cast<Walk*>(data);
+            const auto ip = static_cast<std::uintptr_t>(_Unwind_GetIP(context));
+            if (++w->frames > 64 || ip == 0) return _URC_END_OF_STACK;
+            if (in_system(ip)) {
+                w->in_system = true;
+            } else if (w->in_system) {
+                // The frames before the first of the library's are this counting's own.
+                w->caller = ip;
+                return _URC_END_OF_STACK;
+            }
+            return _URC_NO_REASON;
+        },
+        &walk);
+    return walk.caller;
+}
+
+thread_local bool Counting = false;
+
+// Every allocation is counted; only an open count attributes them (the walk costs).
+[[maybe_unused]] void count(const void* caller) {
+    ++detail::Totals.all;
+    if (detail::OpenCounts == 0 || Counting) return;
+    Counting = true;
+    auto address = reinterpret_cast<std::uintptr_t>(caller);
+    if (in_system(address)) address = first_caller_outside_system();
+    if (detail::in_watched_module(reinterpret_cast<const void*>(address))) ++detail::Totals.module;
+    Counting = false;
+}
+
+}  // namespace
+
+void detail::platform_watch(void*) {
+    if (!SystemKnown) find_system();
+}
+
+}  // namespace host::os
+
+#if HOST_COUNTS_ALLOCATIONS
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+
+void* malloc(std::size_t size) {
+    host::os::count(__builtin_return_address(0));
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+    host::os::count(__builtin_return_address(0));
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, std::size_t size) {
+    host::os::count(__builtin_return_address(0));
+    return __libc_realloc(pointer, size);
+}
+}
+#endif

@@ -1,0 +1,74 @@
+#include "host/platform/module_activity.h"
+
+#include <array>
+
+namespace host::os {
+
+namespace detail {
+AllocationTotals Totals;
+int OpenCounts = 0;
+}  // namespace detail
+
+namespace {
+
+struct Watched {
+    void* library = nullptr;
+    AddressRange range;
+};
+
+// A fixed table: the allocation counting reads it from inside malloc.
+std::array<Watched, 8> Modules{};
+std::size_t Calls = 0;
+
+}  // namespace
+
+bool detail::in_watched_module(const void* address) {
+    for (const Watched& module : Modules)
+        if (module.library != nullptr && module.range.contains(address)) return true;
+    return false;
+}
+
+void watch_module(void* library, const AddressRange& range) {
+    for (Watched& module : Modules) {
+        if (module.library == nullptr || module.library == library) {
+            module = Watched{library, range};
+            detail::platform_watch(library);
+            return;
+        }
+    }
+}
+
+void forget_module(void* library) {
+    for (Watched& module : Modules)
+        if (module.library == library) module = Watched{};
+}
+
+void note_call(const void* function) {
+    if (detail::in_watched_module(function)) ++Calls;
+}
+
+std::size_t calls_into_modules() {
+    return Calls;
+}
+
+std::size_t process_allocations() {
+    return detail::Totals.all;
+}
+
+AllocationCount::AllocationCount() : module_at_start_(detail::Totals.module), all_at_start_(detail::Totals.all) {
+    ++detail::OpenCounts;
+}
+
+AllocationCount::~AllocationCount() {
+    --detail::OpenCounts;
+}
+
+std::size_t AllocationCount::module() const {
+    return detail::Totals.module - module_at_start_;
+}
+
+std::size_t AllocationCount::all() const {
+    return detail::Totals.all - all_at_start_;
+}
+
+}  // namespace host::os

@@ -1,0 +1,187 @@
+// The module's share of a server frame through the loaded module, as counts: at 32 players with
+// every tool on, frames in steady state make no heap allocation in the module's code; with every
+// tool off, the module holds no per-frame entry and the server never enters it during frames,
+// while the entries player access needs stay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/engine/messages.h"
+#include "support.h"
+
+namespace {
+
+using host::Player;
+using host::TableKind;
+using host::Team;
+
+constexpr const char* kEveryToolOn =
+    "whdh_enable 1\nsstats_enable 1\nsstats_display abcd\nispec_enable 1\nuct_enable 1\nafl_enable 1\n";
+
+constexpr float kFramesPerSecond = 100.0f;
+
+host::ServerOptions esp_options() {
+    host::ServerOptions options;
+    options.objects_before_spawn = true;
+    return options;
+}
+
+// 32 players: 4 dead admins watching living players with every ESP feature (boxes switched on,
+// both teams shown), 2 statistics viewers, an admin hidden among the spectators, 25 living
+// players of both teams spread over the map.
+struct FullServer {
+    explicit FullServer(const std::string& config) : scene(config, esp_options()) {
+        host::Server& s = scene.server;
+        s.set_frame_rate(kFramesPerSecond);
+        for (int i = 0; i < 4; ++i)
+            admins[i] = s.connect("admin" + std::to_string(i), {.flags = "d"});
+        for (int i = 0; i < 2; ++i)
+            viewers[i] = s.connect("viewer" + std::to_string(i), {.flags = "l"});
+        hidden = s.connect("hidden", {.flags = "d"});
+        for (int i = 0; i < 25; ++i) {
+            living[i] = s.connect("player" + std::to_string(i));
+            s.join_team(living[i], i % 2 == 0 ? Team::T : Team::CT);
+            s.move(living[i], {static_cast<float>(200 * (i % 5)), static_cast<float>(200 * (i / 5)), 0});
+        }
+        for (int i = 0; i < 2; ++i) {
+            s.join_team(viewers[i], i % 2 == 0 ? Team::T : Team::CT);
+            s.say(viewers[i], "/sstats");
+        }
+        s.join_team(hidden, Team::CT);
+        s.kill(hidden);
+        s.join_team(hidden, Team::Spectator);
+        for (int i = 0; i < 4; ++i) {
+            s.join_team(admins[i], i % 2 == 0 ? Team::T : Team::CT);
+            s.kill(admins[i]);
+            s.spectate(admins[i], living[i], OBS_IN_EYE);
+            // The reload key opens the ESP menu: boxes on, then the mode twice, to both teams.
+            s.press(admins[i], IN_RELOAD);
+            s.client_command(admins[i], "menuselect 4");
+            s.client_command(admins[i], "menuselect 1");
+            s.client_command(admins[i], "menuselect 1");
+        }
+    }
+
+    host::Server& server() { return scene.server; }
+
+    // Forgets what everyone received, so that what follows is what the next frames sent.
+    void clear_received() {
+        for (Player p : server().players())
+            server().clear_received(p);
+    }
+
+    std::size_t beams_to_admins() {
+        std::size_t beams = 0;
+        for (Player admin : admins)
+            beams += server().beams(admin).size();
+        return beams;
+    }
+
+    std::vector<std::string> statistics_lines(Player viewer) {
+        std::vector<std::string> texts;
+        for (const host::HudText& line : host::hud_texts(server().received(viewer)))
+            texts.push_back(line.text);
+        return texts;
+    }
+
+    support::ModuleScene scene;
+    Player admins[4];
+    Player viewers[2];
+    Player hidden;
+    Player living[25];
+};
+
+constexpr int kWarmUpFrames = 300;    // 3 s: past every tool's first update
+constexpr int kCountedFrames = 1000;  // 10 s: ten statistics updates, fifty ESP redraws
+
+TEST(FrameBudget, FramesWithEveryToolOnAllocateNothingInTheModule) {
+    if (!host::os::allocations_counted()) GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    FullServer full(kEveryToolOn);
+    full.server().run_frames(kWarmUpFrames);
+    full.clear_received();
+
+    const std::size_t calls_before = full.server().calls_into_module();
+    host::os::AllocationCount count;
+    full.server().run_frames(kCountedFrames);
+    const std::size_t allocations = count.module();
+
+    EXPECT_EQ(allocations, 0u);
+    // The frames did the tools' work: the module ran, the admins got their drawing, the viewers
+    // their lines with every figure, and the hidden admin stayed out of the others' lists.
+    EXPECT_GT(full.server().calls_into_module(), calls_before);
+    EXPECT_GT(full.beams_to_admins(), 0u);
+    for (Player viewer : full.viewers) {
+        const std::vector<std::string> lines = full.statistics_lines(viewer);
+        EXPECT_GE(lines.size(), 9u);
+        for (const std::string& line : lines)
+            EXPECT_NE(line.find("Phys. Memory: "), std::string::npos) << line;
+    }
+    EXPECT_FALSE(full.server().listed(full.living[0], full.hidden).has_value());
+}
+
+// The count sees the module's allocations where there are some.
+TEST(FrameBudget, TheCountSeesTheModulesOwnAllocations) {
+    if (!host::os::allocations_counted()) GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    support::ModuleScene scene("sstats_enable 1\n");
+    const Player viewer = scene.server.connect("viewer", {.flags = "l"});
+    scene.server.run_frames(10);
+    host::os::AllocationCount count;
+    // The first viewer's list gets its storage.
+    scene.server.say(viewer, "/sstats");
+    EXPECT_GT(count.module(), 0u);
+    EXPECT_GE(count.all(), count.module());
+}
+
+// Metamod calls a plug-in's entry for every frame, every player's thinks, every entity of every
+// packet and every client's update, whatever the entry then does.
+const std::vector<std::string> kPerFrameEntries = {
+    "gamedll: pfnStartFrame",       "gamedll post: pfnStartFrame",
+    "gamedll: pfnPlayerPreThink",   "gamedll post: pfnPlayerPreThink",
+    "gamedll: pfnPlayerPostThink",  "gamedll post: pfnPlayerPostThink",
+    "gamedll: pfnAddToFullPack",    "gamedll post: pfnAddToFullPack",
+    "gamedll: pfnUpdateClientData", "gamedll post: pfnUpdateClientData",
+};
+
+// What player access needs from the game while every tool is off: the connection that resets a
+// slot's access, the map's activation and its end.
+const std::vector<std::string> kAccessEntries = {
+    "gamedll: pfnClientConnect",
+    "gamedll post: pfnServerActivate",
+    "gamedll post: pfnServerDeactivate",
+};
+
+std::vector<std::string> present(const std::vector<std::string>& wanted, const std::vector<std::string>& entries) {
+    std::vector<std::string> found;
+    for (const std::string& name : wanted)
+        if (std::find(entries.begin(), entries.end(), name) != entries.end()) found.push_back(name);
+    return found;
+}
+
+TEST(FrameBudget, WithEveryToolOffTheModuleIsNeverEnteredDuringFrames) {
+    FullServer full("");
+    const std::vector<std::string> entries = support::all_module_entries(full.server());
+    EXPECT_EQ(present(kPerFrameEntries, entries), std::vector<std::string>{});
+    EXPECT_EQ(present(kAccessEntries, entries), kAccessEntries);
+    EXPECT_FALSE(support::module_hooked(full.server(), "CBasePlayer_PreThink"));
+    EXPECT_FALSE(support::module_hooked(full.server(), "CBasePlayer_PostThink"));
+
+    full.server().run_frames(kWarmUpFrames);
+    const std::size_t before = full.server().calls_into_module();
+    full.server().run_frames(kCountedFrames);
+    EXPECT_EQ(full.server().calls_into_module() - before, 0u);
+}
+
+// The same scene with every tool on enters the module in its frames, so the zero above is the
+// tools' being off.
+TEST(FrameBudget, WithEveryToolOnTheFramesEnterTheModule) {
+    FullServer full(kEveryToolOn);
+    const std::vector<std::string> entries = support::all_module_entries(full.server());
+    EXPECT_NE(present(kPerFrameEntries, entries), std::vector<std::string>{});
+    const std::size_t before = full.server().calls_into_module();
+    full.server().run_frames(10);
+    EXPECT_GT(full.server().calls_into_module() - before, 0u);
+}
+
+}  // namespace
