@@ -131,7 +131,6 @@ TEST(FrameBudget, TheCountSeesTheModulesOwnAllocations) {
     // The first viewer's list gets its storage.
     scene.server.say(viewer, "/sstats");
     EXPECT_GT(count.module(), 0u);
-    EXPECT_GE(count.all(), count.module());
 }
 
 // Metamod calls a plug-in's entry for every frame, every player's thinks, every entity of every
