@@ -101,14 +101,19 @@ std::uintptr_t first_caller_outside_system() {
 
 thread_local bool Counting = false;
 
-// Every allocation is counted; only an open count attributes them (the walk costs).
+// Every allocation is counted; only an open count attributes them (the walk costs). The module's
+// own calls come first: they are the ones counted while the server's frames run.
 [[maybe_unused]] void count(const void* caller) {
     ++detail::Totals.all;
-    if (detail::OpenCounts == 0 || Counting) return;
+    if (detail::OpenCounts == 0) return;
+    if (detail::in_watched_module(caller)) {
+        ++detail::Totals.module;
+        return;
+    }
+    if (Counting || !in_system(reinterpret_cast<std::uintptr_t>(caller))) return;
     Counting = true;
-    auto address = reinterpret_cast<std::uintptr_t>(caller);
-    if (in_system(address)) address = first_caller_outside_system();
-    if (detail::in_watched_module(reinterpret_cast<const void*>(address))) ++detail::Totals.module;
+    const auto* outside = reinterpret_cast<const void*>(first_caller_outside_system());
+    if (detail::in_watched_module(outside)) ++detail::Totals.module;
     Counting = false;
 }
 

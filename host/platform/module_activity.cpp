@@ -18,20 +18,23 @@ struct Watched {
 
 // A fixed table: the allocation counting reads it from inside malloc.
 std::array<Watched, 8> Modules{};
+std::size_t InUse = 0;  // slots ever used, the first ones of the table
 std::size_t Calls = 0;
 
 }  // namespace
 
 bool detail::in_watched_module(const void* address) {
-    for (const Watched& module : Modules)
-        if (module.library != nullptr && module.range.contains(address)) return true;
+    for (std::size_t i = 0; i < InUse; ++i)
+        if (Modules[i].library != nullptr && Modules[i].range.contains(address)) return true;
     return false;
 }
 
 void watch_module(void* library, const AddressRange& range) {
-    for (Watched& module : Modules) {
+    for (std::size_t i = 0; i < Modules.size(); ++i) {
+        Watched& module = Modules[i];
         if (module.library == nullptr || module.library == library) {
             module = Watched{library, range};
+            if (i >= InUse) InUse = i + 1;
             detail::platform_watch(library);
             return;
         }
