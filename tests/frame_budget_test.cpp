@@ -97,7 +97,7 @@ constexpr int kWarmUpFrames = 300;    // 3 s: past every tool's first update
 constexpr int kCountedFrames = 1000;  // 10 s: ten statistics updates, fifty ESP redraws
 
 TEST(FrameBudget, FramesWithEveryToolOnAllocateNothingInTheModule) {
-    if (!host::os::allocations_counted()) GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    if (!host::os::allocations_counted()) GTEST_SKIP() << "a sanitizer or memory checker owns malloc here";
     FullServer full(kEveryToolOn);
     full.server().run_frames(kWarmUpFrames);
     full.clear_received();
@@ -123,7 +123,7 @@ TEST(FrameBudget, FramesWithEveryToolOnAllocateNothingInTheModule) {
 
 // The count sees the module's allocations where there are some.
 TEST(FrameBudget, TheCountSeesTheModulesOwnAllocations) {
-    if (!host::os::allocations_counted()) GTEST_SKIP() << "the sanitizer owns malloc in this build";
+    if (!host::os::allocations_counted()) GTEST_SKIP() << "a sanitizer or memory checker owns malloc here";
     support::ModuleScene scene("sstats_enable 1\n");
     const Player viewer = scene.server.connect("viewer", {.flags = "l"});
     scene.server.run_frames(10);
@@ -134,7 +134,8 @@ TEST(FrameBudget, TheCountSeesTheModulesOwnAllocations) {
 }
 
 // Metamod calls a plug-in's entry for every frame, every player's thinks, every entity of every
-// packet and every client's update, whatever the entry then does.
+// packet and every client's update, whatever the entry then does (the new-DLL table has no such
+// entry).
 const std::vector<std::string> kPerFrameEntries = {
     "gamedll: pfnStartFrame",       "gamedll post: pfnStartFrame",
     "gamedll: pfnPlayerPreThink",   "gamedll post: pfnPlayerPreThink",

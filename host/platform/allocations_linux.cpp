@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/platform/module_activity.h"
 
@@ -28,7 +29,15 @@ namespace host::os {
 #endif
 
 bool allocations_counted() {
-    return HOST_COUNTS_ALLOCATIONS != 0;
+#if HOST_COUNTS_ALLOCATIONS
+    // A tool that replaces malloc wherever it is defined (valgrind's memcheck) leaves these out.
+    void* (*volatile allocate)(std::size_t) = &malloc;
+    const std::size_t before = detail::Totals.all;
+    std::free(allocate(1));
+    return detail::Totals.all != before;
+#else
+    return false;
+#endif
 }
 
 namespace {

@@ -15,7 +15,8 @@
 
 namespace host::os {
 
-// Under AddressSanitizer the sanitizer owns malloc and nothing is counted.
+// Whether allocations are counted here: not where AddressSanitizer or valgrind's memcheck owns
+// malloc.
 bool allocations_counted();
 
 // From the loader: the code of a module just loaded, and the module going away.
