@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "host/platform/module_activity.h"
@@ -70,11 +69,13 @@ AddressRange object_at(std::uintptr_t base) {
     return search.range;
 }
 
+// The C library is the next definer of its malloc after this program; the loader is the
+// program's interpreter.
 void find_system() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&std::fopen), &info) != 0)
+    if (void* library_malloc = dlsym(RTLD_NEXT, "__libc_malloc"); library_malloc && dladdr(library_malloc, &info) != 0)
         System[0] = object_at(reinterpret_cast<std::uintptr_t>(info.dli_fbase));
-    System[1] = object_at(static_cast<std::uintptr_t>(getauxval(AT_BASE)));
+    if (const auto loader = static_cast<std::uintptr_t>(getauxval(AT_BASE)); loader != 0) System[1] = object_at(loader);
     SystemKnown = true;
 }
 
