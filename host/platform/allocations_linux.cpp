@@ -109,7 +109,10 @@ std::uintptr_t first_caller_outside_system() {
     return walk.caller;
 }
 
-thread_local bool Counting = false;
+// The walk's own allocations are not counted. One flag for the process (not one per thread: the
+// server runs the module on one thread, and thread-local storage read from inside malloc is not
+// safe under every tool that runs the program, valgrind's among them).
+bool Counting = false;
 
 // Every allocation is counted; only an open count attributes them (the walk costs). The module's
 // own calls come first: they are the ones counted while the server's frames run.
