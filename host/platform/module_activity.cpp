@@ -7,6 +7,8 @@ namespace host::os {
 namespace detail {
 AllocationTotals Totals;
 int OpenCounts = 0;
+AddressRange Hull;
+std::size_t Calls = 0;
 }  // namespace detail
 
 namespace {
@@ -19,7 +21,6 @@ struct Watched {
 // A fixed table: the allocation counting reads it from inside malloc.
 std::array<Watched, 8> Modules{};
 std::size_t InUse = 0;  // slots ever used, the first ones of the table
-std::size_t Calls = 0;
 
 }  // namespace
 
@@ -35,6 +36,8 @@ void watch_module(void* library, const AddressRange& range) {
         if (module.library == nullptr || module.library == library) {
             module = Watched{library, range};
             if (i >= InUse) InUse = i + 1;
+            if (detail::Hull.begin == 0 || range.begin < detail::Hull.begin) detail::Hull.begin = range.begin;
+            if (range.end > detail::Hull.end) detail::Hull.end = range.end;
             detail::platform_watch(library);
             return;
         }
@@ -46,12 +49,8 @@ void forget_module(void* library) {
         if (module.library == library) module = Watched{};
 }
 
-void note_call(const void* function) {
-    if (detail::in_watched_module(function)) ++Calls;
-}
-
 std::size_t calls_into_modules() {
-    return Calls;
+    return detail::Calls;
 }
 
 std::size_t process_allocations() {

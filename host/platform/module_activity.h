@@ -24,7 +24,8 @@ void watch_module(void* library, const AddressRange& range);
 void forget_module(void* library);
 
 // Calls into a watched module's code (the server's calls through abi::call_cdecl and the like).
-void note_call(const void* function);
+// Inline, as every call the server makes through Metamod's tables passes here.
+inline void note_call(const void* function);
 std::size_t calls_into_modules();
 
 // Every allocation of the process so far; Linux only (0 on Windows, where only the module's
@@ -59,8 +60,15 @@ struct AllocationTotals {
 extern AllocationTotals Totals;
 extern int OpenCounts;
 bool in_watched_module(const void* address);
+// From the lowest to the highest address of every module watched so far.
+extern AddressRange Hull;
+extern std::size_t Calls;
 // The platform's part of watching a module (Windows: its import table).
 void platform_watch(void* library);
 }  // namespace detail
+
+inline void note_call(const void* function) {
+    if (detail::Hull.contains(function) && detail::in_watched_module(function)) ++detail::Calls;
+}
 
 }  // namespace host::os
