@@ -1,10 +1,8 @@
 // The module's share of a server frame through the loaded module, as counts: at 32 players with
 // every tool on, frames in steady state make no heap allocation in the module's code; with every
-// tool off, the module holds no per-frame entry and the server never enters it during frames,
-// while the entries player access needs stay.
+// tool off, the server never enters the module during frames.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,6 @@
 namespace {
 
 using host::Player;
-using host::TableKind;
 using host::Team;
 
 constexpr const char* kEveryToolOn =
@@ -133,37 +130,10 @@ TEST(FrameBudget, TheCountSeesTheModulesOwnAllocations) {
     EXPECT_GT(count.module(), 0u);
 }
 
-// Metamod calls a plug-in's entry for every frame, every player's thinks, every entity of every
-// packet and every client's update, whatever the entry then does (the new-DLL table has no such
-// entry).
-const std::vector<std::string> kPerFrameEntries = {
-    "gamedll: pfnStartFrame",       "gamedll post: pfnStartFrame",
-    "gamedll: pfnPlayerPreThink",   "gamedll post: pfnPlayerPreThink",
-    "gamedll: pfnPlayerPostThink",  "gamedll post: pfnPlayerPostThink",
-    "gamedll: pfnAddToFullPack",    "gamedll post: pfnAddToFullPack",
-    "gamedll: pfnUpdateClientData", "gamedll post: pfnUpdateClientData",
-};
-
-// What player access needs from the game while every tool is off: the connection that resets a
-// slot's access, the map's activation and its end.
-const std::vector<std::string> kAccessEntries = {
-    "gamedll: pfnClientConnect",
-    "gamedll post: pfnServerActivate",
-    "gamedll post: pfnServerDeactivate",
-};
-
-std::vector<std::string> present(const std::vector<std::string>& wanted, const std::vector<std::string>& entries) {
-    std::vector<std::string> found;
-    for (const std::string& name : wanted)
-        if (std::find(entries.begin(), entries.end(), name) != entries.end()) found.push_back(name);
-    return found;
-}
-
+// The entries of Metamod's tables are frame_entries_test.cpp's; these are the server's calls.
 TEST(FrameBudget, WithEveryToolOffTheModuleIsNeverEnteredDuringFrames) {
     FullServer full("");
-    const std::vector<std::string> entries = support::all_module_entries(full.server());
-    EXPECT_EQ(present(kPerFrameEntries, entries), std::vector<std::string>{});
-    EXPECT_EQ(present(kAccessEntries, entries), kAccessEntries);
+    // The game's think chains run for every player every frame.
     EXPECT_FALSE(support::module_hooked(full.server(), "CBasePlayer_PreThink"));
     EXPECT_FALSE(support::module_hooked(full.server(), "CBasePlayer_PostThink"));
 
@@ -177,8 +147,6 @@ TEST(FrameBudget, WithEveryToolOffTheModuleIsNeverEnteredDuringFrames) {
 // tools' being off.
 TEST(FrameBudget, WithEveryToolOnTheFramesEnterTheModule) {
     FullServer full(kEveryToolOn);
-    const std::vector<std::string> entries = support::all_module_entries(full.server());
-    EXPECT_NE(present(kPerFrameEntries, entries), std::vector<std::string>{});
     const std::size_t before = full.server().calls_into_module();
     full.server().run_frames(10);
     EXPECT_GT(full.server().calls_into_module() - before, 0u);
