@@ -54,19 +54,34 @@ inline std::size_t heap_in_use() {
 }
 
 // What the substitute server's own growing records take (its log, console lines and the module's
-// captured output), counted generously (every heap text with its allocator overhead), so that a
-// measurement can leave the server's bookkeeping out of what it blames on the module.
+// captured output) as the heap counts them, so that a measurement can leave the server's
+// bookkeeping out of what it blames on the module: glibc counts whole chunks (the size with a
+// 4-byte header, rounded up to 16 bytes); the sanitizer and the Windows heap count what was asked.
+inline std::size_t block_bytes(std::size_t asked) {
+    if (asked == 0) return 0;
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+    return asked;
+#else
+    const std::size_t chunk = (asked + sizeof(std::size_t) + 15) & ~static_cast<std::size_t>(15);
+    return chunk < 16 ? 16 : chunk;
+#endif
+}
+
 inline std::size_t text_bytes(const std::string& text) {
     constexpr std::size_t kInline = 15;  // libstdc++ keeps shorter texts inside the object
-    constexpr std::size_t kOverhead = 16;
-    return text.capacity() > kInline ? text.capacity() + 1 + kOverhead : 0;
+    return text.capacity() > kInline ? block_bytes(text.capacity() + 1) : 0;
+}
+
+template <typename T>
+std::size_t array_bytes(const std::vector<T>& items) {
+    return block_bytes(items.capacity() * sizeof(T));
 }
 
 inline std::size_t server_record_bytes(const host::Server& server) {
-    std::size_t bytes = server.log().capacity() * sizeof(host::LogLine);
+    std::size_t bytes = array_bytes(server.log());
     for (const host::LogLine& line : server.log())
         bytes += text_bytes(line.text);
-    bytes += server.console_output().capacity() * sizeof(std::string);
+    bytes += array_bytes(server.console_output());
     for (const std::string& line : server.console_output())
         bytes += text_bytes(line);
     return bytes + text_bytes(server.module_output());
