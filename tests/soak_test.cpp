@@ -194,9 +194,10 @@ public:
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf(
-            "soak: seed %llu, %d frames, %d steps, %d maps, %d exact hiding checks, heap at map starts within "
+            "soak: seed %llu, %d frames, %d steps, %d maps, %d exact hiding checks, %d chat commands, heap at map "
+            "starts within "
             "%lld bytes of the first, %.1f s\n",
-            static_cast<unsigned long long>(seed_), server_.frame(), step_, maps_, exact_checks_,
+            static_cast<unsigned long long>(seed_), server_.frame(), step_, maps_, exact_checks_, commands_checked_,
             static_cast<long long>(worst_heap_excess_), seconds);
     }
 
@@ -475,11 +476,15 @@ private:
     }
 
     void say() {
-        const Player p = *any_player();
+        // Mostly an admin, often with the command as it stands.
+        std::vector<Player> admins;
+        for (Player candidate : server_.players())
+            if (server_.flags(candidate) != 0) admins.push_back(candidate);
+        const Player p = !admins.empty() && random_.chance(60) ? random_.pick(admins) : *any_player();
         std::vector<std::string> texts = {
             "/is",     "/IS",      text("ispec_command"), "/sstats", text("sstats_command"), "hello", "gg",
             "/is now", "\xe2\x82", std::string(180, 'w')};
-        const std::string said = random_.pick(texts);
+        const std::string said = random_.chance(40) ? text("ispec_command") : random_.pick(texts);
         if (said.find('"') != std::string::npos || said.empty()) return say_nothing(p);
         const bool team_only = random_.chance(30);
         note(std::string(team_only ? "say_team" : "say") + " of " + who(p) + ": " + said.substr(0, 40));
@@ -537,7 +542,13 @@ private:
 
     void switch_tools() {
         const int kind = random_.below(10);
-        if (kind == 0 || kind == 1) {
+        if (kind == 2) {
+            note("the operator puts every setting back to its default, the tools on");
+            for (const auto& [name, value] : frame::module_cvars())
+                if (name.find("_enable") == std::string::npos) server_.console(name + " \"" + value + "\"");
+            for (const char* tool : kTools)
+                server_.console(std::string(tool) + "_enable 1");
+        } else if (kind == 0 || kind == 1) {
             const char* value = kind == 0 ? "0" : "1";
             note(std::string("every tool ") + (kind == 0 ? "off" : "on"));
             for (const char* tool : kTools)
@@ -653,6 +664,7 @@ private:
     void check_chat_reply() {
         if (!said_.speaker || !said_.command || !human(said_.speaker)) return;
         int replies = 0;
+        ++commands_checked_;
         for (const host::ReceivedMessage& m : server_.received(said_.speaker))
             if (host::decode_chat_text(m)) ++replies;
         if (replies != 1) fail("the chat command's reply came " + std::to_string(replies) + " times");
@@ -866,6 +878,7 @@ private:
     int step_ = 0;
     int maps_ = 0;
     int exact_checks_ = 0;
+    int commands_checked_ = 0;
     std::string action_ = "start";
     std::deque<std::string> history_;
     support::Registrations baseline_;
