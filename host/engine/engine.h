@@ -151,6 +151,13 @@ public:
     void add_command(const std::string& name, CommandHandler handler) { commands_[name] = std::move(handler); }
     bool has_command(const std::string& name) const { return commands_.count(name) != 0; }
     void remove_command(const std::string& name) { commands_.erase(name); }
+    // The console commands defined now, in name order.
+    std::vector<std::string> command_names() const {
+        std::vector<std::string> names;
+        for (const auto& [name, handler] : commands_)
+            names.push_back(name);
+        return names;
+    }
 
     void print_console(const std::string& text) { console_.push_back(text); }
     void alert(int level, const std::string& text) { log_.push_back({level, text}); }

@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace {
 
 [[noreturn]] void fail(const char* what, const char* detail) {
@@ -95,12 +99,29 @@ void __cxa_throw_bad_array_new_length() {
 }
 
 // The runtime's operator new is what pulls in the exception machinery, so the
-// Linux module has its own. Under AddressSanitizer the sanitizer's operators
-// stay, so that it keeps checking new/delete pairs (the glibc limits are not
-// checked in that build). Windows has no glibc limits to keep.
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+// module has its own. On Windows that machinery also allocates its emergency
+// exception pool (18,944 bytes) at every load and never frees it, so each
+// unload and reload of the DLL lost that much. Under AddressSanitizer the
+// sanitizer's operators stay, so that it keeps checking new/delete pairs (the
+// glibc limits are not checked in that build).
+#if !defined(__SANITIZE_ADDRESS__)
 
 namespace {
+
+#if defined(_WIN32)
+// The C runtime's aligned blocks go back through _aligned_free.
+int posix_memalign(void** p, std::size_t alignment, std::size_t size) {
+    *p = _aligned_malloc(size, alignment);
+    return *p != nullptr ? 0 : 1;
+}
+void free_aligned(void* p) {
+    _aligned_free(p);
+}
+#else
+void free_aligned(void* p) {
+    std::free(p);
+}
+#endif
 
 void* allocate(std::size_t size) {
     void* p = std::malloc(size ? size : 1);
@@ -173,22 +194,22 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
+    free_aligned(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
+    free_aligned(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    free_aligned(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    free_aligned(p);
 }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    free_aligned(p);
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
+    free_aligned(p);
 }
 
-#endif  // __linux__ && !__SANITIZE_ADDRESS__
+#endif  // !__SANITIZE_ADDRESS__
