@@ -637,7 +637,9 @@ private:
                       const std::vector<std::pair<std::string, std::string>>& now) {
         std::size_t added = 0;
         for (const auto& [name, value] : now) {
-            auto old = std::find_if(was.begin(), was.end(), [&](const auto& e) { return e.first == name; });
+            // clang 14 cannot capture a structured binding.
+            const std::string& wanted = name;
+            auto old = std::find_if(was.begin(), was.end(), [&](const auto& e) { return e.first == wanted; });
             if (old == was.end())
                 ++added;
             else if (old->second != value)
