@@ -12,8 +12,8 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "services/cvars.h"
 #include "server/server_state.h"
+#include "services/cvars.h"
 #include "services/scan_numbers.h"
 
 // The module-wide records the variables' code refers to; the normalisers use none of them.

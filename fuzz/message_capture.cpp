@@ -1,0 +1,198 @@
+// The user-message capture and re-send of the loaded module. The game writes random messages
+// (random types among those the module watches and others, destinations, origins, argument kinds
+// and values) while AMX Mod X's plug-ins change their block settings between them. The same
+// sequence goes to a second substitute server without the module; every client must receive
+// exactly the same messages on both: the re-sent copy byte for byte what the game wrote, nothing
+// lost, nothing twice, the plug-ins' blocks honoured.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "module_scene.h"
+
+namespace {
+
+// The module watches TeamInfo (invisible spectator) and ShowMenu and VGUIMenu (the ESP's menu).
+const char* const kTypes[] = {"TeamInfo", "ShowMenu", "VGUIMenu", "SayText", "ScoreInfo", "Health", "HudText"};
+constexpr int kTempEntity = 23;
+
+struct World {
+    host::Server* server = nullptr;
+    std::vector<host::Player> players;
+};
+
+World Watched;
+World Plain;
+
+void Populate(World& world) {
+    host::Server& server = *world.server;
+    server.start_map("de_dust2");
+    world.players.push_back(server.connect("ann"));
+    world.players.push_back(server.connect("bob"));
+    world.players.push_back(server.connect("bot", {.bot = true}));
+    server.join_team(world.players[0], host::Team::CT);
+    server.join_team(world.players[1], host::Team::T);
+    server.join_team(world.players[2], host::Team::CT);
+}
+
+void Setup() {
+    Plain.server = new host::Server();
+    Populate(Plain);
+    Watched.server = new host::Server();
+    Watched.server->write_config("vantorel.cfg", "ispec_enable 1\nwhdh_enable 1\n");
+    FUZZ_CHECK(Watched.server->load_module().attached());
+    Populate(Watched);
+}
+
+int TypeId(host::Server& server, std::size_t choice) {
+    if (choice >= sizeof kTypes / sizeof kTypes[0]) return kTempEntity;
+    const host::UserMessage* message = server.engine().user_message(kTypes[choice]);
+    FUZZ_CHECK(message != nullptr);
+    return message->id;
+}
+
+// One step of the game or a plug-in, played identically on both servers.
+struct Step {
+    bool block = false;
+    std::size_t type = 0;
+    int block_state = BLOCK_NOT;
+    int dest = MSG_ALL;
+    std::size_t entity = 0;  // 0: none, else player n-1
+    bool has_origin = false;
+    float origin[3] = {};
+    std::vector<host::MessageArg> args;
+};
+
+Step Read(FuzzedDataProvider& input) {
+    Step step;
+    step.block = input.ConsumeIntegralInRange(0, 5) == 0;
+    step.type = input.ConsumeIntegralInRange<std::size_t>(0, sizeof kTypes / sizeof kTypes[0]);
+    if (step.block) {
+        // BLOCK_SET is the layer's own marker: a plug-in writing it during the game cannot be told
+        // from the layer's (a known limit), so plug-ins set it only for types the layer does not watch.
+        const int states[] = {BLOCK_NOT, BLOCK_ONCE, BLOCK_SET};
+        step.block_state = states[input.ConsumeIntegralInRange(0, step.type < 3 ? 1 : 2)];
+        return step;
+    }
+    const int dests[] = {MSG_BROADCAST, MSG_ONE, MSG_ALL, MSG_ONE_UNRELIABLE};
+    step.dest = dests[input.ConsumeIntegralInRange(0, 3)];
+    const bool one = step.dest == MSG_ONE || step.dest == MSG_ONE_UNRELIABLE;
+    step.entity =
+        one ? input.ConsumeIntegralInRange<std::size_t>(1, 3) : input.ConsumeIntegralInRange<std::size_t>(0, 3);
+    step.has_origin = input.ConsumeBool();
+    if (step.has_origin) {
+        for (float& v : step.origin)
+            v = input.ConsumeFloatingPoint<float>();
+    }
+    // Fixed-size messages take at most their size (the engine pads the rest); variable ones 192 bytes.
+    const int limit = step.type == 4 ? 9 : step.type == 5 ? 1 : 192;
+    int bytes = 0;
+    const int count = input.ConsumeIntegralInRange(0, 8);
+    for (int i = 0; i < count; ++i) {
+        host::MessageArg arg;
+        arg.kind = static_cast<host::MessageArg::Kind>(input.ConsumeIntegralInRange(0, 7));
+        int size = 1;
+        switch (arg.kind) {
+        case host::MessageArg::Kind::String:
+            arg.s = fuzz::Word(input, 40);
+            size = static_cast<int>(arg.s.size()) + 1;
+            break;
+        case host::MessageArg::Kind::Angle:
+        case host::MessageArg::Kind::Coord:
+            arg.f = input.ConsumeFloatingPoint<float>();
+            size = arg.kind == host::MessageArg::Kind::Angle ? 1 : 2;
+            break;
+        default:
+            arg.i = input.ConsumeIntegral<int>();
+            size = arg.kind == host::MessageArg::Kind::Long                                                  ? 4
+                   : arg.kind == host::MessageArg::Kind::Short || arg.kind == host::MessageArg::Kind::Entity ? 2
+                                                                                                             : 1;
+            break;
+        }
+        if (bytes + size > limit) break;
+        bytes += size;
+        step.args.push_back(arg);
+    }
+    return step;
+}
+
+void Play(World& world, const Step& step) {
+    host::Server& server = *world.server;
+    const int type = TypeId(server, step.type);
+    if (step.block) {
+        server.amxx().set_msg_block(type, step.block_state);
+        return;
+    }
+    edict_t* entity = step.entity != 0 ? server.edict(world.players[step.entity - 1]) : nullptr;
+    server.in_server([&] {
+        enginefuncs_t& e = server.game().eng();
+        e.pfnMessageBegin(step.dest, type, step.has_origin ? step.origin : nullptr, entity);
+        for (const host::MessageArg& arg : step.args) {
+            switch (arg.kind) {
+            case host::MessageArg::Kind::Byte:
+                e.pfnWriteByte(arg.i);
+                break;
+            case host::MessageArg::Kind::Char:
+                e.pfnWriteChar(arg.i);
+                break;
+            case host::MessageArg::Kind::Short:
+                e.pfnWriteShort(arg.i);
+                break;
+            case host::MessageArg::Kind::Long:
+                e.pfnWriteLong(arg.i);
+                break;
+            case host::MessageArg::Kind::Angle:
+                e.pfnWriteAngle(arg.f);
+                break;
+            case host::MessageArg::Kind::Coord:
+                e.pfnWriteCoord(arg.f);
+                break;
+            case host::MessageArg::Kind::String:
+                e.pfnWriteString(arg.s.c_str());
+                break;
+            case host::MessageArg::Kind::Entity:
+                e.pfnWriteEntity(arg.i);
+                break;
+            }
+        }
+        e.pfnMessageEnd();
+    });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (Watched.server == nullptr) Setup();
+    FuzzedDataProvider input(data, size);
+    for (World* world : {&Watched, &Plain}) {
+        for (host::Player p : world->players)
+            fuzz::Received(*world->server, p);
+    }
+    std::vector<Step> steps;
+    while (input.remaining_bytes() > 0 && steps.size() < 64)
+        steps.push_back(Read(input));
+    for (const Step& step : steps) {
+        Play(Watched, step);
+        Play(Plain, step);
+    }
+    for (std::size_t i = 0; i < Watched.players.size(); ++i) {
+        const std::vector<std::string> with = fuzz::Received(*Watched.server, Watched.players[i]);
+        const std::vector<std::string> without = fuzz::Received(*Plain.server, Plain.players[i]);
+        if (with != without) {
+            std::fprintf(stderr, "client %zu with the module:\n", i + 1);
+            for (const std::string& line : with) std::fprintf(stderr, "  %s\n", line.c_str());
+            std::fprintf(stderr, "without:\n");
+            for (const std::string& line : without) std::fprintf(stderr, "  %s\n", line.c_str());
+        }
+        FUZZ_CHECK(with == without);
+    }
+    // The plug-ins' settings are theirs again for the next input.
+    for (std::size_t type = 0; type <= sizeof kTypes / sizeof kTypes[0]; ++type) {
+        Play(Watched, Step{.block = true, .type = type});
+        Play(Plain, Step{.block = true, .type = type});
+    }
+    return 0;
+}

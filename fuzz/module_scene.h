@@ -1,0 +1,56 @@
+// What the fuzz targets that drive the loaded module share: one substitute server per process
+// (made at the first input, kept for the process's life: the module's coverage counters must stay
+// mapped), and a comparable form of what a client received.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/server.h"
+
+namespace fuzz {
+
+// One received message as text, floats by their bits (a NaN equals itself).
+inline std::string Describe(const host::ReceivedMessage& m) {
+    std::string out = m.name + " " + std::to_string(m.dest);
+    if (m.has_origin) {
+        for (float v : m.origin) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            out += " o" + std::to_string(bits);
+        }
+    }
+    for (const host::MessageArg& arg : m.args) {
+        out += " " + std::to_string(static_cast<int>(arg.kind)) + ":";
+        if (arg.kind == host::MessageArg::Kind::String) {
+            out += "\"" + arg.s + "\"";
+        } else if (arg.kind == host::MessageArg::Kind::Angle || arg.kind == host::MessageArg::Kind::Coord) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &arg.f, sizeof bits);
+            out += std::to_string(bits);
+        } else {
+            out += std::to_string(arg.i);
+        }
+    }
+    return out;
+}
+
+inline std::vector<std::string> Received(host::Server& server, host::Player player) {
+    std::vector<std::string> lines;
+    for (const host::ReceivedMessage& m : server.received(player))
+        lines.push_back(Describe(m));
+    server.clear_received(player);
+    return lines;
+}
+
+// A C string of at most max bytes from the input (no zero byte: the game writes C strings).
+inline std::string Word(FuzzedDataProvider& input, std::size_t max) {
+    std::string text = input.ConsumeRandomLengthString(max);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+}  // namespace fuzz
