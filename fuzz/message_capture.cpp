@@ -183,9 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const std::vector<std::string> without = fuzz::Received(*Plain.server, Plain.players[i]);
         if (with != without) {
             std::fprintf(stderr, "client %zu with the module:\n", i + 1);
-            for (const std::string& line : with) std::fprintf(stderr, "  %s\n", line.c_str());
+            for (const std::string& line : with)
+                std::fprintf(stderr, "  %s\n", line.c_str());
             std::fprintf(stderr, "without:\n");
-            for (const std::string& line : without) std::fprintf(stderr, "  %s\n", line.c_str());
+            for (const std::string& line : without)
+                std::fprintf(stderr, "  %s\n", line.c_str());
         }
         FUZZ_CHECK(with == without);
     }

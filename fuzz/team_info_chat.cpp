@@ -1,0 +1,136 @@
+// The TeamInfo and chat handlers of the loaded module (the invisible spectator's TeamInfo handler
+// and its chat commands, the server statistics' chat toggle). Random TeamInfo messages of any shape
+// from the game, chat lines of any text from admins and others, team changes, spectating, the
+// tools' chat commands and switches, frames. After every input: nobody is hidden from a player
+// without access unless he holds the access and is not in the game, and a chat line of a player
+// without access that is no command reaches him as he said it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "module_scene.h"
+
+namespace {
+
+host::Server* Server = nullptr;
+std::vector<host::Player> Players;  // ann and cid hold the access, bob does not, then a bot
+host::Player Bob;
+
+void Setup() {
+    Server = new host::Server();
+    Server->write_config("vantorel.cfg",
+                         "ispec_enable 1\nispec_access d\nsstats_enable 1\nsstats_access d\nispec_lock_say 1\n");
+    FUZZ_CHECK(Server->load_module().attached());
+    Server->install_language_file("invisible_spectator.txt",
+                                  "[en]\nINVIS_ENABLED = hidden\nINVIS_DISABLED = shown\nNOT_SPECTATOR = no\n"
+                                  "BE_QUIET = quiet\n");
+    Server->start_map("de_dust2");
+    Players.push_back(Server->connect("ann", {.flags = "d"}));
+    Bob = Server->connect("bob");
+    Players.push_back(Bob);
+    Players.push_back(Server->connect("cid", {.flags = "d"}));
+    Players.push_back(Server->connect("bot", {.bot = true}));
+}
+
+const char* const kTeams[] = {"TERRORIST", "CT", "SPECTATOR", "UNASSIGNED", "S", "U", ""};
+const char* const kWords[] = {"/is", "/IS", "/sstats", "/SStats", "hello", "/is ", " /is"};
+
+std::string Text(FuzzedDataProvider& input) {
+    return input.ConsumeBool() ? kWords[input.ConsumeIntegralInRange<std::size_t>(0, 6)] : fuzz::Word(input, 60);
+}
+
+bool Plain(const std::string& text) {
+    if (text.empty() || text[0] == '/') return false;
+    for (char c : text) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')) return false;
+    }
+    return text.find_first_not_of(' ') != std::string::npos && text.front() != ' ' && text.back() != ' ';
+}
+
+void TeamInfo(FuzzedDataProvider& input) {
+    const int id = Server->engine().user_message("TeamInfo")->id;
+    const int shape = input.ConsumeIntegralInRange(0, 3);
+    const int index = input.ConsumeIntegralInRange(-2, 40);
+    const std::string team =
+        input.ConsumeBool() ? kTeams[input.ConsumeIntegralInRange<std::size_t>(0, 6)] : fuzz::Word(input, 20);
+    Server->in_server([&] {
+        enginefuncs_t& e = Server->game().eng();
+        e.pfnMessageBegin(MSG_ALL, id, nullptr, nullptr);
+        if (shape != 1) e.pfnWriteByte(index);
+        if (shape == 2) e.pfnWriteByte(index);
+        if (shape != 3) e.pfnWriteString(team.c_str());
+        e.pfnMessageEnd();
+    });
+}
+
+void Check() {
+    for (host::Player p : Players) {
+        if (p == Bob) continue;
+        const bool has_access = p.index != Players[3].index;
+        const host::Team team = Server->team(p);
+        const bool out_of_game = team == host::Team::Spectator || team == host::Team::Unassigned;
+        if (!Server->listed(Bob, p)) {
+            FUZZ_CHECK(has_access && out_of_game);
+        }
+    }
+    FUZZ_CHECK(Server->listed(Bob, Bob).has_value());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (Server == nullptr) Setup();
+    FuzzedDataProvider input(data, size);
+    int steps = 0;
+    while (input.remaining_bytes() > 0 && ++steps <= 32) {
+        const host::Player who = Players[input.ConsumeIntegralInRange<std::size_t>(0, 2)];
+        switch (input.ConsumeIntegralInRange(0, 7)) {
+        case 0:
+            TeamInfo(input);
+            break;
+        case 1:
+        case 2: {
+            const std::string text = Text(input);
+            const bool team_only = input.ConsumeBool();
+            for (host::Player p : Players)
+                Server->clear_received(p);
+            Server->say(who, text, team_only);
+            if (who == Bob && !team_only && Plain(text)) {
+                bool heard = false;
+                for (const host::ChatLine& line : Server->chat_lines(Bob))
+                    heard = heard || line.text == text + "\n";
+                FUZZ_CHECK(heard);
+            }
+            break;
+        }
+        case 3: {
+            const host::Team teams[] = {host::Team::T, host::Team::CT, host::Team::Spectator};
+            Server->join_team(who, teams[input.ConsumeIntegralInRange(0, 2)]);
+            break;
+        }
+        case 4:
+            Server->kill(who);
+            break;
+        case 5:
+            Server->run_frames(input.ConsumeIntegralInRange(1, 3));
+            break;
+        case 6: {
+            const char* const variables[] = {"ispec_auto", "ispec_lock_say", "ispec_hide_from_admins", "ispec_enable"};
+            Server->console(std::string(variables[input.ConsumeIntegralInRange(0, 3)]) + " " +
+                            (input.ConsumeBool() ? "1" : "0"));
+            break;
+        }
+        default:
+            Server->client_command(who, "say_team " + fuzz::Word(input, 40));
+            break;
+        }
+    }
+    Server->console("ispec_enable 1");
+    Check();
+    for (host::Player p : Players)
+        Server->clear_received(p);
+    return 0;
+}
