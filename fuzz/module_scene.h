@@ -53,4 +53,26 @@ inline std::string Word(FuzzedDataProvider& input, std::size_t max) {
     return text;
 }
 
+// A client's full updates reduced to what his player list reads (after the last new map's server
+// info, the last update of each player), so that a long run does not grow without bound.
+inline void CompactUpdates(host::Server& server, host::Player player) {
+    host::Client* client = server.engine().client(player.index);
+    if (client == nullptr) return;
+    std::vector<host::ClientUpdate>& updates = client->channel.updates;
+    std::vector<host::ClientUpdate> kept;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < updates.size(); ++i) {
+        if (updates[i].described == 0) start = i;
+    }
+    if (start < updates.size() && updates[start].described == 0) kept.push_back(updates[start]);
+    for (std::size_t i = start; i < updates.size(); ++i) {
+        if (updates[i].described == 0) continue;
+        bool later = false;
+        for (std::size_t j = i + 1; j < updates.size(); ++j)
+            later = later || updates[j].described == updates[i].described;
+        if (!later) kept.push_back(updates[i]);
+    }
+    updates = std::move(kept);
+}
+
 }  // namespace fuzz
