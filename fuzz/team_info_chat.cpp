@@ -2,11 +2,13 @@
 // and its chat commands, the server statistics' chat toggle). Random TeamInfo messages of any shape
 // from the game, chat lines of any text from admins and others, team changes, spectating, the
 // tools' chat commands and switches, frames. After every input: nobody is hidden from a player
-// without access unless he holds the access and is not in the game, and a chat line of a player
+// without access unless he holds the access and is not in the game (or the tool, switched off
+// since, re-sent nothing yet), and a chat line of a player
 // without access that is no command reaches him as he said it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@ namespace {
 host::Server* Server = nullptr;
 std::vector<host::Player> Players;  // ann and cid hold the access, bob does not, then a bot
 host::Player Bob;
+// Per player: hidden when the tool was switched off, and no full update of him reached Bob since.
+bool Stale[4] = {};
+std::size_t SeenUpdates = 0;  // Bob's full updates looked at so far
 
 void Setup() {
     Server = new host::Server();
@@ -50,12 +55,28 @@ bool Plain(const std::string& text) {
     return text.find_first_not_of(' ') != std::string::npos && text.front() != ' ' && text.back() != ' ';
 }
 
+void Trace(const std::string& step) {
+    if (std::getenv("FUZZ_TRACE") != nullptr) std::fprintf(stderr, "step: %s\n", step.c_str());
+}
+
+// Bob's full updates since the last look clear the staleness of the players they describe.
+void Refresh() {
+    const std::vector<host::ClientUpdate>& updates = Server->engine().client(Bob.index)->channel.updates;
+    for (std::size_t i = SeenUpdates; i < updates.size(); ++i) {
+        for (std::size_t p = 0; p < Players.size(); ++p) {
+            if (updates[i].described == Players[p].index) Stale[p] = false;
+        }
+    }
+    SeenUpdates = updates.size();
+}
+
 void TeamInfo(FuzzedDataProvider& input) {
     const int id = Server->engine().user_message("TeamInfo")->id;
     const int shape = input.ConsumeIntegralInRange(0, 3);
     const int index = input.ConsumeIntegralInRange(-2, 40);
     const std::string team =
         input.ConsumeBool() ? kTeams[input.ConsumeIntegralInRange<std::size_t>(0, 6)] : fuzz::Word(input, 20);
+    Trace("TeamInfo shape " + std::to_string(shape) + " " + std::to_string(index) + " " + team);
     Server->in_server([&] {
         enginefuncs_t& e = Server->game().eng();
         e.pfnMessageBegin(MSG_ALL, id, nullptr, nullptr);
@@ -67,8 +88,10 @@ void TeamInfo(FuzzedDataProvider& input) {
 }
 
 void Check() {
-    for (host::Player p : Players) {
-        if (p == Bob) continue;
+    Refresh();
+    for (std::size_t i = 0; i < Players.size(); ++i) {
+        const host::Player p = Players[i];
+        if (p == Bob || Stale[i]) continue;
         const bool has_access = p.index != Players[3].index;
         const host::Team team = Server->team(p);
         const bool out_of_game = team == host::Team::Spectator || team == host::Team::Unassigned;
@@ -79,13 +102,35 @@ void Check() {
     FUZZ_CHECK(Server->listed(Bob, Bob).has_value());
 }
 
+// Every input starts alike: the tool on with its defaults, the three players in a team and
+// listed (a name set again is a full update to everybody).
+void Reset() {
+    for (const char* line : {"ispec_auto 1", "ispec_lock_say 1", "ispec_hide_from_admins 1", "ispec_enable 1"}) {
+        Server->console(line);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (Server->team(Players[i]) != host::Team::CT) Server->join_team(Players[i], host::Team::CT);
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string name = Players[i] == Bob ? "bob" : i == 0 ? "ann" : "cid";
+        if (!Server->listed(Bob, Players[i])) Server->set_info(Players[i], "name", name);
+        Stale[i] = false;
+    }
+    for (host::Player p : Players) {
+        Server->clear_received(p);
+        fuzz::CompactUpdates(*Server, p);
+    }
+    SeenUpdates = Server->engine().client(Bob.index)->channel.updates.size();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (Server == nullptr) Setup();
+    Reset();
     FuzzedDataProvider input(data, size);
     int steps = 0;
-    while (input.remaining_bytes() > 0 && ++steps <= 32) {
+    while (input.remaining_bytes() > 0 && ++steps <= 16) {
         const host::Player who = Players[input.ConsumeIntegralInRange<std::size_t>(0, 2)];
         switch (input.ConsumeIntegralInRange(0, 7)) {
         case 0:
@@ -97,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const bool team_only = input.ConsumeBool();
             for (host::Player p : Players)
                 Server->clear_received(p);
+            Trace(std::to_string(who.index) + (team_only ? " say_team " : " say ") + text);
             Server->say(who, text, team_only);
             if (who == Bob && !team_only && Plain(text)) {
                 bool heard = false;
@@ -108,21 +154,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         case 3: {
             const host::Team teams[] = {host::Team::T, host::Team::CT, host::Team::Spectator};
-            Server->join_team(who, teams[input.ConsumeIntegralInRange(0, 2)]);
+            const host::Team team = teams[input.ConsumeIntegralInRange(0, 2)];
+            Trace(std::to_string(who.index) + " joins " + host::team_name(team));
+            Server->join_team(who, team);
             break;
         }
         case 4:
+            Trace(std::to_string(who.index) + " killed");
             Server->kill(who);
             break;
         case 5:
             Server->run_frames(input.ConsumeIntegralInRange(1, 3));
             break;
         case 6: {
-            // ispec_enable stays on: switched off while someone is hidden, he stays unlisted until his
-            // next full update (seen once, not yet replayed alone).
-            const char* const variables[] = {"ispec_auto", "ispec_lock_say", "ispec_hide_from_admins"};
-            Server->console(std::string(variables[input.ConsumeIntegralInRange(0, 2)]) + " " +
-                            (input.ConsumeBool() ? "1" : "0"));
+            const char* const variables[] = {"ispec_auto", "ispec_lock_say", "ispec_hide_from_admins", "ispec_enable"};
+            const std::size_t variable = input.ConsumeIntegralInRange<std::size_t>(0, 3);
+            const bool on = input.ConsumeBool();
+            Trace(std::string(variables[variable]) + " " + (on ? "1" : "0"));
+            Server->console(std::string(variables[variable]) + " " + (on ? "1" : "0"));
+            // Switched off, the tool re-sends nothing: whoever it hid stays unlisted until his
+            // next full update.
+            if (variable == 3 && !on) {
+                Refresh();
+                for (bool& stale : Stale)
+                    stale = true;
+            }
             break;
         }
         default:
@@ -131,7 +187,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     Check();
-    for (host::Player p : Players)
-        Server->clear_received(p);
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS] [RUNS]: builds the fuzz preset and runs every libFuzzer target for SECONDS
-# each (default 60), or until RUNS executions when RUNS is given, several at once when cores
+# each (default 60), or until RUNS executions when RUNS is given and reached first, several at once when cores
 # allow (FUZZ_JOBS, default half the cores, at most 4). Each target starts from its seed corpus
 # (fuzz/corpus/<target>) and keeps what it finds in build/fuzz/fuzz/work/<target>; a crash, leak
 # or sanitizer report is written there and named. Prints per target the executions reached and
@@ -33,7 +33,7 @@ run_one() {
   local dir="$work/$name"
   mkdir -p "$dir/corpus" "$dir/artifacts"
   local options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/artifacts/")
-  [ -n "$runs" ] && options=(-runs="$runs" -print_final_stats=1 -artifact_prefix="$dir/artifacts/")
+  [ -n "$runs" ] && options+=(-runs="$runs")
   [ -f "$root/fuzz/dict/$name.dict" ] && options+=(-dict="$root/fuzz/dict/$name.dict")
   "$bin/fuzz_$name" "${options[@]}" "$dir/corpus" "$root/fuzz/corpus/$name" >"$dir/log.txt" 2>&1
   echo $? >"$dir/rc"

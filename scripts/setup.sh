@@ -3,7 +3,8 @@
 # Safe to run again: when everything is present it does not touch apt at all.
 set -euo pipefail
 
-# Needed for the three presets (Linux i386, sanitizers, Windows i686 cross build). The Windows
+# Needed for the presets (Linux i386, sanitizers, fuzzing with clang and its i386 libFuzzer
+# runtime, Windows i686 cross build). The Windows
 # module is built with the win32 thread model; the Windows substitute server and tests with the
 # posix one (GoogleTest, built from the googletest sources, needs std::mutex), and they run
 # under the 32-bit Wine. valgrind (scripts/memcheck.sh, scripts/bench.sh) needs, on the i386 build,
@@ -20,6 +21,8 @@ required=(
   googletest
   file
   clang-format
+  clang
+  libclang-rt-14-dev
   zip
   unzip
   wine

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and tests every preset: the Linux i386 module with the substitute
-# server and the tests, the same under AddressSanitizer/UBSan, and the Windows
+# server and the tests, the same under AddressSanitizer/UBSan, a short run of each fuzz target, and the Windows
 # cross build with the check of its export table; then runs the Windows test
 # program (the same behaviour tests against the DLL) under Wine. Exits non-zero
 # on any failure.
@@ -24,7 +24,7 @@ count() {
 bash scripts/setup.sh || { echo "test: setup failed"; exit 1; }
 
 jobs=$(nproc)
-presets=(default asan windows-i686)
+presets=(default asan fuzz windows-i686)
 steps=("${presets[@]}" windows-wine)
 declare -A outcome
 passed_total=0
