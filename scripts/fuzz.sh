@@ -4,7 +4,7 @@
 # allow (FUZZ_JOBS, default half the cores, at most 4). Each target starts from its seed corpus
 # (fuzz/corpus/<target>) and keeps what it finds in build/fuzz/fuzz/work/<target>; a crash, leak
 # or sanitizer report is written there and named. Prints per target the executions reached and
-# the result; exits non-zero on any finding.
+# the result; exits non-zero on any finding. FUZZ_TARGETS="a b" runs only those, in that order.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -21,10 +21,15 @@ bin="$root/build/fuzz/fuzz"
 work="$bin/work"
 mkdir -p "$work"
 
+# FUZZ_TARGETS="a b" runs only those, in that order.
 targets=()
-for source in fuzz/*.cpp; do
-  targets+=("$(basename "$source" .cpp)")
-done
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  for source in fuzz/*.cpp; do
+    targets+=("$(basename "$source" .cpp)")
+  done
+fi
 
 # Paths are absolute: the targets that load the module run a substitute server, which changes
 # the working directory to its own server root.
