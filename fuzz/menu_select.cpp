@@ -78,5 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (taken && key <= 4) FUZZ_CHECK(shown == 1);
         if (taken && key == 10) open = false;
     }
+    fuzz::Forget(*Server);
     return 0;
 }

@@ -191,6 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
         FUZZ_CHECK(with == without);
     }
+    fuzz::Forget(*Watched.server);
+    fuzz::Forget(*Plain.server);
     // The plug-ins' settings are theirs again for the next input.
     for (std::size_t type = 0; type <= sizeof kTypes / sizeof kTypes[0]; ++type) {
         Play(Watched, Step{.block = true, .type = type});

@@ -75,4 +75,18 @@ inline void CompactUpdates(host::Server& server, host::Player player) {
     updates = std::move(kept);
 }
 
+// Forgets what the server recorded for the input just played: the host keeps every log and
+// console line and everything each client received, and millions of inputs must not add up.
+inline void Forget(host::Server& server) {
+    const_cast<std::vector<host::LogLine>&>(server.log()).clear();
+    const_cast<std::vector<std::string>&>(server.console_output()).clear();
+    for (host::Client& client : server.engine().clients()) {
+        client.received.clear();
+        client.printed.clear();
+        client.commands.clear();
+    }
+    for (host::Player player : server.players())
+        CompactUpdates(server, player);
+}
+
 }  // namespace fuzz

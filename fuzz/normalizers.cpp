@@ -63,10 +63,16 @@ void CheckHudPosition(const char* value) {
     Text proposed(value);
     if (!NormalizeHudPosition(proposed)) return;
     CheckStable(&NormalizeHudPosition, proposed);
+    // The normal form holds the numbers given, to six decimals.
+    const char* given = value;
+    double x0 = 0;
+    double y0 = 0;
+    FUZZ_CHECK(ScanDouble(given, x0) && ScanDouble(given, y0));
     const char* cursor = proposed.c_str();
     double x = 0;
     double y = 0;
     FUZZ_CHECK(ScanDouble(cursor, x) && ScanDouble(cursor, y));
+    FUZZ_CHECK(std::fabs(x - x0) <= 5.0000001e-7 && std::fabs(y - y0) <= 5.0000001e-7);
     for (double v : {x, y}) {
         FUZZ_CHECK(v == -1.0 || (v >= 0.0 && v <= 1.0) || (v == 0.0 && std::signbit(v)));
     }

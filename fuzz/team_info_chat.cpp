@@ -187,5 +187,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         }
     }
     Check();
+    fuzz::Forget(*Server);
     return 0;
 }
