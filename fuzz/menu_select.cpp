@@ -21,6 +21,7 @@ void Setup() {
     host::ServerOptions options;
     options.objects_before_spawn = true;
     Server = new host::Server(options);
+    fuzz::RemoveRootAtExit(*Server);
     Server->write_config("vantorel.cfg", "whdh_enable 1\n");
     FUZZ_CHECK(Server->load_module().attached());
     Server->start_map("de_dust2");

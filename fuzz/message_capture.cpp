@@ -40,8 +40,10 @@ void Populate(World& world) {
 
 void Setup() {
     Plain.server = new host::Server();
+    fuzz::RemoveRootAtExit(*Plain.server);
     Populate(Plain);
     Watched.server = new host::Server();
+    fuzz::RemoveRootAtExit(*Watched.server);
     Watched.server->write_config("vantorel.cfg", "ispec_enable 1\nwhdh_enable 1\n");
     FUZZ_CHECK(Watched.server->load_module().attached());
     Populate(Watched);

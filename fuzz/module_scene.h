@@ -5,13 +5,28 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/server.h"
 
 namespace fuzz {
+
+// The process keeps its servers (and the module) to its end; their server roots go at exit.
+inline void RemoveRootAtExit(const host::Server& server) {
+    static std::vector<std::string> roots;
+    if (roots.empty()) {
+        std::atexit([] {
+            std::error_code ignored;
+            for (const std::string& root : roots)
+                std::filesystem::remove_all(root, ignored);
+        });
+    }
+    roots.push_back(server.root());
+}
 
 // One received message as text, floats by their bits (a NaN equals itself).
 inline std::string Describe(const host::ReceivedMessage& m) {

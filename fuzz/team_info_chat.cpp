@@ -26,6 +26,7 @@ std::size_t SeenUpdates = 0;  // Bob's full updates looked at so far
 
 void Setup() {
     Server = new host::Server();
+    fuzz::RemoveRootAtExit(*Server);
     Server->write_config("vantorel.cfg",
                          "ispec_enable 1\nispec_access d\nsstats_enable 1\nsstats_access d\nispec_lock_say 1\n");
     FUZZ_CHECK(Server->load_module().attached());
