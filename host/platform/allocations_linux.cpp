@@ -45,37 +45,14 @@ namespace {
 std::array<AddressRange, 2> System{};
 bool SystemKnown = false;
 
-// The extent of the loaded object whose load address is `base`.
-AddressRange object_at(std::uintptr_t base) {
-    struct Search {
-        std::uintptr_t base;
-        AddressRange range;
-    } search{base, {}};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) -> int {
-            auto* s = static_cast<Search*>(data);
-            if (info->dlpi_addr != s->base) return 0;
-            for (int i = 0; i < info->dlpi_phnum; ++i) {
-                const auto& segment = info->dlpi_phdr[i];
-                if (segment.p_type != PT_LOAD) continue;
-                const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-                const std::uintptr_t end = begin + segment.p_memsz;
-                if (s->range.begin == 0 || begin < s->range.begin) s->range.begin = begin;
-                if (end > s->range.end) s->range.end = end;
-            }
-            return 1;
-        },
-        &search);
-    return search.range;
-}
-
 // The C library is the next definer of its malloc after this program; the loader is the
 // program's interpreter.
 void find_system() {
     Dl_info info{};
     if (void* library_malloc = dlsym(RTLD_NEXT, "__libc_malloc"); library_malloc && dladdr(library_malloc, &info) != 0)
-        System[0] = object_at(reinterpret_cast<std::uintptr_t>(info.dli_fbase));
-    if (const auto loader = static_cast<std::uintptr_t>(getauxval(AT_BASE)); loader != 0) System[1] = object_at(loader);
+        System[0] = object_range(reinterpret_cast<std::uintptr_t>(info.dli_fbase));
+    if (const auto loader = static_cast<std::uintptr_t>(getauxval(AT_BASE)); loader != 0)
+        System[1] = object_range(loader);
     SystemKnown = true;
 }
 

@@ -45,6 +45,10 @@ struct AddressRange {
     }
 };
 AddressRange library_range(void* library);
+#ifndef _WIN32
+// The extent of the loaded object whose load address is `base`.
+AddressRange object_range(std::uintptr_t base);
+#endif
 // File name of the library that holds an address ("" when none does).
 std::string owner_of(const void* address);
 

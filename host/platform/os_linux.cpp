@@ -59,14 +59,11 @@ void discard_library(void* library) {
     close_library(library);
 }
 
-AddressRange library_range(void* library) {
-    AddressRange range;
-    link_map* map = nullptr;
-    if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map) return range;
+AddressRange object_range(std::uintptr_t base) {
     struct Search {
-        ElfW(Addr) base;
-        AddressRange* range;
-    } search{map->l_addr, &range};
+        std::uintptr_t base;
+        AddressRange range;
+    } search{base, {}};
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) -> int {
             auto* s = static_cast<Search*>(data);
@@ -74,15 +71,21 @@ AddressRange library_range(void* library) {
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const auto& segment = info->dlpi_phdr[i];
                 if (segment.p_type != PT_LOAD) continue;
-                std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
-                std::uintptr_t end = begin + segment.p_memsz;
-                if (s->range->begin == 0 || begin < s->range->begin) s->range->begin = begin;
-                if (end > s->range->end) s->range->end = end;
+                const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+                const std::uintptr_t end = begin + segment.p_memsz;
+                if (s->range.begin == 0 || begin < s->range.begin) s->range.begin = begin;
+                if (end > s->range.end) s->range.end = end;
             }
             return 1;
         },
         &search);
-    return range;
+    return search.range;
+}
+
+AddressRange library_range(void* library) {
+    link_map* map = nullptr;
+    if (!library || dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map) return {};
+    return object_range(map->l_addr);
 }
 
 std::string owner_of(const void* address) {
