@@ -19,15 +19,22 @@
 // Which of Metamod's two tables an entry is in: called before the game's (or engine's) function or after it.
 enum class MetaPhase : bool { Pre = false, Post = true };
 
+// pfnAddToFullPack only: the handler's own answer to an offer of an entity of its set, where it
+// needs no chain: true when answered (result 0, the result code raised as the handler raises it
+// on top of "ignored"), false when the handler must run.
+using FullPackShortcut = bool (*)(const edict_t* entity, const edict_t* host, int player);
+
 class MetaHookHandle : public HookHandle {
 public:
-    MetaHookHandle(int32_t priority, bool is_post, const EntitySet* interest = nullptr)
-        : HookHandle(priority, false), post(is_post), entities(interest) {}
+    MetaHookHandle(int32_t priority, bool is_post, const EntitySet* interest = nullptr,
+                   FullPackShortcut answer = nullptr)
+        : HookHandle(priority, false), post(is_post), entities(interest), shortcut(answer) {}
 
     const bool post;
     // pfnAddToFullPack only: the entities the handler acts on (null: all). For any other entity it
     // must do nothing but pass the call on.
     const EntitySet* const entities;
+    const FullPackShortcut shortcut;
 };
 
 template <auto Member>
@@ -53,10 +60,11 @@ public:
     static constexpr bool kGated = IsAddToFullPack<Member>();
 
     [[nodiscard]] static HookHandle* hook(Handler handler, void* user_data, MetaPhase phase, int32_t priority,
-                                          HookState state, const EntitySet* entities = nullptr) {
+                                          HookState state, const EntitySet* entities = nullptr,
+                                          FullPackShortcut shortcut = nullptr) {
         static_assert(sizeof...(A) > 1 || !kGated);
         const bool post = phase == MetaPhase::Post;
-        auto* handle = new MetaHookHandle(priority, post, kGated ? entities : nullptr);
+        auto* handle = new MetaHookHandle(priority, post, kGated ? entities : nullptr, kGated ? shortcut : nullptr);
         chains_[post ? 1 : 0]
             .emplace(post ? &on_empty<true> : &on_empty<false>)
             .add(handle, reinterpret_cast<void*>(handler), user_data);
@@ -83,6 +91,11 @@ private:
     static int entity_number(First, Second number, Rest...) {
         return number;
     }
+    template <typename... Rest>
+    static bool answer(FullPackShortcut shortcut, entity_state_t*, int, edict_t* entity, edict_t* host, int, int player,
+                       Rest...) {
+        return shortcut(entity, host, player);
+    }
 
     static void set_ignored() {
         if (MetaGlobals != nullptr) {
@@ -95,7 +108,7 @@ private:
     template <bool Post>
     static R dispatcher(A... args) {
         if constexpr (kGated) {
-            const EntitySet* gate = gates_[Post ? 1 : 0];
+            const EntitySet* gate = gates_[Post ? 1 : 0].entities;
             if (gate != nullptr && !gate->may_contain(entity_number(args...))) [[likely]] {
                 set_ignored();
                 return R();  // what the handler's exhausted call_next yields, passed on unchanged
@@ -118,6 +131,13 @@ private:
     template <bool Post>
     [[gnu::noinline]] static R run(A... args) {
         set_ignored();
+        // The entities of the set that the only handler answers without its chain.
+        if constexpr (kGated) {
+            const FullPackShortcut shortcut = gates_[Post ? 1 : 0].shortcut;
+            if (shortcut != nullptr && answer(shortcut, args...)) {
+                return R();
+            }
+        }
         ChainType* chain = chains_[Post ? 1 : 0].get();
         if (chain == nullptr) {
             return R();
@@ -128,7 +148,7 @@ private:
     template <bool Post>
     static void on_empty() {
         write(nullptr, Post);
-        gates_[Post ? 1 : 0] = nullptr;
+        gates_[Post ? 1 : 0] = {};
         chains_[Post ? 1 : 0].reset();
     }
 
@@ -137,9 +157,10 @@ private:
     static void update_gate() {
         if constexpr (kGated) {
             const ChainType* chain = chains_[Post ? 1 : 0].get();
-            const EntitySet* gate = nullptr;
+            Gate gate;
             if (chain != nullptr && chain->active.size() == 1) {
-                gate = static_cast<const MetaHookHandle*>(chain->active[0].handle)->entities;
+                const auto* only = static_cast<const MetaHookHandle*>(chain->active[0].handle);
+                gate = {only->entities, only->shortcut};
             }
             gates_[Post ? 1 : 0] = gate;
         }
@@ -163,8 +184,13 @@ private:
         }
     }
 
+    struct Gate {
+        const EntitySet* entities = nullptr;
+        FullPackShortcut shortcut = nullptr;
+    };
+
     static inline StaticOwner<ChainType> chains_[2];
-    static inline const EntitySet* gates_[2] = {};
+    static inline Gate gates_[2] = {};
 };
 
 #define VANTOREL_METAMOD_HOOK(Point, function, Table, Name)                                             \
@@ -187,10 +213,12 @@ VANTOREL_DLL_HOOK(PlayerPreThink)
 VANTOREL_DLL_HOOK(AddToFullPack)
 // A handler that acts only on the entities of a set (which it keeps up to date): the others
 // reach the game without entering the module's chain while it is the only handler.
+// With a shortcut, the offers of its entities that it answers skip the chain too.
 [[nodiscard]] inline HookHandle* hook_dll_AddToFullPack_of(const EntitySet& entities,
                                                            DllAddToFullPackPoint::Handler handler, void* user_data,
-                                                           MetaPhase phase, int32_t priority, HookState state) {
-    return DllAddToFullPackPoint::hook(handler, user_data, phase, priority, state, &entities);
+                                                           MetaPhase phase, int32_t priority, HookState state,
+                                                           FullPackShortcut shortcut = nullptr) {
+    return DllAddToFullPackPoint::hook(handler, user_data, phase, priority, state, &entities, shortcut);
 }
 VANTOREL_ENGINE_HOOK(MessageBegin)
 VANTOREL_ENGINE_HOOK(MessageEnd)

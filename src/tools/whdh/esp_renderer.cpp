@@ -148,17 +148,37 @@ void OnDropClient(void* user_data, DropClientChain* chain, IGameClient* client, 
     }
 }
 
-int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* state, int number, edict_t* entity,
-                    edict_t* host, int host_flags, int player, unsigned char* visibility) {
-    const int result = call_next(chain, state, number, entity, host, host_flags, player, visibility);
-    if (player != 0 || !IsValidEdict(entity) || entity->v.impulse != kMarkerTag) {
-        return result;
-    }
-    // A marker: the game's own function is not called for it by the hook layer.
+bool IsMarker(const edict_t* entity, int player) {
+    return player == 0 && IsValidEdict(entity) && entity->v.impulse == kMarkerTag;
+}
+
+// A marker: the game's own function is not called for it by the hook layer.
+void Supersede() {
     if (MetaGlobals != nullptr && MetaGlobals->mres < MRES_SUPERCEDE) {
         MetaGlobals->mres = MRES_SUPERCEDE;
     }
-    // Most hosts are living players, who never see a marker: the cheapest rejection first.
+}
+
+// The handler's answer while it is the only one, before any chain: what is no marker passes on,
+// a marker offered to a living host (most hosts, who never see one) is refused.
+bool AnswerOffer(const edict_t* entity, const edict_t* host, int player) {
+    if (!IsMarker(entity, player)) {
+        return true;
+    }
+    if (!IsAlive(host)) {
+        return false;
+    }
+    Supersede();
+    return true;
+}
+
+int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* state, int number, edict_t* entity,
+                    edict_t* host, int host_flags, int player, unsigned char* visibility) {
+    const int result = call_next(chain, state, number, entity, host, host_flags, player, visibility);
+    if (!IsMarker(entity, player)) {
+        return result;
+    }
+    Supersede();
     if (IsAlive(host)) {
         return 0;
     }
@@ -171,7 +191,7 @@ EspRenderer::EspRenderer(EspState& state, EspResources& resources, EspMenu& menu
     : state_(state), resources_(resources), menu_(menu) {
     // Only markers concern the handler: every other entity is let through before the chain.
     handles_[0] = hook_dll_AddToFullPack_of(state_.marker_numbers, &OnAddToFullPack, this, MetaPhase::Pre,
-                                            HC_PRIORITY_DEFAULT, HookState::Disabled);
+                                            HC_PRIORITY_DEFAULT, HookState::Disabled, &AnswerOffer);
     handles_[1] = hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
     handles_[2] = hook_regamedll_CBasePlayer_Spawn(&OnSpawn, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
     handles_[3] = hook_regamedll_CBasePlayer_Killed(&OnKilled, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
