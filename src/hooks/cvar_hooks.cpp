@@ -1,5 +1,6 @@
 #include "hooks/cvar_hooks.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "hooks/hook_counts.h"
@@ -8,20 +9,65 @@
 
 namespace {
 
+constexpr uint32_t kNoWatch = UINT32_MAX;
+
 struct CvarWatch {
     HookHandle* handle;  // null once deleted during a walk; swept afterwards
     cvar_t* variable;
     CvarChangeCallback callback;
     void* user_data;
+    uint32_t next;  // the next watch of the same variable in the list
 };
 
-// Both exist while any watch does.
+// From a variable to its first and last watch: a change finds its watches without scanning the
+// others. Open addressing, at most half full.
+struct IndexSlot {
+    const cvar_t* variable;
+    uint32_t first;
+    uint32_t last;
+};
+
+// All three exist while any watch does.
 StaticOwner<std::vector<CvarWatch>> CvarWatches;
+StaticOwner<std::vector<IndexSlot>> CvarIndex;
 StaticOwner<HookHandle> DirectSetHandle;
 int WatchWalks = 0;         // walks of the watch list in progress
 bool SweepPending = false;  // a watch was deleted during a walk
 
 using DirectSetChain = ReHldsCvar_DirectSetPoint::ChainType;
+
+IndexSlot& SlotOf(std::vector<IndexSlot>& index, const cvar_t* variable) {
+    const std::size_t mask = index.size() - 1;
+    std::size_t i = (reinterpret_cast<uintptr_t>(variable) >> 2) * 2654435761u & mask;
+    while (index[i].variable != nullptr && index[i].variable != variable) {
+        i = (i + 1) & mask;
+    }
+    return index[i];
+}
+
+// Rebuilt whenever the list changes; adding at the end keeps the positions a running walk holds.
+void Reindex() {
+    std::vector<CvarWatch>& watches = *CvarWatches;
+    std::size_t size = 8;
+    while (size < 2 * watches.size()) {
+        size *= 2;
+    }
+    std::vector<IndexSlot>& index = CvarIndex.emplace();
+    index.assign(size, IndexSlot{nullptr, kNoWatch, kNoWatch});
+    for (std::size_t i = 0; i < watches.size(); ++i) {
+        watches[i].next = kNoWatch;
+        if (watches[i].variable == nullptr) {
+            continue;  // never changed through the engine's setter
+        }
+        IndexSlot& slot = SlotOf(index, watches[i].variable);
+        if (slot.variable == nullptr) {
+            slot = {watches[i].variable, static_cast<uint32_t>(i), static_cast<uint32_t>(i)};
+        } else {
+            watches[slot.last].next = static_cast<uint32_t>(i);
+            slot.last = static_cast<uint32_t>(i);
+        }
+    }
+}
 
 bool HasEnabledWatch(const cvar_t* variable) {
     for (const CvarWatch& watch : *CvarWatches) {
@@ -49,25 +95,31 @@ void Sweep() {
     watches.resize(kept);
     if (watches.empty()) {
         CvarWatches.reset();
+        CvarIndex.reset();
         DirectSetHandle.reset();
+        return;
     }
+    Reindex();
 }
 
-// The first enabled watch of the variable; the size of the list when there is none.
-std::size_t FirstEnabledWatch(const cvar_t* variable) {
+bool Enabled(const CvarWatch& watch) {
+    return watch.handle != nullptr && watch.handle->enabled();
+}
+
+// The first enabled watch of the variable; kNoWatch when there is none.
+uint32_t FirstEnabledWatch(const cvar_t* variable) {
     const std::vector<CvarWatch>& watches = *CvarWatches;
-    std::size_t i = 0;
-    while (i < watches.size() &&
-           !(watches[i].variable == variable && watches[i].handle != nullptr && watches[i].handle->enabled())) {
-        ++i;
+    uint32_t i = SlotOf(*CvarIndex, variable).first;
+    while (i != kNoWatch && !Enabled(watches[i])) {
+        i = watches[i].next;
     }
     return i;
 }
 
 void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* value) {
-    std::size_t first = 0;
+    uint32_t first = kNoWatch;
     if (!CvarWatches || variable == nullptr || variable->string == nullptr || value == nullptr ||
-        (first = FirstEnabledWatch(variable)) == CvarWatches->size()) {
+        (first = FirstEnabledWatch(variable)) == kNoWatch) {
         call_next(chain, variable, value);
         return;
     }
@@ -75,10 +127,11 @@ void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* val
     const Text old_value(variable->string);
     Text new_value(value);
     ++WatchWalks;
-    // No watch before the first one found concerns this variable.
-    for (std::size_t i = first; CvarWatches && i < CvarWatches->size(); ++i) {
+    // The variable's watches in the order they were made, those made meanwhile included (the
+    // link is read after each callback).
+    for (uint32_t i = first; CvarWatches && i != kNoWatch; i = (*CvarWatches)[i].next) {
         const CvarWatch watch = (*CvarWatches)[i];
-        if (watch.handle != nullptr && watch.variable == variable && watch.handle->enabled()) {
+        if (Enabled(watch)) {
             watch.callback(watch.user_data, variable, old_value.c_str(), old_value.size(), new_value);
         }
     }
@@ -123,7 +176,8 @@ HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void
         directset->claim();
         DirectSetHandle.adopt(directset);
     }
-    CvarWatches.emplace().push_back(CvarWatch{handle, variable, callback, user_data});
+    CvarWatches.emplace().push_back(CvarWatch{handle, variable, callback, user_data, kNoWatch});
+    Reindex();
     handle->add_listener(&OnWatchState, nullptr);
     CountHook(handle, HookKind::CvarChange);
     if (state == HookState::Enabled) {

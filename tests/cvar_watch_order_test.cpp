@@ -1,0 +1,83 @@
+// The watch layer's walk over the substitute server's ReHLDS: a change reaches the watches of its
+// variable, however many other variables are watched between them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hooks/cvar_hooks.h"
+#include "hooks/server_hooks.h"
+#include "host/server.h"
+
+namespace {
+
+struct Labelled {
+    std::vector<std::string>* log;
+    std::string label;
+    cvar_t* spawn_on = nullptr;  // made during its first call: a watch of this variable
+    HookHandle* spawned = nullptr;
+    Labelled* spawned_label = nullptr;
+};
+
+void Log(void* user_data, cvar_t*, const char*, std::size_t, Text&) {
+    auto* watch = static_cast<Labelled*>(user_data);
+    watch->log->push_back(watch->label);
+    if (watch->spawn_on != nullptr && watch->spawned == nullptr) {
+        watch->spawned = hook_cvar_change(watch->spawn_on, &Log, watch->spawned_label, HookState::Enabled);
+    }
+}
+
+TEST(CvarWatchLayer, AChangeReachesItsVariablesEnabledWatchesInTheOrderTheyWereMade) {
+    host::Server server;
+    ServerApis.rehlds_hookchains = server.rehlds().api()->GetHookchains();
+    server.rehlds().cvar_direct_set().set_original([](cvar_t*, const char*) {});
+    constexpr int kVariables = 24;  // enough for the watches of one variable to lie far apart
+    std::vector<cvar_t> variables(kVariables + 1);
+    std::vector<std::string> names(kVariables + 1);
+    for (int v = 0; v <= kVariables; ++v) {
+        names[static_cast<std::size_t>(v)] = "v" + std::to_string(v);
+        variables[static_cast<std::size_t>(v)].name = names[static_cast<std::size_t>(v)].data();
+        variables[static_cast<std::size_t>(v)].string = const_cast<char*>("old");
+    }
+    std::vector<std::string> log;
+    // Three rounds of one watch per variable; variable 0's second watch is disabled and its third
+    // makes a fourth during the first change, which that change reaches too. The last variable has none.
+    std::vector<Labelled> labels;
+    labels.reserve(3 * kVariables + 1);
+    std::vector<HookHandle*> handles;
+    Labelled late{&log, "v0 late"};
+    for (int round = 1; round <= 3; ++round) {
+        for (int v = 0; v < kVariables; ++v) {
+            labels.push_back({&log, names[static_cast<std::size_t>(v)] + " #" + std::to_string(round)});
+            if (v == 0 && round == 3) {
+                labels.back().spawn_on = &variables[0];
+                labels.back().spawned_label = &late;
+            }
+            const HookState state = v == 0 && round == 2 ? HookState::Disabled : HookState::Enabled;
+            handles.push_back(hook_cvar_change(&variables[static_cast<std::size_t>(v)], &Log, &labels.back(), state));
+        }
+    }
+    auto& registry = server.rehlds().cvar_direct_set();
+    const struct {
+        int variable;
+        std::vector<std::string> reached;
+    } cases[] = {
+        {0, {"v0 #1", "v0 #3", "v0 late"}},
+        {0, {"v0 #1", "v0 #3", "v0 late"}},
+        {7, {"v7 #1", "v7 #2", "v7 #3"}},
+        {kVariables - 1, {"v23 #1", "v23 #2", "v23 #3"}},
+        {kVariables, {}},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        registry.call(&variables[static_cast<std::size_t>(c.variable)], "new");
+        EXPECT_EQ(log, c.reached) << "variable " << c.variable;
+    }
+    for (HookHandle* handle : handles) {
+        delete handle;
+    }
+    delete labels[2 * kVariables].spawned;
+    ServerApis.rehlds_hookchains = nullptr;
+}
+
+}  // namespace
