@@ -80,4 +80,33 @@ TEST(CvarWatchLayer, AChangeReachesItsVariablesEnabledWatchesInTheOrderTheyWereM
     ServerApis.rehlds_hookchains = nullptr;
 }
 
+void RecordOld(void* user_data, cvar_t*, const char* old_value, std::size_t old_length, Text&) {
+    static_cast<std::vector<std::string>*>(user_data)->push_back(std::string(old_value, old_length));
+}
+
+TEST(CvarWatchLayer, EveryWatchSeesTheTextTheVariableHadBeforeTheChange) {
+    host::Server server;
+    ServerApis.rehlds_hookchains = server.rehlds().api()->GetHookchains();
+    server.rehlds().cvar_direct_set().set_original([](cvar_t*, const char*) {});
+    cvar_t variable{};
+    variable.name = const_cast<char*>("watched");
+    std::vector<std::string> seen;
+    HookHandle* first = hook_cvar_change(&variable, &RecordOld, &seen, HookState::Enabled);
+    HookHandle* second = hook_cvar_change(&variable, &RecordOld, &seen, HookState::Enabled);
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{127}, std::size_t{128}, std::size_t{300}}) {
+        std::string before(length, 'x');
+        for (std::size_t i = 0; i < length; ++i) {
+            before[i] = static_cast<char>('a' + i % 26);
+        }
+        variable.string = before.data();
+        seen.clear();
+        server.rehlds().cvar_direct_set().call(&variable, "new");
+        EXPECT_EQ(seen, (std::vector<std::string>{before, before})) << "length " << length;
+    }
+    delete first;
+    delete second;
+    ServerApis.rehlds_hookchains = nullptr;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "hooks/cvar_hooks.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "hooks/hook_counts.h"
@@ -123,8 +124,18 @@ void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* val
         call_next(chain, variable, value);
         return;
     }
-    // The engine may replace the current text while we run; keep our own copy of it.
-    const Text old_value(variable->string);
+    // The engine may replace the current text while we run; keep our own copy of it, on the
+    // stack when it is short (most are).
+    char short_copy[128];
+    Text long_copy;
+    const std::size_t old_length = std::strlen(variable->string);
+    const char* old_value = short_copy;
+    if (old_length < sizeof short_copy) {
+        std::memcpy(short_copy, variable->string, old_length + 1);
+    } else {
+        long_copy.assign(variable->string, old_length);
+        old_value = long_copy.c_str();
+    }
     Text new_value(value);
     ++WatchWalks;
     // The variable's watches in the order they were made, those made meanwhile included (the
@@ -132,7 +143,7 @@ void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* val
     for (uint32_t i = first; CvarWatches && i != kNoWatch; i = (*CvarWatches)[i].next) {
         const CvarWatch watch = (*CvarWatches)[i];
         if (Enabled(watch)) {
-            watch.callback(watch.user_data, variable, old_value.c_str(), old_value.size(), new_value);
+            watch.callback(watch.user_data, variable, old_value, old_length, new_value);
         }
     }
     --WatchWalks;
