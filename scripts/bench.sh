@@ -180,7 +180,7 @@ row "framework per handler, user message (TeamInfo, the invisible spectator's ha
   "$fw_message" "$(ratio "$fw_message")" "≤ 15" "$(verdict "$fw_message" 15 "every write is captured, copied for the handlers and sent again through Metamod")"
 fw_cvar=$((cvar - cvar_handler))
 row "framework per handler, console variable watch (afl_access, free look's handler)" "$fw_cvar" \
-  "$(ratio "$fw_cvar")" "≤ 15" "$(verdict "$fw_cvar" 15 "a scan of every watch and two copies of the text (old and new value) per change")"
+  "$(ratio "$fw_cvar")" "≤ 15" "$(verdict "$fw_cvar" 15 "the new value copied into a heap text for the handlers to rewrite (about 100), ReHLDS's chain with its level function (about 60), the look-up and the walk (about 50); a text with room inside for short values would remove most of the first")"
 row "GetForceCamera with free look, the module's instructions per call" "$camera" "$(ratio "$camera")" "—" "—"
 row "pfnAddToFullPack, whdh on, a map entity (no marker), the module's instructions" "$entity" "$(ratio "$entity")" \
   "≤ 25" "$(verdict "$entity" 25 "")"
@@ -191,7 +191,7 @@ row "pfnAddToFullPack, a marker placed on a wall for a dead admin (4 traces in t
   "$(ratio "$marker")" "—" "—"
 row "frame, 32 players, every tool on: the module's work other than the calls of pfnAddToFullPack for entities that are no marker, mean (worst frame)" \
   "$on_other ($on_other_worst)" "$(ratio "$on_other")" "≤ 20,000 mean" \
-  "$(verdict "$on_other" 20000 "every marker is offered to every client and placed for every dead admin in every frame (four traces each)")"
+  "$(verdict "$on_other" 20000 "each marker is placed anew for every dead admin in every frame (four traces, about 1,150 instructions each), and one offered to a living host still costs about 95 (the handler's shortcut behind the dispatcher); keeping a placement while neither the viewpoint nor the owner moves would close most of it")"
 row "frame, 32 players, every tool on: all of the module's work, mean (worst frame)" "$on_own ($on_own_worst)" \
   "$(ratio "$on_own")" "—" "—"
 row "frame, 32 players, every tool on: all instructions, mean (worst frame)" "$on_all ($on_all_worst)" "$(ratio "$on_all")" "—" "—"
