@@ -29,7 +29,7 @@ bool AnswerSix(const edict_t*, const edict_t*, int) {
 }
 
 struct GateScene {
-    GateScene() {
+    GateScene() : saved_table(GameDllHooks) {
         GameDllHooks = &table;
         interest.add(5);
         interest.add(6);
@@ -39,7 +39,7 @@ struct GateScene {
     ~GateScene() {
         delete other;
         delete ours;
-        GameDllHooks = nullptr;
+        GameDllHooks = saved_table;  // a menu scene of the same process may still use its own
     }
     void join_other() {
         other = hook_dll_AddToFullPack(&Record, const_cast<char*>("other"), MetaPhase::Pre, HC_PRIORITY_DEFAULT,
@@ -55,6 +55,7 @@ struct GateScene {
         return Calls;
     }
 
+    DLL_FUNCTIONS* const saved_table;
     DLL_FUNCTIONS table{};
     EntitySet interest;
     HookHandle* ours = nullptr;
