@@ -19,9 +19,22 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 
 #include <cstdlib>
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
 #endif
 
 namespace support {
+
+// Whether heap_in_use() reads the allocator the process runs on: a memory checker that replaces
+// malloc (valgrind) keeps counts of its own that the figures below do not describe.
+inline bool heap_readable() {
+#if defined(RUNNING_ON_VALGRIND)
+    return RUNNING_ON_VALGRIND == 0;
+#else
+    return true;
+#endif
+}
 
 inline std::size_t heap_in_use() {
 #if defined(__SANITIZE_ADDRESS__)

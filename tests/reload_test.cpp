@@ -120,7 +120,10 @@ TEST(ReloadCycles, AHundredDetachesLeaveNothingAndTheHeapStaysLevel) {
 #else
     constexpr std::size_t kSlack = 1024;
 #endif
-    EXPECT_LE(heap_after_100, heap_after_5 + records_grown + kSlack);
+    // Under a memory checker that owns malloc the figures are its own; it checks for leaks itself.
+    if (support::heap_readable()) {
+        EXPECT_LE(heap_after_100, heap_after_5 + records_grown + kSlack);
+    }
 }
 
 }  // namespace

@@ -830,6 +830,7 @@ private:
     // players as before: the map's first frame, before anyone acts.
     void check_heap() {
         forget_old_updates();
+        if (!support::heap_readable()) return;  // the memory checker running us checks for leaks itself
         const long long level = static_cast<long long>(support::heap_in_use()) - static_cast<long long>(record_bytes());
         const int players = static_cast<int>(server_.players().size());
         auto& reference = heap_reference_[static_cast<std::size_t>(players)];
