@@ -50,21 +50,27 @@ void RunModuleFrames(benchmark::State& state, const char* config, float seconds_
     globalvars_t& globals = s.server.engine().globals();
     const float start = globals.time;
     std::size_t allocations = 0;
+    std::size_t module_allocations = 0;
     s.server.in_server([&] {
         for (auto _ : state) {
             globals.time += seconds_per_frame;
             if (globals.time - start > wrap_after) {
                 globals.time = start;
             }
-            const std::size_t before = bench::AllocationsSoFar().all;
+            const bench::AllocationCounts before = bench::AllocationsSoFar();
             frame();
-            allocations += bench::AllocationsSoFar().all - before;
+            const bench::AllocationCounts after = bench::AllocationsSoFar();
+            allocations += after.all - before.all;
+            module_allocations += after.module - before.module;
         }
     });
     state.counters["module_frame_entry"] = s.frame_entry() ? 1 : 0;
     if (kCountsAllocations) {
+        // "all" includes the substitute server's records of what each client received.
         state.counters["allocations_per_frame"] =
             benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+        state.counters["module_allocations_per_frame"] =
+            benchmark::Counter(static_cast<double>(module_allocations), benchmark::Counter::kAvgIterations);
     }
 }
 
