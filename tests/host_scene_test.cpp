@@ -392,6 +392,19 @@ TEST_F(HostSceneDeathTest, OversizedUserMessagesAreFatal) {
         "User Msg 'ScoreAttrib': 3 bytes written, expected 2");
 }
 
+TEST_F(HostSceneDeathTest, AMessageBegunInsideAnOpenOneIsFatal) {
+    EXPECT_DEATH(
+        {
+            Server server;
+            server.start_map("de_dust2");
+            const enginefuncs_t& e = server.engine().functions();
+            e.pfnMessageBegin(MSG_ALL, server.engine().user_message("TeamInfo")->id, nullptr, nullptr);
+            e.pfnWriteByte(1);
+            e.pfnMessageBegin(MSG_ALL, 76, nullptr, nullptr);
+        },
+        "PF_MessageBegin_I: New message started when msg '76' has not been sent yet");
+}
+
 // ---- AMX Mod X ----
 
 TEST(HostScene, AmxxTellsTheModuleAroundLoadingAndUnloadingItsPlugins) {

@@ -14,6 +14,7 @@
 
 #include "hooks/user_message_hooks.h"
 #include "menu_scene.h"
+#include "server/server_state.h"
 #include "support.h"
 
 namespace {
@@ -206,8 +207,22 @@ const BlockCase kBlocks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, BlockSettings, testing::ValuesIn(kBlocks));
 
-// A spectating admin hidden from the others: he sees his notice before the TeamInfo that caused it.
-TEST(UserMessageHooks, ASendersOwnMessagesGoOutBeforeTheCapturedOne) {
+// A spectating admin hidden from the others. Where the layer withholds the TeamInfo that caused
+// it, he sees his notice first; where a plug-in's setting made during the map lets it go straight
+// to the engine, the notice follows it, never inside it.
+struct NoticeCase {
+    const char* name;
+    int plugin_setting;  // what a plug-in sets during the map; -1: nothing
+    std::vector<std::string> order;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoticeOrder : public testing::TestWithParam<NoticeCase> {};
+
+TEST_P(NoticeOrder, NeverSendsInsideTheCapturedMessage) {
     ModuleScene scene("ispec_enable 1\n");
     host::Server& server = scene.server;
     server.install_language_file("invisible_spectator.txt", "[en]\nINVIS_ENABLED = hidden\nINVIS_DISABLED = shown\n");
@@ -216,6 +231,7 @@ TEST(UserMessageHooks, ASendersOwnMessagesGoOutBeforeTheCapturedOne) {
     const Player ann = server.connect("ann", {.flags = "d"});
     server.join_team(ann, Team::CT);
     server.kill(ann);
+    if (GetParam().plugin_setting >= 0) server.amxx().set_msg_block(team_info_id(server), GetParam().plugin_setting);
     const std::size_t before = server.received(ann).size();
     server.join_team(ann, Team::Spectator);
     std::vector<std::string> order;
@@ -224,8 +240,79 @@ TEST(UserMessageHooks, ASendersOwnMessagesGoOutBeforeTheCapturedOne) {
         if (all[i].name == "SayText" || (all[i].name == "TeamInfo" && all[i].args[0].i == ann.index))
             order.push_back(all[i].name + " " + all[i].args[1].s);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"SayText hidden", "TeamInfo SPECTATOR"}));
+    EXPECT_EQ(order, GetParam().order);
 }
+
+const NoticeCase kNotices[] = {
+    {"withheld by the layer", -1, {"SayText hidden", "TeamInfo SPECTATOR"}},
+    {"a plug-in stops blocking it", BLOCK_NOT, {"TeamInfo SPECTATOR", "SayText hidden"}},
+    {"a plug-in blocks the next one", BLOCK_ONCE, {"SayText hidden"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, NoticeOrder, testing::ValuesIn(kNotices));
+
+// A handler that sends a chat line when it sees a TeamInfo, straight to the engine or through
+// Metamod's hooked engine table (which passes the layer's own hooks again), with the layer's block
+// in place or a plug-in's block setting made during the map: both messages arrive whole, the
+// handler's first wherever the TeamInfo is withheld, and the server survives.
+struct SendingCase {
+    const char* name;
+    bool through_metamod;
+    int plugin_setting;  // -1: none
+    std::vector<std::string> order;
+};
+
+void PrintTo(const SendingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SendingHandlers : public testing::TestWithParam<SendingCase> {};
+
+TEST_P(SendingHandlers, NeverSendInsideTheMessageTheyAreShown) {
+    support::MenuScene scene;
+    host::Server& server = scene.server;
+    const Player ann = server.connect("ann");
+    static const SendingCase* current;
+    static host::Server* sender;
+    current = &GetParam();
+    sender = &server;
+    auto send = [](void*, int, int, const float*, edict_t*, MessageArgs* values) {
+        enginefuncs_t* hooked = nullptr;
+        MetaUtil->pfnGetHookTables(PluginId, &hooked, nullptr, nullptr);
+        const enginefuncs_t& e = current->through_metamod ? *hooked : sender->engine().functions();
+        e.pfnMessageBegin(MSG_ALL, sender->engine().user_message("SayText")->id, nullptr, nullptr);
+        e.pfnWriteByte(0);
+        e.pfnWriteString(("saw " + std::string((*values)[1].s.c_str())).c_str());
+        e.pfnMessageEnd();
+    };
+    HookHandle* handle = nullptr;
+    scene.run([&] { handle = hook_user_message("TeamInfo", +send, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled); });
+    if (GetParam().plugin_setting >= 0) server.amxx().set_msg_block(team_info_id(server), GetParam().plugin_setting);
+    const std::size_t before = server.received(ann).size();
+    scene.run([&] {
+        enginefuncs_t& e = server.game().eng();
+        e.pfnMessageBegin(MSG_ALL, team_info_id(server), nullptr, nullptr);
+        e.pfnWriteByte(ann.index);
+        e.pfnWriteString("CT");
+        e.pfnMessageEnd();
+    });
+    std::vector<std::string> order;
+    const std::vector<ReceivedMessage> all = server.received(ann);
+    for (std::size_t i = before; i < all.size(); ++i)
+        order.push_back(all[i].name + " " + all[i].args[1].s);
+    EXPECT_EQ(order, GetParam().order);
+    scene.run([&] { delete handle; });
+}
+
+const SendingCase kSending[] = {
+    {"to the engine, withheld", false, -1, {"SayText saw CT", "TeamInfo CT"}},
+    {"through Metamod, withheld", true, -1, {"SayText saw CT", "TeamInfo CT"}},
+    {"to the engine, a plug-in stops blocking", false, BLOCK_NOT, {"TeamInfo CT", "SayText saw CT"}},
+    {"through Metamod, a plug-in stops blocking", true, BLOCK_NOT, {"TeamInfo CT", "SayText saw CT"}},
+    {"through Metamod, a plug-in blocks the next one", true, BLOCK_ONCE, {"SayText saw CT"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Senders, SendingHandlers, testing::ValuesIn(kSending));
 
 // Switched on before the first map, the tool waits for the game to register TeamInfo.
 TEST(UserMessageHooks, AMessageNumberLearnedLateStartsTheCapture) {

@@ -387,7 +387,9 @@ const UserMessage* Engine::user_message(int id) const {
 }
 
 void Engine::message_begin(int dest, int type, const float* origin, edict_t* entity) {
-    if (pending_.open) fatal("MessageBegin: new message started while another is in progress");
+    // The engine names the message being begun, not the open one.
+    if (pending_.open)
+        fatal("PF_MessageBegin_I: New message started when msg '" + std::to_string(type) + "' has not been sent yet");
     pending_ = Pending{true, dest, type, entity ? index_of(entity) : 0, {}, origin != nullptr, {}};
     if (origin) pending_.origin = {origin[0], origin[1], origin[2]};
 }

@@ -131,6 +131,8 @@ struct MessageLayer {
 
 MessageLayer Layer;
 Capture Current;
+// Counts the messages begun outside the layer's own copies.
+uint32_t MessagesBegun = 0;
 
 // ---- AMX Mod X's block settings ----
 
@@ -267,6 +269,7 @@ void OnMessageBegin(void*, BeginChain* chain, int destination, int type, const f
     if (Current.resending) {
         return;
     }
+    ++MessagesBegun;
     Current.capturing = false;
     Current.superseding = false;
     Current.ending = false;
@@ -349,6 +352,23 @@ void OnWriteString(void*, StringChain* chain, const char* value) {
     Record(kString, std::move(recorded));
 }
 
+// A message a handler sends through Metamod passes the begin hook and takes the record: the one
+// being reported gets it back.
+void DispatchCurrent() {
+    if (!Layer.chain) {
+        return;
+    }
+    Capture reported = Current;
+    const uint32_t begun = MessagesBegun;
+    MessageArgs copy = Current.values;
+    Layer.chain->dispatch(reported.destination, reported.type, reported.has_origin ? reported.origin : nullptr,
+                          reported.entity, &copy);
+    if (MessagesBegun != begun && Layer.engine_handles) {
+        Current = std::move(reported);
+    }
+}
+
+// A withheld message is reported here, so that what the handlers send goes out before it.
 void OnMessageEndPre(void*, EndChain* chain) {
     call_next(chain);
     if (!Current.capturing || Current.resending) {
@@ -359,19 +379,22 @@ void OnMessageEndPre(void*, EndChain* chain) {
     }
     Current.ending = true;
     RemoveMarker(Current.type);
-    if (!Layer.chain) {
-        return;
+    if (Current.superseding) {
+        DispatchCurrent();
     }
-    MessageArgs copy = Current.values;
-    Layer.chain->dispatch(Current.destination, Current.type, Current.has_origin ? Current.origin : nullptr,
-                          Current.entity, &copy);
 }
 
+// One that went its way may still be open in the engine before its end: the handlers must not
+// send inside it, so they run once the engine is done with it.
 void OnMessageEndPost(void*, EndChain* chain) {
     call_next(chain);
-    if (Current.capturing && !Current.resending) {
-        FinishCapture();
+    if (!Current.capturing || Current.resending) {
+        return;
     }
+    if (!Current.superseding && Current.ending) {
+        DispatchCurrent();
+    }
+    FinishCapture();
 }
 
 // AMX Mod X's plug-ins make their settings while the map is activated (after the game's own

@@ -2,7 +2,9 @@
 // messages of that type are withheld from the engine, reported complete to the handlers at their
 // end and then written again through Metamod's hooked engine table, so that AMX Mod X, the other
 // plug-ins and the engine see them as the game wrote them. AMX Mod X is asked to swallow the
-// game's own message meanwhile, and its plug-ins' block settings are honoured.
+// game's own message meanwhile, and its plug-ins' block settings are honoured. A message that
+// cannot be withheld (a plug-in's setting let it through) is reported after the engine's end, so
+// that nothing a handler sends goes out inside it.
 #pragma once
 
 #include <cstdint>
