@@ -239,6 +239,89 @@ const CommandCase kCommands[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, ChatCommands, testing::ValuesIn(kCommands));
 
+// How a hidden admin's chat may be spelt on the console: the game sends what follows the command
+// name, so a blank or empty first argument hides nothing.
+struct Spelling {
+    const char* name;
+    std::string line;
+    bool game_sends;  // the game would send a line: she is told to keep quiet
+};
+
+void PrintTo(const Spelling& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HiddenAdminChat : public testing::TestWithParam<Spelling> {};
+
+TEST_P(HiddenAdminChat, NeverReachesAnyoneNorTheLog) {
+    const Spelling& c = GetParam();
+    IspecScene s;
+    s.spectate(s.ann);
+    const Player cid = s.server().connect("cid");
+    s.spectate(cid);
+    const std::size_t notices_before = s.notices(s.ann).size();
+    s.server().client_command(s.ann, c.line);
+    for (Player reader : {s.bob, cid})
+        for (const host::ChatLine& line : s.server().chat_lines(reader))
+            EXPECT_NE(line.sender, s.ann.index) << line.text;
+    for (const std::string& text : support::log_texts(s.server()))
+        EXPECT_EQ(text.find(">\" say"), std::string::npos) << text;
+    EXPECT_EQ(s.notices(s.ann).size(), notices_before + (c.game_sends ? 1 : 0));
+    EXPECT_FALSE(s.sees(s.bob, s.ann));
+}
+
+const Spelling kSpellings[] = {
+    {"quoted", "say \"secret plan\"", true},
+    {"unquoted words", "say secret plan", true},
+    {"an empty first argument", "say \"\" secret plan", true},
+    {"an empty first argument to the team", "say_team \"\" secret plan", true},
+    {"a blank first argument", "say \" \" secret", true},
+    {"two empty arguments", "say \"\" \"\"", true},
+    {"text glued to an empty argument", "say \"\"secret", true},
+    {"blanks before the quote", "say    \"secret\"  ", true},
+    {"only an empty argument", "say \"\"", false},
+    {"only blanks", "say \"    \"", false},
+    {"nothing", "say", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Spellings, HiddenAdminChat, testing::ValuesIn(kSpellings));
+
+// Flags taken away while she is hidden (a plug-in's remove_user_flags: AMX Mod X tells nobody).
+// Her chat stays locked while she is hidden; the tool shows her again where it next looks at her.
+struct AccessLoss {
+    const char* name;
+    std::function<void(IspecScene&)> step;
+    std::string notice;  // her last notice afterwards
+};
+
+void PrintTo(const AccessLoss& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AccessLostWhileHidden : public testing::TestWithParam<AccessLoss> {};
+
+TEST_P(AccessLostWhileHidden, ShownAgainWhereTheToolLooksAtHer) {
+    IspecScene s;
+    s.spectate(s.ann);
+    s.server().amxx().player(s.ann.index)->flags[0] = 0;
+    s.server().run_frames(2);
+    EXPECT_FALSE(s.sees(s.bob, s.ann));
+    GetParam().step(s);
+    EXPECT_TRUE(s.sees(s.bob, s.ann));
+    EXPECT_EQ(s.last_notice(s.ann), shipped_notice("en", GetParam().notice));
+    EXPECT_TRUE(s.chat_reaches(s.ann, s.bob, "visible now"));
+}
+
+const AccessLoss kAccessLosses[] = {
+    {"she says something", [](IspecScene& s) { EXPECT_FALSE(s.chat_reaches(s.ann, s.bob, "still hidden")); },
+     "INVIS_DISABLED"},
+    // Written inside the engine's update: no notice there.
+    {"her information is sent again", [](IspecScene& s) { s.server().update_user_info(s.ann); }, "INVIS_ENABLED"},
+    {"she joins a team", [](IspecScene& s) { s.server().join_team(s.ann, Team::T); }, "INVIS_DISABLED"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Points, AccessLostWhileHidden, testing::ValuesIn(kAccessLosses));
+
 TEST(InvisibleSpectator, WithoutAutoModeOnlyTheCommandHides) {
     IspecScene s("ispec_auto 0\n");
     s.spectate(s.ann);

@@ -174,6 +174,37 @@ TEST(StatisticsHud, TheAccessMaskFollowsItsVariable) {
     EXPECT_EQ(s.lines_over(s.admin, 1).size(), 1u);
 }
 
+// AMX Mod X tells nobody when flags change; the next update looks at every viewer's.
+struct AccessLoss {
+    const char* name;
+    std::string access_after;  // sstats_access afterwards, empty: unchanged
+    bool flags_taken;          // the admin's flags are taken by a plug-in
+};
+
+void PrintTo(const AccessLoss& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class AccessLostWhileViewing : public testing::TestWithParam<AccessLoss> {};
+
+TEST_P(AccessLostWhileViewing, TheLineStopsAtTheNextUpdate) {
+    StatsScene s;
+    const Player other = s.server().connect("other", {.flags = "lm"});
+    s.server().client_command(s.admin, "say /sstats");
+    s.server().client_command(other, "say /sstats");
+    ASSERT_EQ(s.lines_over(s.admin, 8).size(), 1u);
+    if (GetParam().flags_taken) s.server().amxx().player(s.admin.index)->flags[0] = 0;
+    if (!GetParam().access_after.empty()) support::set_cvar(s.server(), "sstats_access", GetParam().access_after);
+    EXPECT_TRUE(s.lines_over(s.admin, 16).empty());
+    EXPECT_EQ(s.lines_over(other, 8).size(), 1u);
+    s.server().client_command(other, "say /sstats");
+    EXPECT_FALSE(s.frame_hooked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, AccessLostWhileViewing,
+                         testing::Values(AccessLoss{"his flags are taken", "", true},
+                                         AccessLoss{"the access variable asks for more", "lm", false}));
+
 TEST(StatisticsHud, TheLineIsAHudTextOnChannelFiveForTheViewerAlone) {
     StatsScene s("sstats_hud_pos \"-1 0.5\"\nsstats_hud_color \"300 -5 0x10\"\nsstats_update_rate 0.5\n");
     s.server().client_command(s.admin, "say /sstats");

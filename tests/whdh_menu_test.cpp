@@ -162,6 +162,23 @@ TEST(WhdhMenu, AKeyPressedAfterARespawnChangesNothing) {
     EXPECT_EQ(menus[1].text, menu_of("OPPONENTS", true, true, false));
 }
 
+// AMX Mod X tells nobody when a plug-in takes the flags: the key itself is where the menu looks.
+TEST(WhdhMenu, AKeyFromAnAdminWhoLostHisFlagsClosesTheMenuAndChangesNothing) {
+    MenuScene scene;
+    scene.press_reload(scene.admin);
+    scene.server.amxx().player(scene.admin.index)->flags[0] = 0;
+    scene.server.client_command(scene.admin, "menuselect 2");
+    EXPECT_EQ(scene.menus(scene.admin).size(), 1u);
+    scene.server.client_command(scene.admin, "menuselect 2");
+    EXPECT_EQ(scene.menus(scene.admin).size(), 1u);
+    scene.server.amxx().player(scene.admin.index)->flags[0] = host::access_bits("d");
+    scene.press_reload(scene.admin);
+    const auto menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1].keys, 527);
+    EXPECT_EQ(menus[1].text, menu_of("OPPONENTS", true, true, false));
+}
+
 TEST(WhdhMenu, BeforeTheSpritesAreReadyTheAdminIsToldInTheCentre) {
     MenuScene scene(true);
     scene.press_reload(scene.admin);

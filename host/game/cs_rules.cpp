@@ -92,11 +92,20 @@ void choose_appearance(Game& game, CBasePlayer* player, int slot) {
 // included, and into the log.
 void host_say(Game& game, CBasePlayer* sender, bool team_only) {
     if (engine().argc() < 2) return;
+    // The game trims the blanks, takes off a leading quote with the last byte, then drops control
+    // bytes and the blanks again.
+    auto trim = [](std::string& t) {
+        const std::size_t first = t.find_first_not_of(" \t\n\v\f\r");
+        t = first == std::string::npos ? std::string() : t.substr(first, t.find_last_not_of(" \t\n\v\f\r") - first + 1);
+    };
     std::string text = engine().args();
+    trim(text);
     if (!text.empty() && text.front() == '"') {
         text.erase(0, 1);
         if (!text.empty()) text.pop_back();
     }
+    std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    trim(text);
     if (text.empty()) return;
     // The game's line buffer holds 128 bytes with the line end.
     if (text.size() > 126) text.resize(126);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstring>
 
 #include "hooks/metamod_hooks.h"
@@ -69,6 +70,39 @@ edict_t* PlayingEntity(IGameClient* client) {
 const char* Argument(int number) {
     const char* text = EngineFunctions.pfnCmd_Argv != nullptr ? EngineFunctions.pfnCmd_Argv(number) : nullptr;
     return text != nullptr ? text : "";
+}
+
+// Whether the game's chat sends a line for this argument text (all of it, as the game reads it):
+// it trims the blanks, takes off a leading quote with the last byte, and drops control bytes and
+// blanks. A byte it might still drop counts as text, so doubt locks.
+bool GameSendsLine(const char* arguments) {
+    if (arguments == nullptr) {
+        return false;
+    }
+    const auto* begin = reinterpret_cast<const unsigned char*>(arguments);
+    const unsigned char* end = begin + std::strlen(arguments);
+    while (begin < end && std::isspace(*begin) != 0) {
+        ++begin;
+    }
+    while (end > begin && std::isspace(end[-1]) != 0) {
+        --end;
+    }
+    if (begin < end && *begin == '"') {
+        ++begin;
+        if (begin < end) {
+            --end;
+        }
+    }
+    for (const unsigned char* c = begin; c < end; ++c) {
+        if (*c >= 0x20 && std::isspace(*c) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* CommandArguments() {
+    return EngineFunctions.pfnCmd_Args != nullptr ? EngineFunctions.pfnCmd_Args() : nullptr;
 }
 
 void BlockCommand() {
@@ -182,14 +216,15 @@ private:
             return;
         }
         const char* name = Argument(0);
-        const char* text = Argument(1);
         const int index = IndexOfEdict(entity);
-        if ((std::strcmp(name, "say") != 0 && std::strcmp(name, "say_team") != 0) || text[0] == '\0' || index < 1 ||
-            index > MaxClients() || index > kMaxPlayers || !HasAccess(index, IspecAccess())) {
+        if ((std::strcmp(name, "say") != 0 && std::strcmp(name, "say_team") != 0) || index < 1 ||
+            index > MaxClients() || index > kMaxPlayers) {
             return;
         }
+        const bool access = HasAccess(index, IspecAccess());
+        const char* text = Argument(1);
         const char* toggle = ispec_command != nullptr && ispec_command->string != nullptr ? ispec_command->string : "";
-        if (strcasecmp(text, toggle) == 0) {
+        if (access && text[0] != '\0' && strcasecmp(text, toggle) == 0) {
             BlockCommand();
             if (Spectating(entity)) {
                 wants_hidden_[index] = !wants_hidden_[index];
@@ -199,9 +234,14 @@ private:
             }
             return;
         }
-        if (hidden_[index] && IsSet(ispec_lock_say)) {
+        // The lock goes by what the game would send: a blank first argument may hide the text.
+        if (hidden_[index] && IsSet(ispec_lock_say) && GameSendsLine(CommandArguments())) {
             BlockCommand();
             notify(entity, index, "BE_QUIET");
+        }
+        // Flags change without notice: whoever lost them is shown again here.
+        if (hidden_[index] && !access) {
+            refresh_visibility(index, entity);
         }
     }
 

@@ -210,6 +210,17 @@ private:
         params_.b1 = HudColor.blue;
         params_.hold_time = rate;
         last_update_ = now;
+        // Flags change without notice: a viewer who lost his is dropped at the update.
+        viewers_.erase(std::remove_if(viewers_.begin(), viewers_.end(),
+                                      [](edict_t* viewer) {
+                                          return IsValidEdict(viewer) &&
+                                                 !HasAccess(IndexOfEdict(viewer), SstatsAccessMask);
+                                      }),
+                       viewers_.end());
+        if (viewers_.empty()) {
+            remove_viewer(nullptr);
+            return;
+        }
         BuildLine(line_, counter_.frames_per_second);
         if (line_.empty()) {
             return;

@@ -112,8 +112,9 @@ void EspMenu::item_chosen(edict_t* player, int item) {
     if (player == nullptr || IsAlive(player)) {
         return;
     }
+    // Flags change without notice: the key of one who lost them is the menu's end.
     const int index = IndexOfEdict(player);
-    if (index < 1 || index > kMaxPlayers) {
+    if (index < 1 || index > kMaxPlayers || !HasEspAccess(index)) {
         return;
     }
     EspSettings& chosen = settings_[index];
