@@ -19,7 +19,13 @@ struct ConfigFinding {
         Changed,        // a value that differs from its default (not a problem)
         LanguageFile,   // a language file the module cannot load, or one that misses keys
         ModuleMessage,  // a warning or error the module printed
-        Sprite,         // the marker sprite is missing or not a sprite
+        Sprite,         // a sprite of whdh is missing or not a sprite
+        Switch,         // a switch that is not a number
+        Access,         // access letters holding more than flag letters
+        CommentCut,     // a comment line the server cuts at a semicolon
+        Clamped,        // a value the module holds to its range (not a problem)
+        LanguageText,   // a text too long for its message, or bytes the file may not hold
+        NotGameDir,     // the directory is not a game directory
     };
     Kind kind;
     bool problem;  // would not work on the real server

@@ -59,7 +59,12 @@ int main(int argc, char** argv) {
                 std::cerr << "vantorel-sim: cannot read the configuration file " << argv[i] << "\n";
                 return 2;
             }
-        } else if (arg == "--check-config" && has_value) {
+        } else if (arg == "--check-config") {
+            if (!has_value || argv[i + 1][0] == '\0' || argv[i + 1][0] == '-') {
+                std::cerr
+                    << "vantorel-sim: --check-config needs the game directory to check, as in --check-config cstrike\n";
+                return 2;
+            }
             check_config_dir = argv[++i];
         } else if (arg == "--pictures" && has_value) {
             pictures_dir = argv[++i];

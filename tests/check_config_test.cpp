@@ -16,10 +16,13 @@ using Kind = sim::ConfigFinding::Kind;
 
 const std::string kDist = VANTOREL_DIST_DIR;
 
-// A game directory as the release archive leaves it, in a temporary directory of its own.
+// A game directory as the release archive leaves it, in a server root of its own beside the
+// base game's directory, which holds the beam sprite.
 class OperatorDir {
 public:
-    OperatorDir() : root_(host::os::make_temp_dir("vantorel-operator-")) {
+    OperatorDir() : server_root_(host::os::make_temp_dir("vantorel-operator-")), root_(server_root_ + "/cstrike") {
+        host::os::make_dirs(server_root_ + "/valve/sprites");
+        host::os::write_file(server_root_ + "/valve/sprites/laserbeam.spr", std::string("IDSP\x02\0\0\0", 8));
         host::os::make_dirs(root_ + "/addons/amxmodx/configs");
         host::os::make_dirs(root_ + "/addons/amxmodx/data/lang");
         host::os::make_dirs(root_ + "/sprites");
@@ -28,11 +31,12 @@ public:
             host::os::copy_file(kDist + "/data/lang/" + name, lang(name));
         host::os::write_file(sprite(), std::string("IDSP\x02\0\0\0", 8));
     }
-    ~OperatorDir() { host::os::remove_tree(root_); }
+    ~OperatorDir() { host::os::remove_tree(server_root_); }
     OperatorDir(const OperatorDir&) = delete;
     OperatorDir& operator=(const OperatorDir&) = delete;
 
     const std::string& root() const { return root_; }
+    const std::string& server_root() const { return server_root_; }
     std::string config() const { return root_ + "/addons/amxmodx/configs/vantorel.cfg"; }
     std::string lang(const std::string& name) const { return root_ + "/addons/amxmodx/data/lang/" + name; }
     std::string sprite() const { return root_ + "/sprites/whdh.spr"; }
@@ -57,6 +61,7 @@ private:
         ASSERT_TRUE(host::os::write_file(path, text)) << path;
     }
 
+    std::string server_root_;
     std::string root_;
 };
 
@@ -64,8 +69,9 @@ struct Mistake {
     const char* name;
     std::function<void(const OperatorDir&)> make;
     Kind kind;
-    const char* says;  // part of the finding's text
-    bool problem;      // would not work on the real server, so the check fails
+    const char* says;                // part of the finding's text
+    bool problem;                    // would not work on the real server, so the check fails
+    bool given_server_root = false;  // the operator names the server root, not cstrike
 };
 
 void PrintTo(const Mistake& row, std::ostream* out) {
@@ -111,7 +117,7 @@ TEST_P(CheckConfigFinds, TheMistakeAndCountsItOnlyWhenItWouldNotWork) {
     const Mistake& row = GetParam();
     OperatorDir dir;
     row.make(dir);
-    const ConfigCheck check = sim::check_config(dir.root(), {});
+    const ConfigCheck check = sim::check_config(row.given_server_root ? dir.server_root() : dir.root(), {});
     const std::string text = report(check);
     bool found = false;
     for (const sim::ConfigFinding& finding : check.findings) {
@@ -166,17 +172,113 @@ INSTANTIATE_TEST_SUITE_P(
                     host::os::remove_tree(d.sprite());
                     d.append_config("whdh_enable 1\n");
                 },
-                Kind::Sprite, "sprites/whdh.spr is missing", true},
+                Kind::Sprite, "whdh_marker_sprite \"sprites/whdh.spr\" is missing: the module refuses it", true},
         Mistake{"sprite_missing_while_whdh_off", [](const OperatorDir& d) { host::os::remove_tree(d.sprite()); },
-                Kind::Sprite, "sprites/whdh.spr is missing (needed once whdh is on)", false},
+                Kind::Sprite, "whdh_marker_sprite \"sprites/whdh.spr\" is missing (needed once whdh is on)", false},
         Mistake{"marker_not_a_sprite",
                 [](const OperatorDir& d) {
                     d.append_config("whdh_enable 1\nwhdh_marker_sprite sprites/marker.gif\n");
                     host::os::write_file(d.root() + "/sprites/marker.gif", "GIF89a");
                 },
-                Kind::Sprite, "sprites/marker.gif is not a sprite file", true},
+                Kind::Sprite, "whdh_marker_sprite \"sprites/marker.gif\" is not a sprite file", true},
         Mistake{"configuration_missing", [](const OperatorDir& d) { host::os::remove_tree(d.config()); },
-                Kind::ConfigMissing, "vantorel.cfg is missing", true}),
+                Kind::ConfigMissing, "vantorel.cfg is missing", true},
+        Mistake{"beam_sprite_missing_while_whdh_on",
+                [](const OperatorDir& d) { d.append_config("whdh_enable 1\nwhdh_beam_sprite sprites/beam.spr\n"); },
+                Kind::Sprite, "whdh_beam_sprite \"sprites/beam.spr\" is missing: the module refuses it", true},
+        Mistake{"beam_not_a_sprite",
+                [](const OperatorDir& d) {
+                    d.append_config("whdh_enable 1\n");
+                    host::os::write_file(d.server_root() + "/valve/sprites/laserbeam.spr", "BM");
+                },
+                Kind::Sprite, "whdh_beam_sprite \"sprites/laserbeam.spr\" is not a sprite file", true},
+        Mistake{"switch_as_a_word", [](const OperatorDir& d) { d.append_config("whdh_enable \"off\"\n"); },
+                Kind::Switch, "whdh_enable \"off\" is not a number: the module reads it as 1 (on", true},
+        Mistake{"number_switch_as_a_word", [](const OperatorDir& d) { d.append_config("ispec_lock_say \"yes\"\n"); },
+                Kind::Switch, "ispec_lock_say \"yes\" is not a number: the module reads it as 0 (off)", true},
+        Mistake{"access_with_a_space", [](const OperatorDir& d) { d.append_config("whdh_access \"d e\"\n"); },
+                Kind::Access, "requires the flags \"de\" and one no admin can hold, so no one can use whdh", true},
+        Mistake{"access_with_a_comma", [](const OperatorDir& d) { d.append_config("afl_access \"d,e\"\n"); },
+                Kind::Access, "afl_access \"d,e\" holds more than flag letters: the module requires the flags \"del\"",
+                true},
+        Mistake{"access_as_a_constant_name", [](const OperatorDir& d) { d.append_config("uct_access ADMIN_BAN\n"); },
+                Kind::Access, "the module requires the flags \"abdimn\" and one no admin can hold", true},
+        Mistake{"semicolon_cuts_a_comment", [](const OperatorDir& d) { d.append_config("// boxes; whdh_enable 1\n"); },
+                Kind::CommentCut, "cuts this comment at \";\" and runs \"whdh_enable 1\" as a command", true},
+        Mistake{"tool_prefix_letters_swapped", [](const OperatorDir& d) { d.append_config("wdhd_enable 1\n"); },
+                Kind::Unknown, "wdhd_enable is no variable of Vantorel; did you mean whdh_enable?", true},
+        Mistake{"tool_prefix_short_of_a_letter", [](const OperatorDir& d) { d.append_config("sstat_enable 1\n"); },
+                Kind::Unknown, "sstat_enable is no variable of Vantorel; did you mean sstats_enable?", true},
+        Mistake{"chat_text_too_long",
+                [](const OperatorDir& d) {
+                    d.append_config("ispec_enable 1\n");
+                    d.replace(d.lang("invisible_spectator.txt"),
+                              "\nBE_QUIET =", "\nBE_QUIET = " + std::string(200, 'x'));
+                },
+                Kind::LanguageText, "[en] BE_QUIET is", true},
+        Mistake{"menu_too_long",
+                [](const OperatorDir& d) {
+                    d.replace(d.lang("whdh.txt"), "\nMENU_TITLE =", "\nMENU_TITLE = " + std::string(480, 'x'));
+                },
+                Kind::LanguageText, "whdh.txt [en] makes a menu of up to", true},
+        Mistake{"language_line_too_long",
+                [](const OperatorDir& d) {
+                    d.replace(d.lang("whdh.txt"), "\nMENU_TITLE =", "\nMENU_TITLE = " + std::string(520, 'x'));
+                },
+                Kind::LanguageText, "bytes of a line and takes the rest as a line of its own", true},
+        Mistake{"zero_byte_in_language_file",
+                [](const OperatorDir& d) { d.replace(d.lang("whdh.txt"), "\nEXIT =", std::string("\nEXIT =\0", 8)); },
+                Kind::LanguageText, "holds a zero byte", true},
+        Mistake{"language_file_not_utf8",
+                [](const OperatorDir& d) { d.replace(d.lang("whdh.txt"), "\nEXIT =", "\nEXIT = \xE9"); },
+                Kind::LanguageText, "is not UTF-8 text", true},
+        Mistake{"server_root_given", [](const OperatorDir&) {}, Kind::NotGameDir,
+                "this looks like the server root; pass its cstrike directory", true, true},
+        Mistake{"colour_above_range", [](const OperatorDir& d) { d.append_config("whdh_box_color \"300 0 0\"\n"); },
+                Kind::Clamped, "whdh_box_color \"300 0 0\" becomes \"255 0 0\"", false}),
     [](const testing::TestParamInfo<Mistake>& row) { return std::string(row.param.name); });
+
+// What the module takes as meant is no finding of that kind, and nothing is counted twice.
+struct NoAlarm {
+    const char* name;
+    std::function<void(const OperatorDir&)> make;
+    Kind kind;         // no finding of this kind...
+    const char* says;  // ...holding this text
+    int problems;
+};
+
+void PrintTo(const NoAlarm& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CheckConfigRaisesNoFalseAlarm : public testing::TestWithParam<NoAlarm> {};
+
+TEST_P(CheckConfigRaisesNoFalseAlarm, ForWhatTheModuleTakesAsMeant) {
+    const NoAlarm& row = GetParam();
+    OperatorDir dir;
+    row.make(dir);
+    const ConfigCheck check = sim::check_config(dir.root(), {});
+    for (const sim::ConfigFinding& finding : check.findings)
+        EXPECT_FALSE(finding.kind == row.kind && finding.text.find(row.says) != std::string::npos) << finding.text;
+    EXPECT_EQ(check.problems(), row.problems) << report(check);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FalseAlarms, CheckConfigRaisesNoFalseAlarm,
+    testing::Values(NoAlarm{"byte_order_mark_before_the_first_section",
+                            [](const OperatorDir& d) {
+                                d.replace(d.lang("whdh.txt"), "\n[en]\n", "\n");
+                                d.replace(d.lang("whdh.txt"), "", "\xEF\xBB\xBF[en]\n");
+                            },
+                            Kind::LanguageFile, "", 0},
+                    NoAlarm{"default_noted_while_the_file_is_missing",
+                            [](const OperatorDir& d) { host::os::remove_tree(d.config()); }, Kind::Changed, "", 1},
+                    NoAlarm{"default_noted_after_a_rejection",
+                            [](const OperatorDir& d) { d.append_config("sstats_hud_pos \"2 2\"\n"); }, Kind::Changed,
+                            "sstats_hud_pos", 1},
+                    NoAlarm{"missing_language_file_counted_twice",
+                            [](const OperatorDir& d) { host::os::remove_tree(d.lang("whdh.txt")); }, Kind::LanguageFile,
+                            "Failed to parse localization file", 1}),
+    [](const testing::TestParamInfo<NoAlarm>& row) { return std::string(row.param.name); });
 
 }  // namespace
