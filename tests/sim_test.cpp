@@ -330,9 +330,11 @@ TEST(SimPicture, TheDefaultScenarioDrawsTheAdminsEspScene) {
     EXPECT_EQ(result.step_errors, 0);
     ASSERT_EQ(result.pictures.size(), 1u);
     const std::string& svg = result.pictures[0].svg;
-    for (const char* part :
-         {"<rect class=\"wall\"", "<line class=\"beam line\"", "<g class=\"marker\">", ">enemy</text>"})
+    for (const char* part : {"<rect class=\"wall\"", "<line class=\"beam line\"", "<g class=\"marker\">",
+                             ">enemy</text>", ">rival</text>", "marker of enemy"})
         EXPECT_NE(svg.find(part), std::string::npos) << part;
+    // The rival stands in plain sight: no marker.
+    EXPECT_EQ(svg.find("marker of rival"), std::string::npos);
 }
 
 TEST(SimTranscript, TheDefaultScenarioShowsBothTools) {

@@ -247,9 +247,9 @@ TEST(WhdhBoxes, StandBeforeTheTargetScaledByTheFreeLineOfSight) {
     ASSERT_GT(seen.size(), before);
     const Beam& box = seen.back();
     const Vector eyes = server.edict(scene.target)->v.view_ofs;
-    // The line of sight ends on the target's own box, 16 units before his origin (the engine stops
-    // 1/32 unit in front of it): the box stands 12 units before that, scaled by that fraction.
-    const float f = (1035.0f - 16.0f - 0.03125f) / 1035.0f;
+    // The line of sight ends on the target's body, his back 4 units before his origin (the engine
+    // stops 1/32 unit in front of it): the box stands 12 units before that, scaled by that fraction.
+    const float f = (1035.0f - 4.0f - 0.03125f) / 1035.0f;
     EXPECT_NEAR(box.start.x, f * 1035.0f - 12.0f, 1e-3f);
     EXPECT_FLOAT_EQ(box.start.z, eyes.z);
     EXPECT_NEAR(box.start.z - box.end.z, f * 50.0f, 1e-3f);

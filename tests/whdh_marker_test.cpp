@@ -199,6 +199,7 @@ TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
 struct VisibleCase {
     const char* name;
     Vector wall_mins, wall_maxs;
+    bool ducking;
     bool marked;
 };
 
@@ -207,20 +208,24 @@ class WhdhMarkerVisible : public ::testing::TestWithParam<VisibleCase> {};
 TEST_P(WhdhMarkerVisible, NoMarkerWhenACornerOrTheHeadIsInSight) {
     const VisibleCase& c = GetParam();
     HiddenScene scene("whdh_enable 1\n", c.wall_mins, c.wall_maxs);
-    // Ducking, his box lies within his outline: a line to a corner passes beside his body.
-    scene.server.duck(scene.terrorist, true);
+    scene.server.duck(scene.terrorist, c.ducking);
     scene.server.run_frames(1);
     EXPECT_EQ(scene.sent_marker(scene.terrorist) != nullptr, c.marked);
 }
 
-// The outline's top corners are 25 units over his origin, 13 to either side.
+// The outline's top corners are 25 units over his origin, 13 to either side, beside his head.
 INSTANTIATE_TEST_SUITE_P(
     Whdh, WhdhMarkerVisible,
-    ::testing::Values(VisibleCase{"Hidden", {100, -200, -200}, {120, 200, 200}, true},
-                      VisibleCase{"HeadOverTheWall", {100, -200, -200}, {120, 200, 0}, false},
-                      VisibleCase{"LeftCornerBesideTheWall", {100, -200, -200}, {120, 2, 200}, false},
-                      VisibleCase{"RightCornerBesideTheWall", {100, -2, -200}, {120, 200, 200}, false},
-                      VisibleCase{"FeetUnderTheWall", {100, -200, -5}, {120, 200, 200}, false}),
+    ::testing::Values(VisibleCase{"Hidden", {100, -200, -200}, {120, 200, 200}, false, true},
+                      VisibleCase{"InPlainSight", {100, -200, -200}, {120, -150, 200}, false, false},
+                      VisibleCase{"HeadOverTheWall", {100, -200, -200}, {120, 200, 0}, false, false},
+                      VisibleCase{"LeftCornerBesideTheWall", {100, -200, -200}, {120, 2, 200}, false, false},
+                      VisibleCase{"RightCornerBesideTheWall", {100, -2, -200}, {120, 200, 200}, false, false},
+                      VisibleCase{"FeetUnderTheWall", {100, -200, 5}, {120, 200, 200}, false, false},
+                      VisibleCase{"HiddenDucking", {100, -200, -200}, {120, 200, 200}, true, true},
+                      VisibleCase{"InPlainSightDucking", {100, -200, -200}, {120, -150, 200}, true, false},
+                      VisibleCase{"HeadOverTheWallDucking", {100, -200, -200}, {120, 200, -20}, true, false},
+                      VisibleCase{"FeetUnderTheWallDucking", {100, -200, -5}, {120, 200, 200}, true, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct ModeCase {

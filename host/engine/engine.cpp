@@ -74,6 +74,9 @@ Engine::Engine(Server& server, int max_clients, int max_entities) : server_(serv
         clients_[i].channel.receiver = static_cast<int>(i) + 1;
     build_functions();
     new_entity_array();
+    register_cvar(&client_trace_);
+    register_cvar(&max_update_rate_);
+    register_cvar(&min_update_rate_);
 }
 
 Engine::~Engine() {

@@ -219,6 +219,10 @@ private:
     VisibilitySet fat_pvs_{}, fat_pas_{};
 
     std::vector<cvar_t*> cvar_list_;
+    // The engine's own variables that the server's behaviour reads.
+    cvar_t client_trace_{const_cast<char*>("sv_clienttrace"), const_cast<char*>("1"), 0, 0, nullptr};
+    cvar_t max_update_rate_{const_cast<char*>("sv_maxupdaterate"), const_cast<char*>("30"), 0, 0, nullptr};
+    cvar_t min_update_rate_{const_cast<char*>("sv_minupdaterate"), const_cast<char*>("10"), 0, 0, nullptr};
     std::map<const cvar_t*, std::unique_ptr<char[]>> cvar_strings_;
     std::deque<std::string> command_queue_;
     int exec_depth_ = 0;

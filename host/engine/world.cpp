@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 
 #include "host/engine/engine.h"
@@ -76,6 +77,77 @@ Hit clip_to_box(const Vector& start, const Vector& end, const Vector& mins, cons
 
 bool owns(const edict_t* owner, const edict_t* entity) {
     return owner && entity && entity->v.owner == owner;
+}
+
+// A player's hit boxes, in his own frame (x forward, y to his left, z up, from his origin).
+// The model files are not here: this is a plausible human figure inside the 32 x 32 x 72 box
+// (ducking 32 x 32 x 36, origin 18 lower): an 8-unit head at the top, shoulders 18 wide, arms
+// close beside the torso, two legs.
+struct HitBox {
+    int group;  // HITGROUP_*
+    Vector mins, maxs;
+};
+
+constexpr int kHead = 1, kChest = 2, kStomach = 3, kLeftArm = 4, kRightArm = 5, kLeftLeg = 6, kRightLeg = 7;
+
+constexpr HitBox kStanding[] = {
+    {kHead, {-4, -4, 18}, {4, 4, 31}},       {kChest, {-5, -9, 6}, {5, 9, 18}},
+    {kStomach, {-4, -7, -6}, {4, 7, 6}},     {kLeftArm, {-3, 9, -8}, {3, 12, 17}},
+    {kRightArm, {-3, -12, -8}, {3, -9, 17}}, {kLeftLeg, {-4, 1, -36}, {4, 7, -6}},
+    {kRightLeg, {-4, -7, -36}, {4, -1, -6}},
+};
+
+// Crouched: the head and torso lower and leaning forward, the thighs forward.
+constexpr HitBox kDucking[] = {
+    {kHead, {-1, -4, 5}, {7, 4, 17}},         {kChest, {-4, -9, -5}, {6, 9, 7}},
+    {kStomach, {-5, -7, -11}, {4, 7, -5}},    {kLeftArm, {-1, 9, -12}, {9, 12, 5}},
+    {kRightArm, {-1, -12, -12}, {9, -9, 5}},  {kLeftLeg, {-6, 1, -18}, {10, 7, -9}},
+    {kRightLeg, {-6, -7, -18}, {10, -1, -9}},
+};
+
+// Into and out of the player's frame: about his origin, turned by his yaw.
+Vector to_local(const Vector& p, const Vector& origin, float cos_yaw, float sin_yaw) {
+    const Vector d{p.x - origin.x, p.y - origin.y, p.z - origin.z};
+    return Vector{d.x * cos_yaw + d.y * sin_yaw, -d.x * sin_yaw + d.y * cos_yaw, d.z};
+}
+
+Vector to_world_direction(const Vector& d, float cos_yaw, float sin_yaw) {
+    return Vector{d.x * cos_yaw - d.y * sin_yaw, d.x * sin_yaw + d.y * cos_yaw, d.z};
+}
+
+// SV_HullForStudioModel with the player's pose: the nearest hit box the line enters, or none.
+Hit clip_to_hit_boxes(const Vector& start, const Vector& end, const edict_t* player, int* group) {
+    const bool ducking = (player->v.flags & FL_DUCKING) != 0;
+    const float yaw = static_cast<float>(player->v.angles.y * (std::numbers::pi / 180));
+    const float c = std::cos(yaw), s = std::sin(yaw);
+    const Vector local_start = to_local(start, player->v.origin, c, s);
+    const Vector local_end = to_local(end, player->v.origin, c, s);
+    Hit nearest;
+    *group = 0;
+    const HitBox* boxes = ducking ? kDucking : kStanding;
+    const std::size_t count = ducking ? std::size(kDucking) : std::size(kStanding);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Hit hit = clip_to_box(local_start, local_end, boxes[i].mins, boxes[i].maxs);
+        if (hit.start_solid) {
+            nearest.start_solid = true;
+            nearest.all_solid = nearest.all_solid || hit.all_solid;
+            if (!nearest.hit) *group = boxes[i].group;
+            continue;
+        }
+        if (hit.hit && hit.fraction < nearest.fraction) {
+            const bool start_solid = nearest.start_solid, all_solid = nearest.all_solid;
+            nearest = hit;
+            nearest.start_solid = start_solid;
+            nearest.all_solid = all_solid;
+            *group = boxes[i].group;
+        }
+    }
+    if (nearest.hit) {
+        nearest.normal = to_world_direction(nearest.normal, c, s);
+        const Vector& o = player->v.origin;
+        nearest.plane_dist += o.x * nearest.normal.x + o.y * nearest.normal.y + o.z * nearest.normal.z;
+    }
+    return nearest;
 }
 
 }  // namespace
@@ -171,6 +243,10 @@ void trace_line(Engine& engine, const float* start_in, const float* end_in, int 
     if (trace.hit || trace.start_solid) hit_entity = engine.edict(0);
 
     // Then the entities, as SV_ClipToLinks takes them: one that starts in solid or is nearer wins.
+    // A player is clipped by his box, and a line that enters it by his hit boxes.
+    const cvar_t* client_trace = engine.find_cvar("sv_clienttrace");
+    const bool hit_boxes = !client_trace || client_trace->value != 0.0f;
+    int hit_group = 0;
     for (int i = 1; i < engine.edict_count() && !trace.all_solid; ++i) {
         edict_t* e = engine.edict(i);
         if (e->free || e == skip) continue;
@@ -182,12 +258,16 @@ void trace_line(Engine& engine, const float* start_in, const float* end_in, int 
         const Vector& o = e->v.origin;
         const Vector mins{o.x + e->v.mins.x, o.y + e->v.mins.y, o.z + e->v.mins.z};
         const Vector maxs{o.x + e->v.maxs.x, o.y + e->v.maxs.y, o.z + e->v.maxs.z};
-        const Hit hit = clip_to_box(start, end, mins, maxs);
-        if (hit.all_solid || hit.start_solid || hit.fraction < trace.fraction) {
+        Hit hit = clip_to_box(start, end, mins, maxs);
+        int group = 0;
+        if (hit_boxes && i <= engine.max_clients() && (hit.hit || hit.start_solid))
+            hit = clip_to_hit_boxes(start, end, e, &group);
+        if (hit.all_solid || hit.start_solid || (hit.hit && hit.fraction < trace.fraction)) {
             const bool start_solid = trace.start_solid;
             trace = hit;
             trace.start_solid = trace.start_solid || start_solid;
             hit_entity = e;
+            hit_group = group;
         }
     }
 
@@ -204,7 +284,7 @@ void trace_line(Engine& engine, const float* start_in, const float* end_in, int 
     result->vecPlaneNormal = trace.normal;
     // The engine names the world when nothing was hit.
     result->pHit = hit_entity ? hit_entity : engine.edict(0);
-    result->iHitgroup = 0;
+    result->iHitgroup = hit_group;
 
     globalvars_t& g = engine.globals();
     g.trace_allsolid = static_cast<float>(result->fAllSolid);
@@ -216,7 +296,7 @@ void trace_line(Engine& engine, const float* start_in, const float* end_in, int 
     g.trace_ent = result->pHit;
     g.trace_inopen = static_cast<float>(result->fInOpen);
     g.trace_inwater = 0.0f;
-    g.trace_hitgroup = 0;
+    g.trace_hitgroup = hit_group;
     g.trace_flags = 0;
 }
 

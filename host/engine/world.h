@@ -52,7 +52,8 @@ private:
 };
 
 // pfnTraceLine as the engine traces a point: the world's brushes, then every solid entity as the
-// box of its size (players too; their size changes when they duck). flags: ignore_monsters (1)
+// box of its size; a line entering a player's box meets his hit boxes instead, unless
+// sv_clienttrace is 0 (their pose changes when he ducks). flags: ignore_monsters (1)
 // leaves out all but brush entities, FMOVE_IGNORE_GLASS (0x100) leaves out transparent ones; the
 // entity to skip, what it owns and its owner are left out.
 void trace_line(Engine& engine, const float* start, const float* end, int flags, edict_t* skip, TraceResult* result);
