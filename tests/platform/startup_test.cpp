@@ -1,0 +1,193 @@
+// The module on the real platform from the console: the records Metamod-r and AMX Mod X keep of
+// it, its status command, every tool switched on and off at map starts, map changes with bots, and
+// its Metamod side unloaded, on both generations of the game library.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform_server.h"
+
+namespace {
+
+using platform::GameLibrary;
+
+constexpr const char* kTools[] = {"afl", "ispec", "sstats", "uct", "whdh"};
+
+struct Generation {
+    const char* name;
+    GameLibrary game;
+    const char* regamedll_line;
+};
+
+const Generation kGenerations[] = {
+    {"ReGameDll530", GameLibrary::ReGameDll530,
+     "  ReGameDLL  API 5.30, entity interface CSENTITY_API_INTERFACE_VERSION003"},
+    {"ReGameDll522", GameLibrary::ReGameDll522,
+     "  ReGameDLL  API 5.22, entity interface CSENTITY_API_INTERFACE_VERSION002"},
+};
+
+void PrintTo(const Generation& generation, std::ostream* out) { *out << generation.name; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The status command's line that begins with a label ("  Tools      "), without it.
+std::string status_field(const std::string& status, const std::string& label) {
+    for (const std::string& line : lines_of(status))
+        if (line.rfind(label, 0) == 0) return line.substr(label.size());
+    return "<no line \"" + label + "\">";
+}
+
+// The enabled counts of the Hooks line, added up: how many of the module's handlers are live.
+int enabled_hooks(const std::string& status) {
+    const std::string hooks = status_field(status, "  Hooks      ");
+    static const std::regex enabled("\\((\\d+) enabled\\)");
+    int sum = 0;
+    for (std::sregex_iterator it(hooks.begin(), hooks.end(), enabled), end; it != end; ++it)
+        sum += std::stoi((*it)[1].str());
+    return sum;
+}
+
+std::string tools_line(const std::vector<std::string>& on) {
+    const char* access[] = {"\"d\"", "\"d\"", "\"l\"", "\"d\"", "\"d\""};
+    std::string line;
+    for (std::size_t i = 0; i < std::size(kTools); ++i) {
+        const bool is_on = std::find(on.begin(), on.end(), kTools[i]) != on.end();
+        line += std::string(i == 0 ? "" : ", ") + kTools[i] + (is_on ? " on " : " off ") + access[i];
+    }
+    return line;
+}
+
+// Bots by name in the output of "status".
+int bots_in(const std::string& status) {
+    int bots = 0;
+    for (const std::string& line : lines_of(status))
+        if (line.find(" BOT ") != std::string::npos) ++bots;
+    return bots;
+}
+
+class PlatformStartup : public testing::TestWithParam<Generation> {
+protected:
+    void SetUp() override {
+        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+    }
+};
+
+TEST_P(PlatformStartup, LoadsInBothHostsBindsTheServerAndSwitchesEveryToolOn) {
+    platform::Server server({.game = GetParam().game});
+    ASSERT_TRUE(server.ready());
+    for (const char* tool : kTools)
+        ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "1"));
+    ASSERT_TRUE(server.start());
+
+    EXPECT_TRUE(std::regex_search(server.run("meta list"),
+                                  std::regex("\\] Vantorel +RUN +- +vantorel_amxx_i386\\.so +v" VANTOREL_VERSION
+                                             " +pl1 +ANY +ANY")));
+    EXPECT_TRUE(std::regex_search(server.run("amxx modules"),
+                                  std::regex("\\] Vantorel +" VANTOREL_VERSION " +\\S+ +running")));
+    const std::string status = server.run("vantorel");
+    EXPECT_EQ(status.rfind("Vantorel " VANTOREL_VERSION ", built ", 0), 0U) << status;
+    EXPECT_EQ(status_field(status, "  ReHLDS     "), "API 3.14");
+    EXPECT_EQ(status_field(status, "  ReGameDLL  "), std::string(GetParam().regamedll_line).substr(13));
+    EXPECT_EQ(status_field(status, "  Tools      "), tools_line({kTools, kTools + std::size(kTools)}));
+    EXPECT_EQ(status_field(status, "  Start-up   "), "succeeded");
+    for (const char* bad : {"ERROR", "WARNING", "invalid value", "FATAL"})
+        EXPECT_EQ(server.log().find(std::string("[Vantorel] ") + bad), std::string::npos) << bad;
+    EXPECT_EQ(server.quit(), 0);
+}
+
+TEST_P(PlatformStartup, KeepsRunningThroughMapChangesWithBots) {
+    platform::Server server({.game = GetParam().game});
+    ASSERT_TRUE(server.ready());
+    for (const char* tool : kTools)
+        ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "1"));
+    ASSERT_TRUE(server.start());
+    server.command("bot_quota 4");
+
+    // Bots are dropped at each map change and come back by the quota.
+    const auto expect_bots_back = [&server](const char* map) {
+        int bots = 0;
+        for (int tries = 0; tries < 60 && bots < 4; ++tries) {
+            bots = bots_in(server.run("status"));
+            if (bots < 4) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        EXPECT_EQ(bots, 4) << map;
+        EXPECT_EQ(status_field(server.run("vantorel"), "  Start-up   "), "succeeded") << map;
+    };
+    expect_bots_back("vbox");
+    for (const char* map : {"vwall", "vbox", "vwall"}) {
+        ASSERT_TRUE(server.change_map(map)) << map;
+        expect_bots_back(map);
+    }
+    EXPECT_EQ(server.quit(), 0);
+}
+
+TEST_P(PlatformStartup, UnloadedByMetamodItsHandlersAreGoneAndTheServerGoesOn) {
+    platform::Server server({.game = GetParam().game});
+    ASSERT_TRUE(server.ready());
+    for (const char* tool : kTools)
+        ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "1"));
+    ASSERT_TRUE(server.start());
+    server.command("bot_quota 2");
+
+    EXPECT_NE(server.run("meta unload vantorel").find("Unloaded plugin 'Vantorel'"), std::string::npos);
+    EXPECT_EQ(server.run("meta list").find("Vantorel"), std::string::npos);
+    // Bots spawning, taking damage and changing teams run through the hooks the tools held.
+    ASSERT_TRUE(server.change_map("vwall"));
+    ASSERT_TRUE(server.change_map("vbox"));
+    EXPECT_TRUE(server.running());
+    EXPECT_EQ(server.quit(), 0);
+}
+
+std::string GenerationName(const testing::TestParamInfo<Generation>& generation) { return generation.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Generations, PlatformStartup, testing::ValuesIn(kGenerations), GenerationName);
+
+class PlatformTools : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+    }
+};
+
+// Each tool alone, switched on in vantorel.cfg and then off again, each time at the next map: the
+// status line names it, and its handlers go live and away with it.
+TEST_F(PlatformTools, EachToolSwitchesOnAndOffWithItsHandlersAtTheNextMap) {
+    platform::Server server;
+    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.start());
+    const std::string idle = server.run("vantorel");
+    ASSERT_EQ(status_field(idle, "  Tools      "), tools_line({}));
+    const int idle_hooks = enabled_hooks(idle);
+
+    for (const char* tool : kTools) {
+        ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "1"));
+        ASSERT_TRUE(server.change_map("vwall")) << tool;
+        const std::string on = server.run("vantorel");
+        EXPECT_EQ(status_field(on, "  Tools      "), tools_line({tool}));
+        EXPECT_GT(enabled_hooks(on), idle_hooks) << tool << "\n" << on;
+
+        ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "0"));
+        ASSERT_TRUE(server.change_map("vbox")) << tool;
+        const std::string off = server.run("vantorel");
+        EXPECT_EQ(status_field(off, "  Tools      "), tools_line({}));
+        EXPECT_EQ(enabled_hooks(off), idle_hooks) << tool << "\n" << off;
+    }
+    EXPECT_EQ(server.quit(), 0);
+}
+
+}  // namespace
