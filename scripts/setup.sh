@@ -25,6 +25,7 @@ required=(
   libclang-rt-14-dev
   zip
   unzip
+  xz-utils
   wine
   wine32:i386
   valgrind

@@ -117,14 +117,15 @@ Server::Server(ServerOptions options) : options_(std::move(options)) {
     }
     root_ = pattern;
     std::string output;
-    if (shell("tar -xJf " + shell_word(package_dir() + "/linux-server.tar.xz") + " -C " + shell_word(root_), output) != 0) {
+    if (shell("tar -xJf " + shell_word(package_dir() + "/linux-server.tar.xz") + " -C " + shell_word(root_), output) !=
+        0) {
         note("unpacking the server root failed: " + output);
         return;
     }
     std::error_code error;
     if (options_.game == GameLibrary::ReGameDll522) {
-        fs::copy_file(game_dir() + "/dlls/cs-5.22.so", game_dir() + "/dlls/cs.so",
-                      fs::copy_options::overwrite_existing, error);
+        fs::copy_file(game_dir() + "/dlls/cs-5.22.so", game_dir() + "/dlls/cs.so", fs::copy_options::overwrite_existing,
+                      error);
         if (error) {
             note("cannot put the 5.22 game library in place: " + error.message());
             return;
@@ -206,9 +207,9 @@ bool Server::add_plugin(const std::string& source) {
 
 bool Server::start(double seconds) {
     if (!ready_) return false;
-    std::vector<std::string> arguments = {"./hlds_linux", "-game",      "cstrike", "+ip",         "127.0.0.1",
-                                          "-port",        std::to_string(port_),    "+sv_lan",     "1",
-                                          "-nomaster",    "+maxplayers", std::to_string(options_.max_players)};
+    std::vector<std::string> arguments = {
+        "./hlds_linux",        "-game",   "cstrike", "+ip",       "127.0.0.1",   "-port",
+        std::to_string(port_), "+sv_lan", "1",       "-nomaster", "+maxplayers", std::to_string(options_.max_players)};
     // The 5.22 game library allows bots on a dedicated server only with this parameter.
     if (options_.game == GameLibrary::ReGameDll522) arguments.push_back("-bots");
     arguments.insert(arguments.end(), {"+map", options_.map});

@@ -31,7 +31,9 @@ const Generation kGenerations[] = {
      "  ReGameDLL  API 5.22, entity interface CSENTITY_API_INTERFACE_VERSION002"},
 };
 
-void PrintTo(const Generation& generation, std::ostream* out) { *out << generation.name; }
+void PrintTo(const Generation& generation, std::ostream* out) {
+    *out << generation.name;
+}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -94,11 +96,11 @@ TEST_P(PlatformStartup, LoadsInBothHostsBindsTheServerAndSwitchesEveryToolOn) {
         ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "1"));
     ASSERT_TRUE(server.start());
 
-    EXPECT_TRUE(std::regex_search(server.run("meta list"),
-                                  std::regex("\\] Vantorel +RUN +- +vantorel_amxx_i386\\.so +v" VANTOREL_VERSION
-                                             " +pl1 +ANY +ANY")));
-    EXPECT_TRUE(std::regex_search(server.run("amxx modules"),
-                                  std::regex("\\] Vantorel +" VANTOREL_VERSION " +\\S+ +running")));
+    EXPECT_TRUE(std::regex_search(
+        server.run("meta list"),
+        std::regex("\\] Vantorel +RUN +- +vantorel_amxx_i386\\.so +v" VANTOREL_VERSION " +pl1 +ANY +ANY")));
+    EXPECT_TRUE(
+        std::regex_search(server.run("amxx modules"), std::regex("\\] Vantorel +" VANTOREL_VERSION " +\\S+ +running")));
     const std::string status = server.run("vantorel");
     EXPECT_EQ(status.rfind("Vantorel " VANTOREL_VERSION ", built ", 0), 0U) << status;
     EXPECT_EQ(status_field(status, "  ReHLDS     "), "API 3.14");
@@ -153,7 +155,9 @@ TEST_P(PlatformStartup, UnloadedByMetamodItsHandlersAreGoneAndTheServerGoesOn) {
     EXPECT_EQ(server.quit(), 0);
 }
 
-std::string GenerationName(const testing::TestParamInfo<Generation>& generation) { return generation.param.name; }
+std::string GenerationName(const testing::TestParamInfo<Generation>& generation) {
+    return generation.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Generations, PlatformStartup, testing::ValuesIn(kGenerations), GenerationName);
 
