@@ -159,8 +159,10 @@ TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSw
     ASSERT_TRUE(host::os::write_file(config_path, config));
     server.change_map("de_aztec");
 
-    EXPECT_EQ(status_field(server, "  Tools      "),
-              "afl on \"d\", ispec on \"d\", sstats on \"l\", uct on \"d\", whdh on \"d\"");
+    EXPECT_EQ(
+        status_field(server, "  Tools      "),
+        "afl on \"d\" (acts now), ispec on \"d\" (acts now), sstats on \"l\" (acts now), uct on \"d\" (acts now), "
+        "whdh on \"d\" (acts now)");
     for (const ToolHook& row : kToolHooks)
         EXPECT_TRUE(row.hooked(server)) << row.tool;
     for (const std::string& line : support::log_texts(server))

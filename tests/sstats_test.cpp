@@ -369,10 +369,22 @@ TEST(StatisticsHud, FramesPerSecondRestartWhenTheLastViewerLeaves) {
     EXPECT_EQ(shown.back().text.rfind(" FPS: 8 |", 0), 0u) << shown.back().text;
     s.server().client_command(s.admin, "say /sstats");
     s.server().client_command(s.admin, "say /sstats");
-    // The counter starts again from one frame at time 0, and the line comes at the next frame.
+    // The counter starts again at the toggle, and the line at the next frame shows the rate of
+    // that frame, not a rate over the server's whole time.
     shown = s.lines_over(s.admin, 1);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text.rfind(" FPS: 1 |", 0), 0u) << shown[0].text;
+    EXPECT_EQ(shown[0].text.rfind(" FPS: 8 |", 0), 0u) << shown[0].text;
+}
+
+// On a server that has run for a while the first line is the rate of the frames since the
+// toggle, never a rate over the server's whole time (which shows 0).
+TEST(StatisticsHud, TheFirstLineShowsTheRateSinceTheToggle) {
+    StatsScene s;
+    ASSERT_TRUE(s.lines_over(s.admin, 8 * 60).empty());
+    s.server().client_command(s.admin, "say /sstats");
+    const std::vector<HudText> shown = s.lines_over(s.admin, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind(" FPS: 8 |", 0), 0u) << shown[0].text;
 }
 
 TEST(StatisticsHud, AViewerWhoIsDroppedLeavesTheList) {

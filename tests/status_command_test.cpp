@@ -81,7 +81,8 @@ TEST_P(StatusApis, NamesVersionBuildInterfacesToolsAndHooks) {
                             " for " + kSystem);
     EXPECT_EQ(field(lines, "ReHLDS"), "API 3." + std::to_string(row.rehlds_minor));
     EXPECT_EQ(field(lines, "ReGameDLL"), row.regamedll_line);
-    EXPECT_EQ(field(lines, "Tools"), "afl on \"dz\", ispec off \"d\", sstats off \"\", uct off \"d\", whdh off \"d\"");
+    EXPECT_EQ(field(lines, "Tools"),
+              "afl on \"dz\" (acts now), ispec off \"d\", sstats off \"\", uct off \"d\", whdh off \"d\"");
     EXPECT_EQ(field(lines, "Start-up"), "succeeded");
     EXPECT_EQ(scene.server.cvar("vantorel"), nullptr);
 }
@@ -94,6 +95,63 @@ INSTANTIATE_TEST_SUITE_P(Versions, StatusApis,
                                          ApiCase{"newest", 14, 28, host::EntityInterface::V003,
                                                  "API 5.28, entity interface CSENTITY_API_INTERFACE_VERSION003"}),
                          [](const testing::TestParamInfo<ApiCase>& row) { return std::string(row.param.name); });
+
+// Every tool but the ESP acts as soon as it is on; the ESP loads its sprites at a map's start, so
+// switched on during a map it waits for the next one, and without a sprite it does nothing.
+struct ReadinessCase {
+    const char* name;
+    const char* config;    // run at the map start
+    const char* mid_map;   // then on the console, or null
+    const char* tools;     // the status line's Tools field then
+    const char* next_map;  // and after a change of map
+};
+
+void PrintTo(const ReadinessCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StatusReadiness : public testing::TestWithParam<ReadinessCase> {};
+
+TEST_P(StatusReadiness, SaysWhetherAToolThatIsOnActsNow) {
+    const ReadinessCase& row = GetParam();
+    host::ServerOptions options;
+    options.objects_before_spawn = true;  // as the real engine builds the map: the ESP gets its sprites
+    ModuleScene scene(std::string(row.config), options);
+    if (row.mid_map != nullptr) {
+        scene.server.console(row.mid_map);
+    }
+    EXPECT_EQ(field(status_lines(scene.server), "Tools"), row.tools);
+    scene.server.change_map("de_aztec");
+    EXPECT_EQ(field(status_lines(scene.server), "Tools"), row.next_map);
+}
+
+constexpr const char* kEveryToolActs =
+    "afl on \"d\" (acts now), ispec on \"d\" (acts now), sstats on \"l\" (acts now), uct on \"d\" (acts now), "
+    "whdh on \"d\" (acts now)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, StatusReadiness,
+    testing::Values(
+        ReadinessCase{"every_tool_on_at_the_map_start",
+                      "afl_enable 1\nispec_enable 1\nsstats_enable 1\nuct_enable 1\nwhdh_enable 1\n", nullptr,
+                      kEveryToolActs, kEveryToolActs},
+        ReadinessCase{
+            "esp_switched_on_during_the_map", "afl_enable 1\n", "whdh_enable 1",
+            "afl on \"d\" (acts now), ispec off \"d\", sstats off \"l\", uct off \"d\", whdh on \"d\" (from the "
+            "next map)",
+            "afl on \"d\" (acts now), ispec off \"d\", sstats off \"l\", uct off \"d\", whdh on \"d\" (acts now)"},
+        ReadinessCase{"esp_without_a_marker_sprite", "whdh_enable 1\nwhdh_marker_sprite \"\"\n", nullptr,
+                      "afl off \"d\", ispec off \"d\", sstats off \"l\", uct off \"d\", whdh on \"d\" (does nothing: a "
+                      "sprite was not loaded, see the server log)",
+                      "afl off \"d\", ispec off \"d\", sstats off \"l\", uct off \"d\", whdh on \"d\" (does nothing: a "
+                      "sprite was not loaded, see the server log)"},
+        ReadinessCase{
+            "other_tools_switched_on_during_the_map", "", "afl_enable 1;ispec_enable 1;sstats_enable 1;uct_enable 1",
+            "afl on \"d\" (acts now), ispec on \"d\" (acts now), sstats on \"l\" (acts now), uct on \"d\" (acts "
+            "now), whdh off \"d\"",
+            "afl on \"d\" (acts now), ispec on \"d\" (acts now), sstats on \"l\" (acts now), uct on \"d\" (acts "
+            "now), whdh off \"d\""}),
+    [](const testing::TestParamInfo<ReadinessCase>& row) { return std::string(row.param.name); });
 
 // Free look holds two handlers on ReGameDLL's chains (the game rules and the camera question) and
 // no other; the switch's change watch stays.

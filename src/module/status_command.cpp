@@ -7,6 +7,7 @@
 #include "server/startup_report.h"
 #include "services/cvars.h"
 #include "support/text.h"
+#include "tools/whdh/whdh.h"
 
 namespace {
 
@@ -20,12 +21,16 @@ struct ToolVariables {
     const char* name;
     const char* enable;
     const char* access;
+    // Null for a tool that acts as soon as it is switched on.
+    WhdhReadiness (*readiness)() = nullptr;
 };
 
 constexpr ToolVariables kTools[] = {
-    {"afl", "afl_enable", "afl_access"},          {"ispec", "ispec_enable", "ispec_access"},
-    {"sstats", "sstats_enable", "sstats_access"}, {"uct", "uct_enable", "uct_access"},
-    {"whdh", "whdh_enable", "whdh_access"},
+    {"afl", "afl_enable", "afl_access"},
+    {"ispec", "ispec_enable", "ispec_access"},
+    {"sstats", "sstats_enable", "sstats_access"},
+    {"uct", "uct_enable", "uct_access"},
+    {"whdh", "whdh_enable", "whdh_access", &WhdhReadinessNow},
 };
 
 struct KindName {
@@ -52,6 +57,23 @@ const char* CvarText(const char* name) {
     return variable != nullptr && variable->string != nullptr ? variable->string : nullptr;
 }
 
+// Only the ESP waits: its sprites are loaded at a map's start.
+const char* Readiness(const ToolVariables& tool) {
+    if (tool.readiness == nullptr) {
+        return " (acts now)";
+    }
+    switch (tool.readiness()) {
+    case WhdhReadiness::Drawing:
+        return " (acts now)";
+    case WhdhReadiness::NoSprite:
+        return " (does nothing: a sprite was not loaded, see the server log)";
+    case WhdhReadiness::FromNextMap:
+    case WhdhReadiness::Off:
+        break;
+    }
+    return " (from the next map)";
+}
+
 void PrintTools(bool started) {
     Text line("  Tools      ");
     bool first = true;
@@ -61,8 +83,8 @@ void PrintTools(bool started) {
         // A tool's switch works only once the start-up finished; it stores its value trimmed.
         const bool on = started && IsSwitchedOn(enable);
         Text item;
-        item.format("%s%s %s \"%s\"", first ? "" : ", ", tool.name, on ? "on" : "off",
-                    access != nullptr ? access : "?");
+        item.format("%s%s %s \"%s\"%s", first ? "" : ", ", tool.name, on ? "on" : "off",
+                    access != nullptr ? access : "?", on ? Readiness(tool) : "");
         line.append(item.c_str());
         first = false;
     }

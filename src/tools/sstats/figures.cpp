@@ -28,5 +28,21 @@ void FrameRateCounter::tick(float now) {
         frames_per_second = static_cast<uint32_t>(std::roundf(static_cast<float>(frames) / window));
         last_measurement = now;
         frames = 0;
+        measured = true;
     }
+}
+
+void FrameRateCounter::restart(float now) {
+    frames_per_second = 0;
+    frames = 0;
+    last_measurement = now;
+    measured = false;
+}
+
+uint32_t FrameRateCounter::shown(float now) const {
+    const float window = now - last_measurement;
+    if (measured || window <= 0.0f) {
+        return frames_per_second;
+    }
+    return static_cast<uint32_t>(std::roundf(static_cast<float>(frames) / window));
 }

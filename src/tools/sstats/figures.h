@@ -16,6 +16,12 @@ struct FrameRateCounter {
     uint32_t frames = 0;
     float last_measurement = 0.0f;
 
+    bool measured = false;
+
     // Once per server frame, with the server time.
     void tick(float now);
+    // Counting starts again at now, with no measurement yet.
+    void restart(float now);
+    // The last measurement; before the first, the rate of the frames since the restart.
+    uint32_t shown(float now) const;
 };

@@ -171,6 +171,10 @@ private:
             remove_viewer(entity);
             return;
         }
+        // The first line shows the rate since now, not since the last viewer left.
+        if (viewers_.empty() && ServerGlobals != nullptr) {
+            counter_.restart(ServerGlobals->time);
+        }
         viewers_.push_back(entity);
         frame_hook_->enable();
         drop_hook_->enable();
@@ -221,7 +225,7 @@ private:
             remove_viewer(nullptr);
             return;
         }
-        BuildLine(line_, counter_.frames_per_second);
+        BuildLine(line_, counter_.shown(now));
         if (line_.empty()) {
             return;
         }

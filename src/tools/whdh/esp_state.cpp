@@ -145,6 +145,7 @@ void EspResources::notify() {
 void EspResources::set_not_ready() {
     beam_model = -1;
     marker_model = -1;
+    tried_ = false;
 }
 
 void EspResources::map_starts() {
@@ -166,6 +167,7 @@ void EspResources::load(edict_t* entity) {
     if (!IsValidEdict(entity)) {
         return;
     }
+    tried_ = true;
     beam_path_.assign(Values.beam_sprite != nullptr ? Values.beam_sprite->string : "");
     marker_path_.assign(Values.marker_sprite != nullptr ? Values.marker_sprite->string : "");
     const string_t beam_name = EngineString(beam_path_.c_str());

@@ -93,6 +93,9 @@ public:
     EspResources& operator=(const EspResources&) = delete;
 
     bool ready() const { return beam_model != -1 && marker_model != -1; }
+    // Not ready because this map loaded no sprites (switched on after the map's start), or
+    // because it tried and a sprite was refused.
+    bool tried_this_map() const { return tried_; }
     void add_listener(Listener listener, void* user_data);
 
     int beam_model = -1;
@@ -118,6 +121,7 @@ private:
 
     // Between the end of a map's activation and its deactivation nothing may be precached.
     bool activated_ = false;
+    bool tried_ = false;
     Text beam_path_;
     Text marker_path_;
     std::vector<Subscriber> listeners_;

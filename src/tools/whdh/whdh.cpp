@@ -27,6 +27,7 @@ using esp::ColorSlot;
 class Esp {
 public:
     Esp() : menu_(resources_), renderer_(state_, resources_, menu_) {}
+    const esp::EspResources& resources() const { return resources_; }
 
 private:
     esp::EspState state_;
@@ -97,4 +98,15 @@ int32_t WhdhStartup(void*, ModuleChain* chain) {
 
 void WhdhShutdown() {
     Tool.reset();
+}
+
+WhdhReadiness WhdhReadinessNow() {
+    if (!Tool) {
+        return WhdhReadiness::Off;
+    }
+    const esp::EspResources& resources = Tool->resources();
+    if (resources.ready()) {
+        return WhdhReadiness::Drawing;
+    }
+    return resources.tried_this_map() ? WhdhReadiness::NoSprite : WhdhReadiness::FromNextMap;
 }

@@ -7,3 +7,8 @@
 
 int32_t WhdhStartup(void* user_data, ModuleChain* chain);
 void WhdhShutdown();
+
+// What the ESP does now, for the status command: it draws only with both sprites loaded at a
+// map's start.
+enum class WhdhReadiness { Off, Drawing, FromNextMap, NoSprite };
+WhdhReadiness WhdhReadinessNow();
