@@ -365,6 +365,9 @@ Player Server::connect(const std::string& name, ConnectOptions options) {
     c.auth_id = options.auth.value_or(options.bot    ? "BOT"
                                       : options.hltv ? "HLTV"
                                                      : "STEAM_0:0:" + std::to_string(1000 + index));
+    // Until authorize() the engine knows no id for him.
+    if (!options.authorize && !options.bot) c.auth_id = "STEAM_ID_PENDING";
+    amxx_->set_admin_flags(index, access_bits(options.flags));
     Engine::info_set(c.userinfo.data(), "name", name.c_str());
     Engine::info_set(c.userinfo.data(), "model", "gsg9");
     Engine::info_set(c.userinfo.data(), "_vgui_menus", options.vgui_menus ? "1" : "0");
@@ -402,12 +405,8 @@ void Server::connect_client(int index) {
         c.accepted = true;
         rehlds_->client_connected().call(rehlds_->client(index - 1));
     }
-    // A reconnecting client starts its player list afresh with the new map's server info; AMX Mod X
-    // knows his authentication at once then.
-    if (reconnect) {
-        c.channel.updates.push_back({0, {}});
-        if (plan.authorize) authorize(Player{index}, c.auth_id);
-    }
+    // A reconnecting client starts its player list afresh with the new map's server info.
+    if (reconnect) c.channel.updates.push_back({0, {}});
     if (!c.fake) {
         for (int other = 1; other <= engine_->max_clients(); ++other)
             if (other != index && engine_->client(other)->connected) rehlds_->write_full_update(other - 1, index - 1);
@@ -416,14 +415,15 @@ void Server::connect_client(int index) {
     metamod_->engine_dll()->pfnClientPutInServer(e);
     c.spawned = true;
     c.fully_connected = true;
-    if (plan.authorize && !reconnect) authorize(Player{index}, c.auth_id);
+    if (plan.authorize && c.fake) authorize(Player{index}, c.auth_id);
 }
 
+// The id arrives (or changes): AMX Mod X authorises him with it.
 void Server::authorize(Player player, const std::string& auth_id) {
     Scope scope(*this);
-    AmxxPlayer* record = amxx_->player(player.index);
-    if (!record) return;
-    record->flags[0] = access_bits(plans_[static_cast<std::size_t>(player.index)].flags);
+    Client* c = engine_->client(player.index);
+    if (!amxx_->player(player.index) || !c) return;
+    c->auth_id = auth_id;
     amxx_->authorize(player.index, auth_id);
 }
 

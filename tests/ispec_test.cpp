@@ -322,6 +322,46 @@ const AccessLoss kAccessLosses[] = {
 
 INSTANTIATE_TEST_SUITE_P(Points, AccessLostWhileHidden, testing::ValuesIn(kAccessLosses));
 
+// AMX Mod X knows the usual id at connect: the admin is authorised before the game has him, so he
+// is hidden as soon as he is in the game without a team, and told so; at a map change he is in
+// the new map's game again without a team, hidden again and told so again.
+TEST(InvisibleSpectator, AnAdminAuthorisedAtConnectIsHiddenFromTheStart) {
+    IspecScene s;
+    EXPECT_FALSE(s.sees(s.bob, s.ann));
+    EXPECT_EQ(s.notices(s.ann), std::vector<std::string>{shipped_notice("en", "INVIS_ENABLED")});
+    s.server().change_map("de_inferno");
+    s.server().run_frames(2);
+    EXPECT_FALSE(s.sees(s.bob, s.ann));
+    EXPECT_EQ(s.notices(s.ann), std::vector<std::string>(2, shipped_notice("en", "INVIS_ENABLED")));
+}
+
+// Authorised only once among the spectators (his id came late): hidden as if he had just joined
+// them, and one command shows him.
+TEST(InvisibleSpectator, AnAdminAuthorisedLateAmongTheSpectatorsIsHidden) {
+    IspecScene s;
+    const Player cid = s.server().connect("cid", {.flags = "d", .authorize = false});
+    s.spectate(cid);
+    ASSERT_TRUE(s.sees(s.bob, cid));
+    s.server().authorize(cid, "STEAM_0:0:77");
+    s.server().run_frames(1);
+    EXPECT_FALSE(s.sees(s.bob, cid));
+    EXPECT_EQ(s.last_notice(cid), shipped_notice("en", "INVIS_ENABLED"));
+    s.server().say(cid, "/is");
+    EXPECT_TRUE(s.sees(s.bob, cid));
+    EXPECT_EQ(s.last_notice(cid), shipped_notice("en", "INVIS_DISABLED"));
+}
+
+// Authorised late while admins may see the hidden: he does, once his flags are there.
+TEST(InvisibleSpectator, AnAdminAuthorisedLateSeesTheHiddenWhenAllowed) {
+    IspecScene s("ispec_hide_from_admins 0\n");
+    s.spectate(s.ann);
+    const Player dan = s.server().connect("dan", {.flags = "d", .authorize = false});
+    EXPECT_FALSE(s.sees(dan, s.ann));
+    s.server().authorize(dan, "STEAM_0:0:78");
+    s.server().run_frames(1);
+    EXPECT_TRUE(s.sees(dan, s.ann));
+}
+
 TEST(InvisibleSpectator, WithoutAutoModeOnlyTheCommandHides) {
     IspecScene s("ispec_auto 0\n");
     s.spectate(s.ann);

@@ -268,13 +268,17 @@ void HookServerActivatePost(edict_t*, int, int) {
 void HookServerDeactivatePost() {
     amxx().plugins_unloading();
 }
+// A client whose id is known at connect is authorised here, before he is put in the game; the
+// others when the id arrives. Bots are the core's at their first information change.
 qboolean HookClientConnectPost(edict_t* e, const char* name, const char* address, char*) {
     int index = engine().index_of(e);
     amxx().reset_player(index);
-    if (AmxxPlayer* p = amxx().player(index)) {
-        p->name = name ? name : "";
-        p->ip = address ? address : "";
-    }
+    AmxxPlayer* p = amxx().player(index);
+    if (!p || (e->v.flags & FL_FAKECLIENT)) return 1;
+    p->name = name ? name : "";
+    p->ip = address ? address : "";
+    const char* id = engine().functions().pfnGetPlayerAuthId(e);
+    if (id && *id && std::strcmp(id, "STEAM_ID_PENDING") != 0) amxx().authorize(index, id);
     return 1;
 }
 void HookClientPutInServerPost(edict_t* e) {
@@ -295,6 +299,7 @@ void HookClientCommand(edict_t* e) {
 Amxx::Amxx(Server& server) : server_(server) {
     int max_clients = server.engine().max_clients();
     players_.resize(static_cast<std::size_t>(std::max(max_clients, 0)));
+    admin_flags_.resize(players_.size());
     local_info_["amxx_configsdir"] = "addons/amxmodx/configs";
     local_info_["amxx_datadir"] = "addons/amxmodx/data";
     local_info_["amxx_basedir"] = "addons/amxmodx";
@@ -365,6 +370,11 @@ void Amxx::authorize(int index, const std::string& auth_id) {
     std::vector<AUTHORIZEFUNC> callbacks = auth_functions_;
     for (AUTHORIZEFUNC callback : callbacks)
         abi::call_cdecl("an authorisation callback", callback, index, auth_id.c_str());
+    p->flags[0] = admin_flags_[static_cast<std::size_t>(index) - 1];
+}
+
+void Amxx::set_admin_flags(int index, int flags) {
+    if (player(index)) admin_flags_[static_cast<std::size_t>(index) - 1] = flags;
 }
 
 void Amxx::add_auth_function(AUTHORIZEFUNC function) {

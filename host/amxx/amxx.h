@@ -66,7 +66,10 @@ public:
 
     AmxxPlayer* player(int index);
     void reset_player(int index);
+    // The core's authorisation: the modules' callbacks, then its plug-ins' client_authorized, where
+    // the admin plug-in gives the flags it holds for him (set_admin_flags).
     void authorize(int index, const std::string& auth_id);
+    void set_admin_flags(int index, int flags);
     const std::vector<AUTHORIZEFUNC>& auth_functions() const { return auth_functions_; }
     void add_auth_function(AUTHORIZEFUNC function);
     void remove_auth_function(AUTHORIZEFUNC function);
@@ -128,6 +131,7 @@ private:
     std::map<std::string, std::string> local_info_;
     std::string local_info_value_;
     std::vector<AmxxPlayer> players_;
+    std::vector<int> admin_flags_;
     std::vector<AUTHORIZEFUNC> auth_functions_;
     std::array<int, 256> blocks_{};
     std::vector<std::string> notices_;

@@ -19,6 +19,16 @@ void DeleteAuthorizedHandlers() {
     AuthorizedHandlers.reset();
 }
 
+// AMX Mod X calls the modules before its plug-ins, so the admin plug-in gives the flags only after
+// our callback: the handlers hear of an authorisation at the next hook after AMX Mod X's (its
+// connect or frame, where it authorises), when the flags are there.
+struct PendingAuthorisations {
+    bool players[kMaxPlayers + 1] = {};
+    HookHandle* connect_hook = nullptr;
+    HookHandle* frame_hook = nullptr;
+};
+PendingAuthorisations Pending;
+
 // The player slots the table tracks: none when the server has more than the table holds, so
 // that no player of such a server ever designates an AMX Mod X word.
 int TrackedClients() {
@@ -112,8 +122,65 @@ void OnClientAuthorized(int index, const char* auth_id) {
     } else {
         PointAtAmxx(index);
     }
-    if (AuthorizedHandlers) {
-        AuthorizedHandlers->dispatch(index);
+    if (AuthorizedHandlers && Pending.connect_hook != nullptr && Pending.frame_hook != nullptr) {
+        Pending.players[index] = true;
+        Pending.connect_hook->enable();
+        Pending.frame_hook->enable();
+    }
+}
+
+void DispatchPendingAuthorisations() {
+    Pending.connect_hook->disable();
+    Pending.frame_hook->disable();
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        if (Pending.players[i]) {
+            Pending.players[i] = false;
+            if (AuthorizedHandlers) {
+                AuthorizedHandlers->dispatch(i);
+            }
+        }
+    }
+}
+
+using StartFrameChain = DllStartFramePoint::ChainType;
+
+qboolean OnClientConnectPost(void*, ConnectChain* chain, edict_t* entity, const char* name, const char* address,
+                             char* reject_reason) {
+    DispatchPendingAuthorisations();
+    return call_next(chain, entity, name, address, reject_reason);
+}
+
+void OnStartFramePost(void*, StartFrameChain* chain) {
+    DispatchPendingAuthorisations();
+    call_next(chain);
+}
+
+void OnPendingHookState(void*, HookHandle* handle, HookEvent event) {
+    if (event != HookEvent::Destroyed) {
+        return;
+    }
+    for (bool& player : Pending.players) {
+        player = false;
+    }
+    if (Pending.connect_hook == handle) {
+        Pending.connect_hook = nullptr;
+    }
+    if (Pending.frame_hook == handle) {
+        Pending.frame_hook = nullptr;
+    }
+}
+
+// Made with the first handler, so that a server without one runs no hook for it.
+void EnsurePendingHooks() {
+    if (Pending.connect_hook == nullptr) {
+        Pending.connect_hook = KeepUntilDetach(hook_dll_ClientConnect(
+            &OnClientConnectPost, nullptr, MetaPhase::Post, HC_PRIORITY_UNINTERRUPTABLE, HookState::Disabled));
+        Pending.connect_hook->add_listener(&OnPendingHookState, nullptr);
+    }
+    if (Pending.frame_hook == nullptr) {
+        Pending.frame_hook = KeepUntilDetach(hook_dll_StartFrame(&OnStartFramePost, nullptr, MetaPhase::Post,
+                                                                 HC_PRIORITY_UNINTERRUPTABLE, HookState::Disabled));
+        Pending.frame_hook->add_listener(&OnPendingHookState, nullptr);
     }
 }
 
@@ -163,6 +230,7 @@ void InitPlayerAccess() {
 
 HookHandle* hook_player_authorized(AuthorizedChain::Handler handler, void* user_data, int32_t priority,
                                    HookState state) {
+    EnsurePendingHooks();
     auto* handle = new HookHandle(priority, state == HookState::Enabled);
     AuthorizedHandlers.emplace(&DeleteAuthorizedHandlers).add(handle, reinterpret_cast<void*>(handler), user_data);
     CountHook(handle, HookKind::AmxxAuthorization);

@@ -57,7 +57,8 @@ inline bool IsAlive(const edict_t* entity) {
     return entity != nullptr && entity->v.deadflag == DEAD_NO && entity->v.health > 0;
 }
 
-// Handlers told after AMX Mod X authorised a player and his flag word was looked up.
+// Handlers told after AMX Mod X authorised a player, once its plug-ins gave him his flags (at the
+// next connect or frame hook after AMX Mod X's).
 using AuthorizedChain = Chain<void, int>;
 [[nodiscard]] HookHandle* hook_player_authorized(AuthorizedChain::Handler handler, void* user_data, int32_t priority,
                                                  HookState state);

@@ -258,11 +258,21 @@ private:
         }
     }
 
-    // An admin is authorised only after his connection wrote the others to him: he may see the
-    // hidden ones now.
     static void OnAuthorized(void* self, AuthorizedChain* chain, int index) {
         call_next(chain, index);
         auto* tool = static_cast<InvisibleSpectator*>(self);
+        if (index < 1 || index > MaxClients() || index > kMaxPlayers) {
+            return;
+        }
+        // Authorised among the spectators: the automatic rule as if he had just joined them.
+        edict_t* entity = PlayingEntity(ClientOf(index));
+        if (entity != nullptr && IsSet(ispec_auto) && Spectating(entity)) {
+            tool->wants_hidden_[index] = true;
+            if (tool->hidden_[index] != tool->should_hide(index)) {
+                tool->refresh_visibility(index, nullptr);
+            }
+        }
+        // Authorised after his connection wrote the others to him: he may see the hidden ones now.
         if (IsSet(ispec_hide_from_admins) || !HasAccess(index, IspecAccess()) || ServerApis.rehlds_funcs == nullptr) {
             return;
         }
