@@ -225,6 +225,7 @@ void Server::start_map(const std::string& name) {
             if (c.connected && c.fake) drop_client(i, false, "Dropping fakeclient on level change");
         }
         for (auto& c : engine_->clients()) {
+            c.active = false;
             c.spawned = false;
             c.fully_connected = false;
         }
@@ -388,6 +389,7 @@ void Server::connect_client(int index) {
     e->v.netname = engine_->alloc_string(c.name.c_str());
     e->v.flags = (c.fake ? FL_FAKECLIENT : 0) | (c.proxy ? FL_PROXY : 0);
     e->v.pContainingEntity = e;
+    c.active = false;
     c.spawned = false;
     const bool reconnect = c.accepted;
     char reject[128] = "";
@@ -412,6 +414,8 @@ void Server::connect_client(int index) {
             if (other != index && engine_->client(other)->connected) rehlds_->write_full_update(other - 1, index - 1);
     }
     rehlds_->update_user_info(index - 1);
+    // The engine makes him active as it puts him in the game: from here on messages reach him.
+    c.active = true;
     metamod_->engine_dll()->pfnClientPutInServer(e);
     c.spawned = true;
     c.fully_connected = true;

@@ -328,6 +328,9 @@ private:
         if (blocked_ || hook_blocks_) return;
         for (Player p : server_.players()) {
             if (!human(p)) continue;
+            // The engine loses what is sent to a client not yet in the game.
+            const host::Client* client = server_.engine().client(p.index);
+            if (!client->active && !client->spawned) continue;
             if ((dest_ == MSG_ONE || dest_ == MSG_ONE_UNRELIABLE) && p.index != receiver_) continue;
             expected_team_info_[static_cast<std::size_t>(p.index)].push_back(sent_);
         }

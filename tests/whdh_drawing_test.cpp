@@ -59,6 +59,9 @@ std::vector<Beam> beams(host::Server& server, Player who) {
     return found;
 }
 
+// A coordinate reaches the client in eighths of a unit.
+constexpr float kCoordStep = 0.125f;
+
 std::vector<Beam> of_type(host::Server& server, Player who, int type) {
     std::vector<Beam> found;
     for (const Beam& b : beams(server, who))
@@ -250,9 +253,9 @@ TEST(WhdhBoxes, StandBeforeTheTargetScaledByTheFreeLineOfSight) {
     // The line of sight ends on the target's body, his back 4 units before his origin (the engine
     // stops 1/32 unit in front of it): the box stands 12 units before that, scaled by that fraction.
     const float f = (1035.0f - 4.0f - 0.03125f) / 1035.0f;
-    EXPECT_NEAR(box.start.x, f * 1035.0f - 12.0f, 1e-3f);
+    EXPECT_NEAR(box.start.x, f * 1035.0f - 12.0f, kCoordStep);
     EXPECT_FLOAT_EQ(box.start.z, eyes.z);
-    EXPECT_NEAR(box.start.z - box.end.z, f * 50.0f, 1e-3f);
+    EXPECT_NEAR(box.start.z - box.end.z, f * 50.0f, 2 * kCoordStep);
     EXPECT_EQ(box.width, static_cast<int>(std::roundf(f * 50.0f * 3.0f)));
     EXPECT_EQ(box.brightness, 255);
     EXPECT_EQ(box.life, 2);
@@ -308,8 +311,8 @@ TEST_P(WhdhBlockedBoxes, AWallOnTheLineOfSightMakesASmallGreenBox) {
     const Beam& box = seen.back();
     const float fraction = (c.wall_x - 0.03125f) / 1000.0f;
     EXPECT_EQ(box.width, c.width) << c.name;
-    EXPECT_NEAR(box.start.z - box.end.z, c.height, 1e-3f) << c.name;
-    EXPECT_NEAR(box.start.x, fraction * 1000.0f - 12.0f, 1e-3f) << c.name;
+    EXPECT_NEAR(box.start.z - box.end.z, c.height, 2 * kCoordStep) << c.name;
+    EXPECT_NEAR(box.start.x, fraction * 1000.0f - 12.0f, kCoordStep) << c.name;
     EXPECT_EQ((std::vector<int>{box.red, box.green, box.blue}), (std::vector<int>{0, 255, 0})) << c.name;
     // The line keeps the target's team colour.
     const std::vector<Beam> drawn = lines(server, scene.admin);

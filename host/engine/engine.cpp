@@ -371,7 +371,7 @@ bool Engine::precached_from_engine_string(Precache kind, const char* name) const
 int Engine::register_user_message(const char* name, int size) {
     if (!name) return 0;
     if (const UserMessage* known = user_message(name)) return known->id;
-    int id = 64 + static_cast<int>(user_messages_.size());
+    int id = kFirstUserMessage + static_cast<int>(user_messages_.size());
     if (id > 255) return 0;
     user_messages_.push_back({id, size, name});
     return id;
@@ -390,9 +390,15 @@ const UserMessage* Engine::user_message(int id) const {
 }
 
 void Engine::message_begin(int dest, int type, const float* origin, edict_t* entity) {
+    if (dest == MSG_ONE || dest == MSG_ONE_UNRELIABLE) {
+        if (!entity) fatal("PF_MessageBegin_I: with no target entity");
+    } else if (entity) {
+        fatal("PF_MessageBegin_I: Invalid message: Cannot use broadcast message with a target entity");
+    }
     // The engine names the message being begun, not the open one.
     if (pending_.open)
         fatal("PF_MessageBegin_I: New message started when msg '" + std::to_string(type) + "' has not been sent yet");
+    if (type == 0) fatal("PF_MessageBegin_I: Tried to create a message with a bogus message type ( 0 )");
     pending_ = Pending{true, dest, type, entity ? index_of(entity) : 0, {}, origin != nullptr, {}};
     if (origin) pending_.origin = {origin[0], origin[1], origin[2]};
 }
@@ -437,25 +443,24 @@ void Engine::message_end() {
         if (user->size < 0 && bytes > kMaxUserMessageData)
             fatal("PF_MessageEnd_I: Refusing to send user message " + user->name + " of " + std::to_string(bytes) +
                   " bytes to client, user message size limit is " + std::to_string(kMaxUserMessageData) + " bytes");
-        if (user->size >= 0 && bytes > user->size)
+        // No build pads a short one.
+        if (user->size >= 0 && bytes != user->size)
             fatal("PF_MessageEnd_I: User Msg '" + user->name + "': " + std::to_string(bytes) +
                   " bytes written, expected " + std::to_string(user->size));
-        if (user->size >= 0 && bytes < user->size) {
-            // ReHLDS release builds fill the rest with zeros and go on.
-            print_console("User Msg '" + user->name + "': " + std::to_string(bytes) + " bytes written, expected " +
-                          std::to_string(user->size) + ", rest bytes are padded with zeroes.");
-            for (; bytes < user->size; ++bytes)
-                received.args.push_back({MessageArg::Kind::Byte, 0, 0, {}});
-        }
+    } else if (message.type >= kFirstUserMessage) {
+        print_console("PF_MessageEnd_I: Unknown User Msg " + std::to_string(message.type));
+        return;
     } else {
         received.name = "svc_" + std::to_string(message.type);
     }
-    bool one = message.dest == MSG_ONE || message.dest == MSG_ONE_UNRELIABLE;
-    if (one && (message.entity < 1 || message.entity > max_clients())) fatal("MSG_ONE message without a client entity");
+    const bool one = message.dest == MSG_ONE || message.dest == MSG_ONE_UNRELIABLE;
+    if (one && (message.entity < 1 || message.entity > max_clients())) fatal("WriteDest: not a client");
     for (int index = 1; index <= max_clients(); ++index) {
         Client* c = client(index);
         if (!c->connected || c->fake) continue;  // bots have no network channel
         if (one && index != message.entity) continue;
+        // A client still connecting has no place for it yet: it is lost.
+        if (!c->active && !c->spawned) continue;
         c->received.push_back(received);
     }
 }

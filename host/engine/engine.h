@@ -66,10 +66,12 @@ struct Packet {
 
 inline constexpr int kMaxInfoString = 256;
 inline constexpr int kMaxUserMessageData = 192;  // MAX_USER_MSG_DATA
+inline constexpr int kFirstUserMessage = 64;     // numbers below are the engine's own messages
 
 struct Client {
     bool connected = false;
     bool accepted = false;  // the connection request was accepted (ReHLDS's ClientConnected ran)
+    bool active = false;    // put in the game: messages to him are delivered
     bool spawned = false;
     bool fully_connected = false;
     bool fake = false;

@@ -1,5 +1,6 @@
 // The engine's own function table. Plug-ins call these directly; the game reaches them through
 // Metamod's dispatch.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,8 +156,10 @@ void WriteLong(int v) {
 void WriteAngle(float v) {
     engine().message_write({MessageArg::Kind::Angle, 0, v, {}});
 }
+// On the wire a short of eighths of a unit; the client reads it back from that.
 void WriteCoord(float v) {
-    engine().message_write({MessageArg::Kind::Coord, 0, v, {}});
+    const auto eighths = static_cast<std::int16_t>(static_cast<int>(v * 8.0f));
+    engine().message_write({MessageArg::Kind::Coord, eighths, eighths / 8.0f, {}});
 }
 void WriteString(const char* v) {
     engine().message_write({MessageArg::Kind::String, 0, 0, v ? v : ""});
