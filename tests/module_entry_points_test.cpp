@@ -25,6 +25,8 @@ ServerOptions with_loader(void (*change)(host::LoaderOptions&)) {
 void expect_module_info(const amxx_module_info_s& info) {
     EXPECT_STREQ(info.name, "Vantorel");
     EXPECT_STREQ(info.author, "oakrune");
+    // The released version, the one the build is named after.
+    EXPECT_STREQ(info.version, "2.0.0");
     EXPECT_STREQ(info.version, VANTOREL_VERSION);
     EXPECT_EQ(info.reload, 0);
     EXPECT_STREQ(info.logtag, "VANTOREL");
@@ -214,6 +216,7 @@ TEST(MetaQuery, PluginInfoCarriesTheModulesIdentity) {
     ASSERT_NE(info, nullptr);
     EXPECT_STREQ(info->ifvers, "5:13");
     EXPECT_STREQ(info->name, "Vantorel");
+    EXPECT_STREQ(info->version, "2.0.0");
     EXPECT_STREQ(info->version, VANTOREL_VERSION);
     ASSERT_NE(info->date, nullptr);
     EXPECT_TRUE(is_build_date(info->date)) << info->date;
