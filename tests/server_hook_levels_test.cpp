@@ -210,4 +210,32 @@ TEST_F(ServerHookLevels, APriorityBetweenTheLevelsNeverTouchesTheRegistry) {
     EXPECT_EQ(g_trace, (Trace{"first original of the plain call"}));
 }
 
+// The only handler of a level is called on its own; a second one, or its departure, changes
+// which handlers run, never whether the outside chain goes on.
+TEST_F(ServerHookLevels, ALevelCallsExactlyItsEnabledHandlersAsTheyComeAndGo) {
+    Handler& a = add<FirstPoint>("a", 128);
+    g_first.call("one");
+    Handler& b = add<FirstPoint>("b", 128);
+    g_first.call("two");
+    a.handle->disable();
+    g_first.call("b alone");
+    delete b.handle;
+    b.handle = nullptr;
+    a.handle->enable();
+    g_first.call("a again");
+    EXPECT_EQ(g_trace, (Trace{"a", "first original of the one call", "a", "b", "first original of the two call", "b",
+                              "first original of the b alone call", "a", "first original of the a again call"}));
+}
+
+TEST_F(ServerHookLevels, TheOnlyHandlerDeletingItselfDuringTheCallStillContinuesTheOutsideChain) {
+    Handler& only = add<FirstPoint>("only", 128);
+    only.action = [&] {
+        delete only.handle;
+        only.handle = nullptr;
+    };
+    g_first.call("last");
+    EXPECT_TRUE(g_first.priorities().empty());
+    EXPECT_EQ(g_trace, (Trace{"only", "first original of the last call"}));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -112,6 +113,34 @@ protected:
             return R{};
         }
     }
+};
+
+// A chain of no handlers for a hook point's only handler, called without a dispatch: its call_next
+// falls through at once. Made in place and never destroyed (it owns nothing), so a handler still
+// holds a valid chain when its own chain went away during the call.
+template <typename ChainType>
+class EmptyChain {
+public:
+    ChainType* get() {
+        if (!made_) {
+            new (storage_) ChainType(&nothing);
+            made_ = true;
+        }
+        return std::launder(reinterpret_cast<ChainType*>(storage_));
+    }
+
+private:
+    static void nothing() {}
+
+    alignas(ChainType) unsigned char storage_[sizeof(ChainType)];
+    bool made_ = false;
+};
+
+// A handler called directly by its hook point while it is the point's only enabled one.
+struct DirectHandler {
+    void* function = nullptr;
+    void* user_data = nullptr;
+    void* chain = nullptr;  // the point's EmptyChain
 };
 
 template <typename R, typename... A>

@@ -128,6 +128,15 @@ private:
         }
     }
 
+    // The entry while one handler is enabled (the gated entry excepted): that handler, called
+    // without a dispatch record.
+    template <bool Post>
+    static R direct(A... args) {
+        set_ignored();
+        const DirectHandler& only = directs_[Post ? 1 : 0];
+        return reinterpret_cast<Handler>(only.function)(only.user_data, static_cast<ChainType*>(only.chain), args...);
+    }
+
     template <bool Post>
     [[gnu::noinline]] static R run(A... args) {
         set_ignored();
@@ -149,7 +158,25 @@ private:
     static void on_empty() {
         write(nullptr, Post);
         gates_[Post ? 1 : 0] = {};
+        directs_[Post ? 1 : 0] = {};
         chains_[Post ? 1 : 0].reset();
+    }
+
+    // The entry for the enabled handlers: none, the only one directly, or the dispatcher.
+    template <bool Post>
+    static void install() {
+        ChainType* chain = chains_[Post ? 1 : 0].get();
+        DirectHandler& only = directs_[Post ? 1 : 0];
+        if (chain == nullptr || chain->active.empty()) {
+            only = {};
+            write(nullptr, Post);
+        } else if (!kGated && chain->active.size() == 1) {
+            only = {chain->active[0].function, chain->active[0].user_data, empties_[Post ? 1 : 0].get()};
+            write(&direct<Post>, Post);
+        } else {
+            only = {};
+            write(&dispatcher<Post>, Post);
+        }
     }
 
     // Gated while the one active handler names its entities; any other handler sees every call.
@@ -170,14 +197,9 @@ private:
     static void installer(void*, HookHandle*, HookEvent event) {
         switch (event) {
         case HookEvent::Enabled:
-            update_gate<Post>();
-            write(&dispatcher<Post>, Post);
-            break;
         case HookEvent::Disabled:
             update_gate<Post>();
-            if (chains_[Post ? 1 : 0]->active.empty()) {
-                write(nullptr, Post);
-            }
+            install<Post>();
             break;
         case HookEvent::Destroyed:
             break;
@@ -191,6 +213,8 @@ private:
 
     static inline StaticOwner<ChainType> chains_[2];
     static inline Gate gates_[2] = {};
+    static inline DirectHandler directs_[2] = {};
+    static inline EmptyChain<ChainType> empties_[2];
 };
 
 #define VANTOREL_METAMOD_HOOK(Point, function, Table, Name)                                             \

@@ -144,6 +144,18 @@ private:
 
     template <int L>
     static R run(Argument<A>&&... args) {
+        // A level of one enabled handler calls it without a dispatch record.
+        const DirectHandler& only = directs_[L];
+        if (only.function != nullptr) [[likely]] {
+            return reinterpret_cast<Handler>(only.function)(only.user_data, static_cast<ChainType*>(only.chain),
+                                                            args.get()...);
+        }
+        return dispatch<L>(args...);
+    }
+
+    // Out of line: the direct call above keeps a small frame.
+    template <int L>
+    [[gnu::noinline]] static R dispatch(Argument<A>&... args) {
         Level* chain = levels_[L].get();
         if (chain == nullptr) {
             return OutsideChainSlot<Outside>->callNext(Argument<A>::back(args.get())...);
@@ -152,7 +164,20 @@ private:
     }
 
     template <int L>
+    static void choose_direct() {
+        const Level* chain = levels_[L].get();
+        if (chain != nullptr && chain->active.size() == 1) {
+            directs_[L] = {chain->active[0].function, chain->active[0].user_data, empties_[L].get()};
+        } else {
+            directs_[L] = {};
+        }
+    }
+
+    template <int L>
     static void listener(void*, HookHandle*, HookEvent event) {
+        if (event != HookEvent::Destroyed) {
+            choose_direct<L>();
+        }
         switch (event) {
         case HookEvent::Enabled:
             if (levels_[L]->active.size() == 1) {
@@ -172,6 +197,7 @@ private:
     template <int L>
     static void on_empty() {
         registry_->unregisterHook(&level_function<L>);
+        directs_[L] = {};
         levels_[L].reset();
     }
 
@@ -190,6 +216,9 @@ private:
 
     static inline Registry* registry_ = nullptr;
     static inline StaticOwner<Level> levels_[5];
+    static inline DirectHandler directs_[5] = {};
+    // Empty levels: their fall-through continues the outside chain of the call in progress.
+    static inline EmptyChain<Level> empties_[5];
 };
 
 }  // namespace server_hooks
