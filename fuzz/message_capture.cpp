@@ -73,10 +73,8 @@ Step Read(FuzzedDataProvider& input) {
     step.block = input.ConsumeIntegralInRange(0, 5) == 0;
     step.type = input.ConsumeIntegralInRange<std::size_t>(0, sizeof kTypes / sizeof kTypes[0]);
     if (step.block) {
-        // BLOCK_SET is the layer's own marker: a plug-in writing it during the game cannot be told
-        // from the layer's (a known limit), so plug-ins set it only for types the layer does not watch.
         const int states[] = {BLOCK_NOT, BLOCK_ONCE, BLOCK_SET};
-        step.block_state = states[input.ConsumeIntegralInRange(0, step.type < 3 ? 1 : 2)];
+        step.block_state = states[input.ConsumeIntegralInRange(0, 2)];
         return step;
     }
     const int dests[] = {MSG_BROADCAST, MSG_ONE, MSG_ALL, MSG_ONE_UNRELIABLE};

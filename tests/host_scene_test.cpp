@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -607,6 +608,9 @@ TEST_P(HostMessageBlock, BlocksAsTheStateSaysUntilTheMapChanges) {
     EXPECT_EQ(value, BLOCK_NOT);  // the previous state
     block(MSGBLOCK_GET, say_text, &value);
     EXPECT_EQ(value, c.state);
+    // The event parser sees blocked messages too.
+    int events = 0;
+    server.amxx().register_event(say_text, [&](const host::ReceivedMessage&, int) { ++events; });
     std::vector<bool> delivered;
     for (int i = 0; i < 3; ++i) {
         const std::size_t before = server.chat_lines(ann).size();
@@ -614,6 +618,7 @@ TEST_P(HostMessageBlock, BlocksAsTheStateSaysUntilTheMapChanges) {
         delivered.push_back(server.chat_lines(ann).size() > before);
     }
     EXPECT_EQ(delivered, c.delivered);
+    EXPECT_EQ(events, 3);
     server.change_map("de_aztec");
     block(MSGBLOCK_GET, say_text, &value);
     EXPECT_EQ(value, BLOCK_NOT);
@@ -627,5 +632,126 @@ INSTANTIATE_TEST_SUITE_P(HostScene, HostMessageBlock,
                                            BlockCase{"Once", BLOCK_ONCE, {false, true, true}},
                                            BlockCase{"Set", BLOCK_SET, {false, false, false}}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// AMX Mod X's event parser runs on Metamod's post hooks: a message that passes Metamod fires the
+// event once, whoever hooked or superseded it; one written straight to the engine fires none.
+struct EventCase {
+    const char* name;
+    std::function<void(Server&, int team_info)> setup;
+    bool through_metamod;
+    bool delivered;
+};
+
+class HostAmxxEvents : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(HostAmxxEvents, FireForWhatPassesMetamod) {
+    Server server;
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    const int team_info = server.engine().user_message("TeamInfo")->id;
+    std::vector<std::string> events;
+    server.amxx().register_event(team_info, [&](const host::ReceivedMessage& m, int player) {
+        events.push_back(m.name + " " + std::to_string(player) + " " + m.args[1].s);
+    });
+    GetParam().setup(server, team_info);
+    const std::size_t before = server.received(ann, "TeamInfo").size();
+    server.in_server([&] {
+        const enginefuncs_t& e = GetParam().through_metamod ? server.game().eng() : server.engine().functions();
+        e.pfnMessageBegin(MSG_ONE, team_info, nullptr, server.edict(ann));
+        e.pfnWriteByte(ann.index);
+        e.pfnWriteString("CT");
+        e.pfnMessageEnd();
+    });
+    server.metamod().clear_other_hook<&enginefuncs_t::pfnMessageBegin>(false);
+    server.metamod().clear_other_hook<&enginefuncs_t::pfnWriteByte>(false);
+    server.metamod().clear_other_hook<&enginefuncs_t::pfnWriteString>(false);
+    server.metamod().clear_other_hook<&enginefuncs_t::pfnMessageEnd>(false);
+    EXPECT_EQ(server.received(ann, "TeamInfo").size() > before, GetParam().delivered);
+    const std::vector<std::string> once{"TeamInfo 1 CT"};
+    EXPECT_EQ(events, GetParam().through_metamod ? once : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostScene, HostAmxxEvents,
+    ::testing::Values(
+        EventCase{"Plain", [](Server&, int) {}, true, true},
+        EventCase{"Blocked", [](Server& s, int id) { s.amxx().set_msg_block(id, BLOCK_SET); }, true, false},
+        EventCase{"HookedAndBlocked",
+                  [](Server& s, int id) { s.amxx().register_message(id, [](host::ReceivedMessage&) { return true; }); },
+                  true, false},
+        EventCase{"SupersededByAnotherPlugin",
+                  [](Server& s, int) {
+                      auto supersede = [&s] { s.metamod().set_result(MRES_SUPERCEDE); };
+                      s.metamod().set_other_hook<&enginefuncs_t::pfnMessageBegin>(
+                          false, [supersede](int, int, const float*, edict_t*) { supersede(); });
+                      s.metamod().set_other_hook<&enginefuncs_t::pfnWriteByte>(false,
+                                                                               [supersede](int) { supersede(); });
+                      s.metamod().set_other_hook<&enginefuncs_t::pfnWriteString>(
+                          false, [supersede](const char*) { supersede(); });
+                      s.metamod().set_other_hook<&enginefuncs_t::pfnMessageEnd>(false, [supersede] { supersede(); });
+                  },
+                  true, false},
+        EventCase{"StraightToTheEngine", [](Server&, int) {}, false, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Its ShowMenu and VGUIMenu parsers set the player's menu and keys from what is sent to him: the id
+// of a registered title found in the text (0 for none), minus the VGUI menu's type; a key of
+// those is the core's only for a plug-in's menu.
+struct MenuParseCase {
+    const char* name;
+    std::function<void(Server&, Player)> show;
+    int menu, keys, newmenu;
+    bool key_taken;
+};
+
+class HostAmxxMenus : public ::testing::TestWithParam<MenuParseCase> {};
+
+TEST_P(HostAmxxMenus, FollowWhatIsSent) {
+    Server server;
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    server.join_team(ann, Team::CT);
+    server.amxx().register_menu_id("Vote");
+    GetParam().show(server, ann);
+    const host::AmxxPlayer& p = *server.amxx().player(ann.index);
+    EXPECT_EQ(p.menu, GetParam().menu);
+    EXPECT_EQ(p.keys, GetParam().keys);
+    EXPECT_EQ(p.newmenu, GetParam().newmenu);
+    const std::size_t before = server.amxx().menu_choices().size();
+    server.client_command(ann, "menuselect 1");
+    EXPECT_EQ(server.amxx().menu_choices().size() > before, GetParam().key_taken);
+}
+
+void send_show_menu(Server& server, Player player, int keys, const char* text) {
+    server.in_server([&] {
+        enginefuncs_t& e = server.game().eng();
+        e.pfnMessageBegin(MSG_ONE, server.game().msg_show_menu, nullptr, server.edict(player));
+        e.pfnWriteShort(keys);
+        e.pfnWriteChar(-1);
+        e.pfnWriteByte(0);
+        e.pfnWriteString(text);
+        e.pfnMessageEnd();
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostScene, HostAmxxMenus,
+    ::testing::Values(MenuParseCase{"ShowMenuWithARegisteredTitle",
+                                    [](Server& s, Player p) { send_show_menu(s, p, 3, "Vote\n1. a"); }, 1, 3, -1, true},
+                      MenuParseCase{"ShowMenuWithoutOne",
+                                    [](Server& s, Player p) { send_show_menu(s, p, 3, "Other\n1. a"); }, 0, 3, -1,
+                                    false},
+                      MenuParseCase{"TheGamesTeamMenu", [](Server& s, Player p) { s.client_command(p, "chooseteam"); },
+                                    -VGUI_Menu_Team, 531, -1, false},
+                      MenuParseCase{"APluginsNewStyleMenuCoveredByShowMenu",
+                                    [](Server& s, Player p) {
+                                        s.amxx().show_new_menu(p.index, 0, 1, "plug-in menu");
+                                        send_show_menu(s, p, 1, "Other");
+                                    },
+                                    0, 1, -1, false},
+                      MenuParseCase{"APluginsNewStyleMenu",
+                                    [](Server& s, Player p) { s.amxx().show_new_menu(p.index, 0, 1, "m"); }, 1, 1, 0,
+                                    true}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -5,8 +5,10 @@
 // learned late; the message's origin and a null text kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -166,13 +168,12 @@ TEST_P(WatchedMessages, ReachClientsAndPluginsExactlyAsWithoutTheLayer) {
 
 INSTANTIATE_TEST_SUITE_P(Plugins, WatchedMessages, testing::ValuesIn(kPlugins));
 
-// AMX Mod X's setting for TeamInfo when the tool is switched on, after messages went by, and
-// when it is switched off again.
+// AMX Mod X's setting for TeamInfo when the tool is switched on, after a message went by, and
+// when it is switched off again: the plug-ins' own, as AMX Mod X keeps it.
 struct BlockCase {
     const char* name;
     int before;
-    int while_watched;  // as AMX Mod X holds it between messages
-    int after;          // once the tool is off, with one TeamInfo sent meanwhile
+    int after_message;  // AMX Mod X's own once-block is used up by the message
 };
 
 void PrintTo(const BlockCase& c, std::ostream* out) {
@@ -181,44 +182,54 @@ void PrintTo(const BlockCase& c, std::ostream* out) {
 
 class BlockSettings : public testing::TestWithParam<BlockCase> {};
 
-TEST_P(BlockSettings, AreGivenBackAsThePluginsLeftThem) {
+TEST_P(BlockSettings, AreLeftAsThePluginsMadeThem) {
     ModuleScene scene;
     host::Server& server = scene.server;
     const Player ann = server.connect("ann");
     const int id = team_info_id(server);
     server.amxx().set_msg_block(id, GetParam().before);
     support::set_cvar(server, "ispec_enable", "1");
-    EXPECT_EQ(server.amxx().block_state(id), GetParam().while_watched);
+    EXPECT_EQ(server.amxx().block_state(id), GetParam().before);
     const std::size_t before = server.received(ann, "TeamInfo").size();
     server.join_team(ann, Team::CT);
     const bool delivered = server.received(ann, "TeamInfo").size() > before;
     EXPECT_EQ(delivered, GetParam().before == BLOCK_NOT);
-    EXPECT_EQ(server.amxx().block_state(id), BLOCK_SET);
+    EXPECT_EQ(server.amxx().block_state(id), GetParam().after_message);
     support::set_cvar(server, "ispec_enable", "0");
-    EXPECT_EQ(server.amxx().block_state(id), GetParam().after);
+    EXPECT_EQ(server.amxx().block_state(id), GetParam().after_message);
     EXPECT_FALSE(support::has_entry(server, TableKind::Engine, "pfnMessageBegin"));
 }
 
 const BlockCase kBlocks[] = {
-    {"not blocked", BLOCK_NOT, BLOCK_SET, BLOCK_NOT},
-    {"blocked once", BLOCK_ONCE, BLOCK_SET, BLOCK_NOT},
-    {"blocked", BLOCK_SET, BLOCK_SET, BLOCK_SET},
+    {"not blocked", BLOCK_NOT, BLOCK_NOT},
+    {"blocked once", BLOCK_ONCE, BLOCK_NOT},
+    {"blocked", BLOCK_SET, BLOCK_SET},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, BlockSettings, testing::ValuesIn(kBlocks));
 
 // A spectating admin hidden from the others. Where the layer withholds the TeamInfo that caused
-// it, he sees his notice first; where a plug-in's setting made during the map lets it go straight
-// to the engine, the notice follows it, never inside it.
+// it, he sees his notice first; where a plug-in takes it during the map (AMX Mod X blocks or
+// hooks it for the plug-in), the notice follows it, never inside it.
+using PluginAction = std::function<void(Amxx&, int team_info)>;
+
 struct NoticeCase {
     const char* name;
-    int plugin_setting;  // what a plug-in sets during the map; -1: nothing
+    PluginAction plugin;  // what a plug-in does during the map
     std::vector<std::string> order;
 };
 
 void PrintTo(const NoticeCase& c, std::ostream* out) {
     *out << c.name;
 }
+
+const PluginAction kNothing = [](Amxx&, int) {};
+const PluginAction kUnblocks = [](Amxx& amxx, int team_info) { amxx.set_msg_block(team_info, BLOCK_NOT); };
+const PluginAction kBlocksOnce = [](Amxx& amxx, int team_info) { amxx.set_msg_block(team_info, BLOCK_ONCE); };
+const PluginAction kBlocksAll = [](Amxx& amxx, int team_info) { amxx.set_msg_block(team_info, BLOCK_SET); };
+const PluginAction kHooks = [](Amxx& amxx, int team_info) {
+    amxx.register_message(team_info, [](ReceivedMessage&) { return false; });
+};
 
 class NoticeOrder : public testing::TestWithParam<NoticeCase> {};
 
@@ -231,7 +242,7 @@ TEST_P(NoticeOrder, NeverSendsInsideTheCapturedMessage) {
     const Player ann = server.connect("ann", {.flags = "d"});
     server.join_team(ann, Team::CT);
     server.kill(ann);
-    if (GetParam().plugin_setting >= 0) server.amxx().set_msg_block(team_info_id(server), GetParam().plugin_setting);
+    GetParam().plugin(server.amxx(), team_info_id(server));
     const std::size_t before = server.received(ann).size();
     server.join_team(ann, Team::Spectator);
     std::vector<std::string> order;
@@ -244,9 +255,11 @@ TEST_P(NoticeOrder, NeverSendsInsideTheCapturedMessage) {
 }
 
 const NoticeCase kNotices[] = {
-    {"withheld by the layer", -1, {"SayText hidden", "TeamInfo SPECTATOR"}},
-    {"a plug-in stops blocking it", BLOCK_NOT, {"TeamInfo SPECTATOR", "SayText hidden"}},
-    {"a plug-in blocks the next one", BLOCK_ONCE, {"SayText hidden"}},
+    {"withheld by the layer", kNothing, {"SayText hidden", "TeamInfo SPECTATOR"}},
+    {"a plug-in unblocks it", kUnblocks, {"SayText hidden", "TeamInfo SPECTATOR"}},
+    {"a plug-in blocks the next one", kBlocksOnce, {"SayText hidden"}},
+    {"a plug-in blocks it", kBlocksAll, {"SayText hidden"}},
+    {"a plug-in hooks it", kHooks, {"TeamInfo SPECTATOR", "SayText hidden"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, NoticeOrder, testing::ValuesIn(kNotices));
@@ -258,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, NoticeOrder, testing::ValuesIn(kNotices));
 struct SendingCase {
     const char* name;
     bool through_metamod;
-    int plugin_setting;  // -1: none
+    PluginAction plugin;
     std::vector<std::string> order;
 };
 
@@ -287,7 +300,7 @@ TEST_P(SendingHandlers, NeverSendInsideTheMessageTheyAreShown) {
     };
     HookHandle* handle = nullptr;
     scene.run([&] { handle = hook_user_message("TeamInfo", +send, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled); });
-    if (GetParam().plugin_setting >= 0) server.amxx().set_msg_block(team_info_id(server), GetParam().plugin_setting);
+    GetParam().plugin(server.amxx(), team_info_id(server));
     const std::size_t before = server.received(ann).size();
     scene.run([&] {
         enginefuncs_t& e = server.game().eng();
@@ -305,14 +318,81 @@ TEST_P(SendingHandlers, NeverSendInsideTheMessageTheyAreShown) {
 }
 
 const SendingCase kSending[] = {
-    {"to the engine, withheld", false, -1, {"SayText saw CT", "TeamInfo CT"}},
-    {"through Metamod, withheld", true, -1, {"SayText saw CT", "TeamInfo CT"}},
-    {"to the engine, a plug-in stops blocking", false, BLOCK_NOT, {"TeamInfo CT", "SayText saw CT"}},
-    {"through Metamod, a plug-in stops blocking", true, BLOCK_NOT, {"TeamInfo CT", "SayText saw CT"}},
-    {"through Metamod, a plug-in blocks the next one", true, BLOCK_ONCE, {"SayText saw CT"}},
+    {"to the engine, withheld", false, kNothing, {"SayText saw CT", "TeamInfo CT"}},
+    {"through Metamod, withheld", true, kNothing, {"SayText saw CT", "TeamInfo CT"}},
+    {"to the engine, a plug-in hooks it", false, kHooks, {"TeamInfo CT", "SayText saw CT"}},
+    {"through Metamod, a plug-in hooks it", true, kHooks, {"TeamInfo CT", "SayText saw CT"}},
+    {"through Metamod, a plug-in blocks the next one", true, kBlocksOnce, {"SayText saw CT"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Senders, SendingHandlers, testing::ValuesIn(kSending));
+
+// An AMX Mod X plug-in's events (register_event) of the watched messages while the tools watch
+// them: each message a client receives fires its event once, as without the module, whether the
+// game sent it or the module (the ESP menu), at the team menus, their answers, the ESP menu and a
+// hidden admin's notices, across a map change.
+struct EventCase {
+    const char* name;
+    const char* config;
+};
+
+void PrintTo(const EventCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PluginEvents : public testing::TestWithParam<EventCase> {};
+
+TEST_P(PluginEvents, FireOncePerMessageReceived) {
+    host::ServerOptions options;
+    options.objects_before_spawn = true;
+    ModuleScene scene({.config = GetParam().config, .server = options, .start_map = false});
+    host::Server& server = scene.server;
+    std::map<int, std::vector<std::string>> events;  // by receiver, 0: everybody
+    server.amxx().add_plugin([&](Amxx& amxx) {
+        for (const char* name : {"TeamInfo", "ShowMenu", "VGUIMenu"})
+            amxx.register_event(server.engine().user_message(name)->id,
+                                [&](const ReceivedMessage& m, int player) { events[player].push_back(describe(m)); });
+    });
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann", {.flags = "d"});
+    const Player bob = server.connect("bob", {.vgui_menus = false});
+    server.run_frames(2);
+    server.client_command(ann, "menuselect 2");
+    server.client_command(bob, "menuselect 1");
+    server.join_team(ann, Team::CT);
+    server.join_team(bob, Team::T);
+    server.kill(ann);
+    server.press(ann, IN_RELOAD);
+    server.client_command(ann, "menuselect 1");
+    server.press(ann, IN_RELOAD);
+    server.join_team(ann, Team::Spectator);
+    server.new_round();
+    server.change_map("de_inferno");
+    server.run_frames(2);
+    server.client_command(bob, "chooseteam");
+    // What went to everybody as ann received it, the rest as each received it.
+    std::map<int, std::vector<std::string>> received;
+    for (Player p : {ann, bob})
+        for (const char* name : {"TeamInfo", "ShowMenu", "VGUIMenu"})
+            for (const ReceivedMessage& m : server.received(p, name))
+                if (m.dest == MSG_ONE || p == ann) received[m.dest == MSG_ONE ? p.index : 0].push_back(describe(m));
+    for (auto& [receiver, list] : events)
+        std::sort(list.begin(), list.end());
+    for (auto& [receiver, list] : received)
+        std::sort(list.begin(), list.end());
+    EXPECT_EQ(events, received);
+    EXPECT_FALSE(received[ann.index].empty());
+    EXPECT_FALSE(received[bob.index].empty());
+}
+
+const EventCase kEventCases[] = {
+    {"no tool", "ispec_enable 0\n"},
+    {"the invisible spectator", "ispec_enable 1\nispec_auto 1\n"},
+    {"the ESP menu", "whdh_enable 1\n"},
+    {"both", "ispec_enable 1\nispec_auto 1\nwhdh_enable 1\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tools, PluginEvents, testing::ValuesIn(kEventCases));
 
 // Switched on before the first map, the tool waits for the game to register TeamInfo.
 TEST(UserMessageHooks, AMessageNumberLearnedLateStartsTheCapture) {
@@ -327,7 +407,7 @@ TEST(UserMessageHooks, AMessageNumberLearnedLateStartsTheCapture) {
     const Player ann = server.connect("ann", {.flags = "d"});
     const Player bob = server.connect("bob");
     EXPECT_FALSE(server.listed(bob, ann).has_value());
-    EXPECT_EQ(server.amxx().block_state(team_info_id(server)), BLOCK_SET);
+    EXPECT_EQ(server.amxx().block_state(team_info_id(server)), BLOCK_NOT);
 }
 
 // What the game writes may change after it handed it over: the layer keeps its own copy.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/engine/engine.h"
 #include "host/format.h"
@@ -248,19 +249,41 @@ void* Request(const char* name) {
 void HookMessageBegin(int dest, int type, const float* origin, edict_t* entity) {
     amxx().message_begin(dest, type, origin, entity);
 }
-template <MessageArg::Kind K>
+// The writers of the pre hooks (message blocking and hooking) and of the post hooks (the event
+// parser).
+using Sink = void (Amxx::*)(MessageArg);
+template <Sink S, MessageArg::Kind K>
 void HookWriteInt(int value) {
-    amxx().message_write({K, value, 0, {}});
+    (amxx().*S)({K, value, 0, {}});
 }
-template <MessageArg::Kind K>
+template <Sink S, MessageArg::Kind K>
 void HookWriteFloat(float value) {
-    amxx().message_write({K, 0, value, {}});
+    (amxx().*S)({K, 0, value, {}});
 }
+template <Sink S>
 void HookWriteString(const char* value) {
-    amxx().message_write({MessageArg::Kind::String, 0, 0, value ? value : ""});
+    (amxx().*S)({MessageArg::Kind::String, 0, 0, value ? value : ""});
+}
+template <Sink S>
+void SetWriters(enginefuncs_t& table) {
+    using Kind = MessageArg::Kind;
+    table.pfnWriteByte = HookWriteInt<S, Kind::Byte>;
+    table.pfnWriteChar = HookWriteInt<S, Kind::Char>;
+    table.pfnWriteShort = HookWriteInt<S, Kind::Short>;
+    table.pfnWriteLong = HookWriteInt<S, Kind::Long>;
+    table.pfnWriteAngle = HookWriteFloat<S, Kind::Angle>;
+    table.pfnWriteCoord = HookWriteFloat<S, Kind::Coord>;
+    table.pfnWriteString = HookWriteString<S>;
+    table.pfnWriteEntity = HookWriteInt<S, Kind::Entity>;
 }
 void HookMessageEnd() {
     amxx().message_end();
+}
+void HookMessageBeginPost(int dest, int type, const float*, edict_t* entity) {
+    amxx().parse_begin(dest, type, entity);
+}
+void HookMessageEndPost() {
+    amxx().parse_end();
 }
 void HookServerActivatePost(edict_t*, int, int) {
     amxx().plugins_loaded();
@@ -305,16 +328,11 @@ Amxx::Amxx(Server& server) : server_(server) {
     local_info_["amxx_basedir"] = "addons/amxmodx";
 
     engine_pre_.pfnMessageBegin = HookMessageBegin;
-    using Kind = MessageArg::Kind;
-    engine_pre_.pfnWriteByte = HookWriteInt<Kind::Byte>;
-    engine_pre_.pfnWriteChar = HookWriteInt<Kind::Char>;
-    engine_pre_.pfnWriteShort = HookWriteInt<Kind::Short>;
-    engine_pre_.pfnWriteLong = HookWriteInt<Kind::Long>;
-    engine_pre_.pfnWriteAngle = HookWriteFloat<Kind::Angle>;
-    engine_pre_.pfnWriteCoord = HookWriteFloat<Kind::Coord>;
-    engine_pre_.pfnWriteString = HookWriteString;
-    engine_pre_.pfnWriteEntity = HookWriteInt<Kind::Entity>;
+    SetWriters<&Amxx::message_write>(engine_pre_);
     engine_pre_.pfnMessageEnd = HookMessageEnd;
+    engine_post_.pfnMessageBegin = HookMessageBeginPost;
+    SetWriters<&Amxx::parse_write>(engine_post_);
+    engine_post_.pfnMessageEnd = HookMessageEndPost;
     dll_pre_.pfnClientDisconnect = HookClientDisconnect;
     dll_pre_.pfnClientCommand = HookClientCommand;
     dll_post_.pfnServerActivate = HookServerActivatePost;
@@ -322,7 +340,7 @@ Amxx::Amxx(Server& server) : server_(server) {
     dll_post_.pfnClientConnect = HookClientConnectPost;
     dll_post_.pfnClientPutInServer = HookClientPutInServerPost;
     MetaPlugin& plugin = server.metamod().amxx_plugin();
-    plugin.engine = {&engine_pre_, nullptr};
+    plugin.engine = {&engine_pre_, &engine_post_};
     plugin.dll = {&dll_pre_, &dll_post_};
 }
 
@@ -411,6 +429,62 @@ void Amxx::register_message(int message, MessageHook hook) {
     if (message > 0 && message < static_cast<int>(blocks_.size())) message_hooks_[message].push_back(std::move(hook));
 }
 
+void Amxx::register_event(int message, EventHandler handler) {
+    if (message > 0 && message < static_cast<int>(blocks_.size())) events_[message].push_back(std::move(handler));
+}
+
+int Amxx::register_menu_id(const std::string& title) {
+    for (std::size_t i = 0; i < menu_titles_.size(); ++i)
+        if (menu_titles_[i] == title) return static_cast<int>(i) + 1;
+    menu_titles_.push_back(title);
+    return static_cast<int>(menu_titles_.size());
+}
+
+// The core's parsers of ShowMenu and VGUIMenu keep the player's menu and keys as sent to him:
+// the id of the first registered title inside a ShowMenu text (0: none of them), minus the type
+// of a VGUI menu.
+void Amxx::parse_begin(int dest, int type, edict_t* entity) {
+    parsed_ = ReceivedMessage{dest, type, {}, {}, false, {}};
+    if (const UserMessage* user = server_.engine().user_message(type)) parsed_.name = user->name;
+    parsed_player_ = entity ? server_.engine().index_of(entity) : 0;
+    parse_state_ = 0;
+}
+
+void Amxx::parse_write(MessageArg arg) {
+    parsed_.args.push_back(std::move(arg));
+    const MessageArg& written = parsed_.args.back();
+    const int state = parse_state_++;
+    AmxxPlayer* p = player(parsed_player_);
+    if (!p) return;
+    if (parsed_.name == "ShowMenu") {
+        p->vgui = true;
+        if (state == 0) p->keys = written.i;
+        if (state == 3) {
+            p->menu = 0;
+            for (std::size_t i = 0; i < menu_titles_.size() && p->menu == 0; ++i)
+                if (written.s.find(menu_titles_[i]) != std::string::npos) p->menu = static_cast<int>(i) + 1;
+            p->newmenu = -1;
+        }
+    } else if (parsed_.name == "VGUIMenu") {
+        p->vgui = true;
+        if (state == 0) {
+            p->menu = -written.i;
+            p->newmenu = -1;
+        }
+        if (state == 1) p->keys = written.i;
+    }
+}
+
+void Amxx::parse_end() {
+    auto found = events_.find(parsed_.type);
+    if (found == events_.end()) return;
+    const ReceivedMessage message = parsed_;
+    const int receiver = parsed_player_;
+    std::vector<EventHandler> handlers = found->second;
+    for (EventHandler& handler : handlers)
+        handler(message, receiver);
+}
+
 void Amxx::add_plugin(PluginInit plugin_init) {
     plugins_.push_back(std::move(plugin_init));
     // A plug-in added while a map runs starts at once.
@@ -420,16 +494,6 @@ void Amxx::add_plugin(PluginInit plugin_init) {
 // A blocked message is swallowed whole; a hooked one is kept, shown to the plug-ins' hooks at its
 // end and then written by the core straight to the engine, unless a hook blocked it.
 void Amxx::message_begin(int dest, int type, const float* origin, edict_t* entity) {
-    // Another menu on the player's screen ends the plug-in's.
-    if (const UserMessage* user = server_.engine().user_message(type);
-        user && entity && (user->name == "ShowMenu" || user->name == "VGUIMenu") &&
-        (dest == MSG_ONE || dest == MSG_ONE_UNRELIABLE)) {
-        if (AmxxPlayer* p = player(server_.engine().index_of(entity))) {
-            p->menu = 0;
-            p->keys = 0;
-            p->newmenu = -1;
-        }
-    }
     blocking_ = block_state(type) != BLOCK_NOT;
     blocking_type_ = type;
     hooking_ = false;
@@ -529,6 +593,7 @@ void Amxx::show_menu(int index, int menu_id, int keys, const std::string& text) 
     p->menu = menu_id;
     p->keys = keys;
     p->newmenu = -1;
+    p->vgui = false;
     send_menu_text(server_.engine(), index, keys, text);
 }
 
@@ -538,16 +603,22 @@ void Amxx::show_new_menu(int index, int newmenu_id, int keys, const std::string&
     p->menu = newmenu_id + 1;
     p->keys = keys;
     p->newmenu = newmenu_id;
+    p->vgui = false;
     send_menu_text(server_.engine(), index, keys, text);
 }
 
+// A key of the keys last sent ends the player's menu; the core takes it only for a menu of its
+// plug-ins (a new-style one, or a registered id).
 bool Amxx::menu_select(int index, int key) {
     AmxxPlayer* p = player(index);
     if (!p || p->keys == 0 || key < 1 || key > 10 || (p->keys & (1 << (key - 1))) == 0) return false;
-    menu_choices_.push_back({index, p->menu, key});
+    const int menu = p->menu;
+    const bool new_style = p->newmenu != -1;
     p->menu = 0;
-    p->keys = 0;
     p->newmenu = -1;
+    if (!new_style && menu <= 0) return false;
+    menu_choices_.push_back({index, menu, key});
+    p->keys = 0;
     return true;
 }
 
@@ -573,6 +644,8 @@ void Amxx::plugins_loaded() {
 void Amxx::plugins_unloading() {
     notify_module("AMXX_PluginsUnloading");
     message_hooks_.clear();
+    events_.clear();
+    menu_titles_.clear();
     hooking_ = false;
     reset_blocks();
     notify_module("AMXX_PluginsUnloaded");

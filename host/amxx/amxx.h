@@ -1,6 +1,6 @@
 // AMX Mod X as the module sees it: the core's function-request function serving all 72 names,
-// per-player records, authorisation callbacks, message blocking (through the core's own
-// Metamod hooks), local info and paths.
+// per-player records, authorisation callbacks, message blocking and hooking (through the core's
+// own Metamod pre hooks), the event parser of its post hooks, local info and paths.
 #pragma once
 
 #include <array>
@@ -83,6 +83,13 @@ public:
     using MessageHook = std::function<bool(ReceivedMessage& message)>;
     void set_msg_block(int message, int state);
     void register_message(int message, MessageHook hook);
+    // register_event: the core's post hooks parse every message that passes Metamod, blocked,
+    // hooked or superseded by anyone; the handler gets it at its end with the player it was
+    // addressed to (0: none).
+    using EventHandler = std::function<void(const ReceivedMessage& message, int player)>;
+    void register_event(int message, EventHandler handler);
+    // register_menuid: a title the ShowMenu parser looks for in what is sent; ids from 1.
+    int register_menu_id(const std::string& title);
     using PluginInit = std::function<void(Amxx&)>;
     void add_plugin(PluginInit plugin_init);
 
@@ -104,6 +111,9 @@ public:
     void message_write(MessageArg arg);
     bool swallowing() const { return blocking_ || hooking_; }
     void message_end();
+    void parse_begin(int dest, int type, edict_t* entity);
+    void parse_write(MessageArg arg);
+    void parse_end();
     void reset_blocks();
     void plugins_loaded();     // the core's pfnServerActivate post hook
     void plugins_unloading();  // the core's pfnServerDeactivate post hook
@@ -143,7 +153,13 @@ private:
     edict_t* hooked_entity_ = nullptr;
     std::vector<PluginInit> plugins_;
     std::vector<MenuChoice> menu_choices_;
+    std::map<int, std::vector<EventHandler>> events_;
+    std::vector<std::string> menu_titles_;
+    ReceivedMessage parsed_;
+    int parsed_player_ = 0;
+    int parse_state_ = 0;
     enginefuncs_t engine_pre_{};
+    enginefuncs_t engine_post_{};
     DLL_FUNCTIONS dll_pre_{};
     DLL_FUNCTIONS dll_post_{};
 };

@@ -7,8 +7,6 @@
 
 #include "hooks/hook_counts.h"
 #include "hooks/metamod_hooks.h"
-#include "sdk/amxx/amxx.h"
-#include "server/amxx_services.h"
 #include "server/server_state.h"
 #include "support/static_owner.h"
 
@@ -104,10 +102,9 @@ public:
 // while the capture functions still run.
 struct Capture {
     bool capturing = false;    // recording the game's message
-    bool superseding = false;  // the engine must not see it (AMX Mod X swallows it for us)
+    bool superseding = false;  // withheld from the engine until the layer sends its copy
     bool ending = false;       // its end has been reached
     bool resending = false;    // the layer's own copy is on its way
-    bool blocked = false;      // a plug-in's block setting drops it
     int destination = 0;
     int type = 0;
     bool has_origin = false;
@@ -120,13 +117,8 @@ struct Capture {
 struct MessageLayer {
     StaticOwner<MessageChain> chain;
     StaticOwner<HookSet> engine_handles;
-    HookHandle* handles[13] = {};
+    HookHandle* handles[11] = {};
     int32_t enabled_count[kMessageTypes] = {};
-    // AMX Mod X's setting as its plug-ins left it, while the layer's own block stands in for it.
-    int32_t saved_block[kMessageTypes] = {};
-    // The setting in AMX Mod X is the layer's BLOCK_SET, as far as the layer knows.
-    bool marker[kMessageTypes] = {};
-    enginefuncs_t* hook_tables = nullptr;
 };
 
 MessageLayer Layer;
@@ -134,59 +126,16 @@ Capture Current;
 // Counts the messages begun outside the layer's own copies.
 uint32_t MessagesBegun = 0;
 
-// ---- AMX Mod X's block settings ----
-
-int ReadBlock(int type) {
-    int value = BLOCK_NOT;
-    if (Amxx.MessageBlock != nullptr) {
-        Amxx.MessageBlock(MSGBLOCK_GET, type, &value);
-    }
-    return value;
-}
-
-// MSGBLOCK_SET hands the previous setting back through the pointer, so it gets a temporary.
-int WriteBlock(int type, int value) {
-    int exchanged = value;
-    if (Amxx.MessageBlock != nullptr) {
-        Amxx.MessageBlock(MSGBLOCK_SET, type, &exchanged);
-    }
-    return exchanged;
-}
-
-void PlaceMarker(int type) {
-    const int previous = WriteBlock(type, BLOCK_SET);
-    if (!Layer.marker[type] || previous != BLOCK_SET) {
-        Layer.saved_block[type] = previous;
-    }
-    Layer.marker[type] = true;
-}
-
-// Gives the plug-ins their setting back, unless one of them replaced the layer's block meanwhile.
-void RemoveMarker(int type) {
-    if (!Layer.marker[type]) {
-        return;
-    }
-    Layer.marker[type] = false;
-    const int current = ReadBlock(type);
-    if (current == BLOCK_SET) {
-        WriteBlock(type, Layer.saved_block[type]);
-    } else {
-        Layer.saved_block[type] = current;
-    }
-}
-
 // ---- the re-send ----
 
-enginefuncs_t* HookTables() {
-    if (Layer.hook_tables == nullptr && MetaUtil != nullptr && MetaUtil->pfnGetHookTables != nullptr) {
-        MetaUtil->pfnGetHookTables(PluginId, &Layer.hook_tables, nullptr, nullptr);
-    }
-    return Layer.hook_tables;
-}
-
+// Straight to the engine: Metamod's plug-ins, AMX Mod X's event parser among them, saw the game's
+// own message pass already, and a second pass would count it twice.
 void Resend(bool with_end) {
-    enginefuncs_t* table = HookTables();
-    if (table == nullptr) {
+    const enginefuncs_t* table = &EngineFunctions;
+    if (table->pfnMessageBegin == nullptr || table->pfnMessageEnd == nullptr || table->pfnWriteByte == nullptr ||
+        table->pfnWriteChar == nullptr || table->pfnWriteShort == nullptr || table->pfnWriteLong == nullptr ||
+        table->pfnWriteAngle == nullptr || table->pfnWriteCoord == nullptr || table->pfnWriteString == nullptr ||
+        table->pfnWriteEntity == nullptr) {
         return;
     }
     Current.resending = true;
@@ -229,23 +178,18 @@ void Resend(bool with_end) {
     Current.resending = false;
 }
 
-// Sends what the engine was kept from (the whole message once its end was reached, else the part
-// written so far, the rest following straight from the game) and blocks the type again.
+// Sends what the engine was kept from: the whole message once its end was reached, else the part
+// written so far, the rest following straight from the game.
 void FinishCapture() {
     if (!Current.capturing) {
         return;
     }
     Current.capturing = false;
-    const int type = Current.type;
-    RemoveMarker(type);
-    if (Current.superseding && !Current.blocked && ReadBlock(type) == BLOCK_NOT) {
+    if (Current.superseding) {
         Resend(Current.ending);
     }
     Current.superseding = false;
     Current.ending = false;
-    if (Layer.enabled_count[type] != 0) {
-        PlaceMarker(type);
-    }
 }
 
 void SetSupersede() {
@@ -261,7 +205,6 @@ using EndChain = EngineMessageEndPoint::ChainType;
 using IntChain = EngineWriteBytePoint::ChainType;
 using FloatChain = EngineWriteAnglePoint::ChainType;
 using StringChain = EngineWriteStringPoint::ChainType;
-using ActivateChain = DllServerActivatePoint::ChainType;
 using RegUserMsgChain = EngineRegUserMsgPoint::ChainType;
 
 void OnMessageBegin(void*, BeginChain* chain, int destination, int type, const float* origin, edict_t* entity) {
@@ -276,22 +219,12 @@ void OnMessageBegin(void*, BeginChain* chain, int destination, int type, const f
     if (!ValidType(type) || Layer.enabled_count[type] == 0) {
         return;
     }
-    // AMX Mod X has decided on this message already; what it holds now is what decides.
-    const int current = ReadBlock(type);
-    int plugin_setting = current;
-    if (Layer.marker[type] && current == BLOCK_SET) {
-        plugin_setting = Layer.saved_block[type];
-        if (plugin_setting == BLOCK_ONCE) {
-            Layer.saved_block[type] = BLOCK_NOT;
-        }
-    } else {
-        // Replaced by a plug-in, or reset by AMX Mod X: the message goes its way without the layer.
-        Layer.marker[type] = false;
-        Layer.saved_block[type] = current;
-    }
+    // Taken by whoever came first (AMX Mod X for its plug-ins' blocks and message hooks, another
+    // plug-in): it reaches the engine, if at all, as they decide, and the handlers see it after.
+    const bool taken =
+        MetaGlobals != nullptr && (MetaGlobals->status == MRES_SUPERCEDE || MetaGlobals->mres == MRES_SUPERCEDE);
     Current.capturing = true;
-    Current.superseding = Layer.marker[type];
-    Current.blocked = plugin_setting != BLOCK_NOT;
+    Current.superseding = !taken;
     Current.destination = destination;
     Current.type = type;
     Current.has_origin = origin != nullptr;
@@ -378,13 +311,12 @@ void OnMessageEndPre(void*, EndChain* chain) {
         SetSupersede();
     }
     Current.ending = true;
-    RemoveMarker(Current.type);
     if (Current.superseding) {
         DispatchCurrent();
     }
 }
 
-// One that went its way may still be open in the engine before its end: the handlers must not
+// One that others took may still be open in the engine before its end: the handlers must not
 // send inside it, so they run once the engine is done with it.
 void OnMessageEndPost(void*, EndChain* chain) {
     call_next(chain);
@@ -395,28 +327,6 @@ void OnMessageEndPost(void*, EndChain* chain) {
         DispatchCurrent();
     }
     FinishCapture();
-}
-
-// AMX Mod X's plug-ins make their settings while the map is activated (after the game's own
-// activation, in AMX Mod X's post hook, which runs before ours). The layer's block steps aside
-// meanwhile, so that what it finds afterwards is theirs; AMX Mod X's reset at the previous map's
-// end is found the same way.
-void OnServerActivatePre(void*, ActivateChain* chain, edict_t* edicts, int count, int max_clients) {
-    for (int type = 0; type < kMessageTypes; ++type) {
-        if (Layer.enabled_count[type] != 0) {
-            RemoveMarker(type);
-        }
-    }
-    call_next(chain, edicts, count, max_clients);
-}
-
-void OnServerActivatePost(void*, ActivateChain* chain, edict_t* edicts, int count, int max_clients) {
-    call_next(chain, edicts, count, max_clients);
-    for (int type = 0; type < kMessageTypes; ++type) {
-        if (Layer.enabled_count[type] != 0 && !Layer.marker[type]) {
-            PlaceMarker(type);
-        }
-    }
 }
 
 void SwitchEngineHandles(bool on) {
@@ -437,17 +347,11 @@ void SwitchEngineHandles(bool on) {
 
 void Teardown() {
     FinishCapture();
-    for (int type = 0; type < kMessageTypes; ++type) {
-        if (Layer.enabled_count[type] != 0) {
-            RemoveMarker(type);
-        }
-    }
     Layer.engine_handles.reset();
     for (HookHandle*& handle : Layer.handles) {
         handle = nullptr;
     }
     Layer.chain.reset();
-    Layer.hook_tables = nullptr;
     Current = Capture{};
 }
 
@@ -467,8 +371,6 @@ void BuildEngineHandles() {
         hook_engine_WriteEntity(&OnWriteInt<kEntity>, nullptr, MetaPhase::Pre, kPriority, kOff),
         hook_engine_MessageEnd(&OnMessageEndPre, nullptr, MetaPhase::Pre, kPriority, kOff),
         hook_engine_MessageEnd(&OnMessageEndPost, nullptr, MetaPhase::Post, kPriority, kOff),
-        hook_dll_ServerActivate(&OnServerActivatePre, nullptr, MetaPhase::Pre, kPriority, kOff),
-        hook_dll_ServerActivate(&OnServerActivatePost, nullptr, MetaPhase::Post, kPriority, kOff),
     };
     static_assert(sizeof made / sizeof made[0] == sizeof Layer.handles / sizeof Layer.handles[0]);
     for (std::size_t i = 0; i < sizeof made / sizeof made[0]; ++i) {
@@ -478,7 +380,7 @@ void BuildEngineHandles() {
     }
 }
 
-// Counts enabled handles per type; the first one of a type blocks it in AMX Mod X.
+// Counts enabled handles per type.
 void OnCount(void*, HookHandle* handle, HookEvent event) {
     if (event == HookEvent::Destroyed) {
         return;
@@ -489,18 +391,13 @@ void OnCount(void*, HookHandle* handle, HookEvent event) {
     }
     switch (event) {
     case HookEvent::Enabled:
-        if (Layer.enabled_count[type]++ == 0) {
-            Layer.marker[type] = false;
-            PlaceMarker(type);
-        }
+        ++Layer.enabled_count[type];
         SwitchEngineHandles(true);
         break;
     case HookEvent::Disabled:
-        if (Layer.enabled_count[type] > 0 && --Layer.enabled_count[type] == 0) {
-            if (Current.capturing && Current.type == type) {
-                FinishCapture();
-            }
-            RemoveMarker(type);
+        if (Layer.enabled_count[type] > 0 && --Layer.enabled_count[type] == 0 && Current.capturing &&
+            Current.type == type) {
+            FinishCapture();
         }
         if (Layer.chain && Layer.chain->active.empty()) {
             SwitchEngineHandles(false);
@@ -546,10 +443,7 @@ HookHandle* hook_user_message(const char* name, MessageHandler handler, void* us
         Current = Capture{};
         for (int type = 0; type < kMessageTypes; ++type) {
             Layer.enabled_count[type] = 0;
-            Layer.saved_block[type] = -1;
-            Layer.marker[type] = false;
         }
-        Layer.hook_tables = nullptr;
         BuildEngineHandles();
     }
     auto* handle = new MessageHookHandle(priority, name != nullptr ? name : "");

@@ -1,10 +1,9 @@
 // Hooks on whole user messages by name. While a handler of a message type is enabled, the game's
 // messages of that type are withheld from the engine, reported complete to the handlers at their
-// end and then written again through Metamod's hooked engine table, so that AMX Mod X, the other
-// plug-ins and the engine see them as the game wrote them. AMX Mod X is asked to swallow the
-// game's own message meanwhile, and its plug-ins' block settings are honoured. A message that
-// cannot be withheld (a plug-in's setting let it through) is reported after the engine's end, so
-// that nothing a handler sends goes out inside it.
+// end and then written to the engine as the game wrote them; the plug-ins of Metamod, AMX Mod X
+// among them, saw them pass once already. A message that someone before the module takes (AMX Mod
+// X for its plug-ins' blocks and message hooks, or another plug-in) goes its way untouched and is
+// reported after its end, so that nothing a handler sends goes out inside it.
 #pragma once
 
 #include <cstdint>
