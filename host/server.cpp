@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -271,8 +272,9 @@ void Server::run_frame() {
     engine_->execute_commands();
     globalvars_t& g = engine_->globals();
     g.time += g.frametime;
+    realtime_ += g.frametime;
     ++frame_;
-    dll.pfnStartFrame();
+    // The clients' commands come first, then the frame's physics with the game's StartFrame.
     for (int i = 1; i <= engine_->max_clients(); ++i) {
         Client* c = engine_->client(i);
         if (!c->connected || !c->spawned) continue;
@@ -284,17 +286,48 @@ void Server::run_frame() {
         e->v.oldbuttons = e->v.button;
         dll.pfnPlayerPostThink(e);
     }
+    dll.pfnStartFrame();
     engine_->free_killed_entities();
     send_packets();
 }
 
-// SV_WriteEntitiesToClient for every client with a network channel: the game's visibility set,
-// then the game's decision for each entity (player slots of the proxies left out).
+float Server::update_interval(Player player) {
+    const Client* c = engine_->client(player.index);
+    if (!c) return 0.0f;
+    // The interval set at connect stands until his information names a rate.
+    float interval = 5.0f;
+    const char* rate = Engine::info_value(c->userinfo.data(), "cl_updaterate");
+    if (rate[0]) interval = 1.0f / static_cast<float>(std::max(std::atoi(rate), 10));
+    const cvar_t* fastest = engine_->find_cvar("sv_maxupdaterate");
+    const cvar_t* slowest = engine_->find_cvar("sv_minupdaterate");
+    if (fastest && fastest->value > 0.0f) interval = std::max(interval, 1.0f / fastest->value);
+    if (slowest && slowest->value > 0.0f) interval = std::min(interval, 1.0f / slowest->value);
+    return interval;
+}
+
+const Packet& Server::run_until_packet(Player player) {
+    Scope scope(*this);
+    const Client* c = engine_->client(player.index);
+    if (!c || !c->connected) fatal("client " + std::to_string(player.index) + " is not connected");
+    const int before = c->packet.frame;
+    const double until = realtime_ + 5.0;
+    do
+        run_frame();
+    while (c->packet.frame == before && realtime_ < until);
+    return c->packet;
+}
+
+// SV_WriteEntitiesToClient for every client with a network channel whose update time has come:
+// the game's visibility set, then the game's decision for each player (proxies left out) and each
+// other entity that has a model and is drawn.
 void Server::send_packets() {
     DLL_FUNCTIONS& dll = *metamod_->engine_dll();
     for (int h = 1; h <= engine_->max_clients(); ++h) {
         Client* c = engine_->client(h);
         if (!c->connected || !c->spawned || c->fake) continue;
+        if (realtime_ < c->next_update) continue;
+        c->next_update = realtime_ + update_interval(Player{h});
+        const int host_flags = std::atoi(Engine::info_value(c->userinfo.data(), "cl_lw")) != 0 ? 1 : 0;
         edict_t* host = engine_->edict(h);
         unsigned char* pvs = nullptr;
         unsigned char* pas = nullptr;
@@ -307,11 +340,12 @@ void Server::send_packets() {
                 const Client* other = engine_->client(e);
                 if (!other->connected || !other->spawned || other->proxy) continue;
                 player = 1;
-            } else if (entity->free) {
+            } else if (entity->free || !entity->v.modelindex || (entity->v.effects & EF_NODRAW)) {
                 continue;
             }
             entity_state_t state{};
-            if (dll.pfnAddToFullPack(&state, e, entity, host, 0, player, pvs)) packet.entities.push_back(state);
+            if (dll.pfnAddToFullPack(&state, e, entity, host, host_flags, player, pvs))
+                packet.entities.push_back(state);
         }
         c->packet = std::move(packet);
     }
@@ -373,6 +407,9 @@ Player Server::connect(const std::string& name, ConnectOptions options) {
     Engine::info_set(c.userinfo.data(), "model", "gsg9");
     Engine::info_set(c.userinfo.data(), "_vgui_menus", options.vgui_menus ? "1" : "0");
     if (!options.lang.empty()) Engine::info_set(c.userinfo.data(), "lang", options.lang.c_str());
+    if (options.update_rate)
+        Engine::info_set(c.userinfo.data(), "cl_updaterate", std::to_string(*options.update_rate).c_str());
+    if (options.lw) Engine::info_set(c.userinfo.data(), "cl_lw", std::to_string(*options.lw).c_str());
     if (options.hltv) Engine::info_set(c.userinfo.data(), "*hltv", "1");
     plans_[static_cast<std::size_t>(index)] = options;
     game_->view(index).vgui_menus = options.vgui_menus;

@@ -86,6 +86,10 @@ struct ConnectOptions {
     std::string lang{};  // the client's "lang" info key
     bool vgui_menus = true;
     std::string address = "127.0.0.1:27005";
+    // The info keys a client sends: his packets a second ("cl_updaterate"; none: the slowest the
+    // server allows) and whether he predicts his weapons ("cl_lw", the host flags of his packets).
+    std::optional<int> update_rate = 30;
+    std::optional<int> lw = 1;
 };
 
 // A menu as the client received it (old-style ShowMenu or a VGUI menu).
@@ -217,8 +221,14 @@ public:
     // Entities: the game's creation by class name (ReGameDLL's CREATE_NAMED_ENTITY2).
     edict_t* create_entity(const std::string& class_name);
     int frame() const { return frame_; }
-    // The last frame's packet: every entity the game let through to him, with its state.
+    // His last packet: every entity the game let through to him, with its state. A client gets one
+    // only when his update interval has passed (1/cl_updaterate, between 1/sv_maxupdaterate and
+    // 1/sv_minupdaterate), not every frame.
     const Packet& packet(Player player);
+    // Frames pass until his next packet is built (at most 5 seconds of them); that packet.
+    const Packet& run_until_packet(Player player);
+    // The interval between his packets, as the engine takes it from his information.
+    float update_interval(Player player);
     const entity_state_t* sent(Player player, int entity_index);  // null when not sent
     std::vector<Beam> beams(Player player);                       // temporary entities received
     void clear_received(Player player);
@@ -286,6 +296,7 @@ private:
     bool map_running_ = false;
     int next_user_id_ = 1;
     int frame_ = 0;
+    double realtime_ = 0.0;        // the engine's clock, which goes on across maps
     std::vector<int> release_at_;  // per slot: the frame after which pressed keys are let go
     Server* previous_ = nullptr;
 };

@@ -161,7 +161,7 @@ struct HiddenScene : MarkerScene {
         server.move(terrorist, {300, 0, 0});
         server.kill(admin);
         server.spectate(admin, counter, OBS_IN_EYE);
-        server.run_frames(1);
+        server.run_until_packet(admin);
     }
 
     const entity_state_t* sent_marker(Player owner) {
@@ -185,7 +185,7 @@ TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
     EXPECT_FALSE(std::isnan(state->angles.y));
     const float first_y = state->origin.y;
     scene.server.move(scene.terrorist, {300, 90, 0});
-    scene.server.run_frames(1);
+    scene.server.run_until_packet(scene.admin);
     state = scene.sent_marker(scene.terrorist);
     ASSERT_NE(state, nullptr);
     // A third of the way to him along the line of sight.
@@ -209,7 +209,7 @@ TEST_P(WhdhMarkerVisible, NoMarkerWhenACornerOrTheHeadIsInSight) {
     const VisibleCase& c = GetParam();
     HiddenScene scene("whdh_enable 1\n", c.wall_mins, c.wall_maxs);
     scene.server.duck(scene.terrorist, c.ducking);
-    scene.server.run_frames(1);
+    scene.server.run_until_packet(scene.admin);
     EXPECT_EQ(scene.sent_marker(scene.terrorist) != nullptr, c.marked);
 }
 
@@ -264,7 +264,7 @@ TEST_P(WhdhMarkerModes, ChooseTheTeamsWhoseMarkersAreSent) {
     for (int i = 0; i < c.mode_presses; ++i)
         server.client_command(scene.admin, "menuselect 1");
     if (c.spectator) server.edict(scene.admin)->v.iuser2 = 0;
-    server.run_frames(1);
+    server.run_until_packet(scene.admin);
     EXPECT_EQ(scene.sent_marker(scene.terrorist) != nullptr, c.terrorist_marked);
     EXPECT_EQ(scene.sent_marker(mate) != nullptr, c.mate_marked);
 }
@@ -292,7 +292,7 @@ TEST_P(WhdhMarkerScale, FollowsTheOutlineWidthOnTheWallDownToItsSmallest) {
     const ScaleCase& c = GetParam();
     HiddenScene scene("whdh_enable 1\n", {c.wall_x, -200, -200}, {c.wall_x + 5, 200, 200});
     scene.server.move(scene.terrorist, {c.owner_x, 0, 0});
-    scene.server.run_frames(1);
+    scene.server.run_until_packet(scene.admin);
     const entity_state_t* state = scene.sent_marker(scene.terrorist);
     ASSERT_NE(state, nullptr) << c.name;
     EXPECT_NEAR(state->scale, c.scale, 1e-4f) << c.name;

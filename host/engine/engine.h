@@ -86,8 +86,9 @@ struct Client {
     std::vector<std::string> printed;   // pfnClientPrintf
     std::vector<std::string> commands;  // pfnClientCommand (stuffed text)
     ClientChannel channel;
-    int buttons = 0;  // what the client holds down; each user command carries it
-    Packet packet;    // the last frame's entities
+    int buttons = 0;           // what the client holds down; each user command carries it
+    Packet packet;             // his last packet's entities
+    double next_update = 0.0;  // when his next packet is due, on the engine's clock
 };
 
 struct UserMessage {

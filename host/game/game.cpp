@@ -169,8 +169,13 @@ int AddToFullPack(entity_state_t* state, int index, edict_t* entity, edict_t* ho
     if ((v.effects & EF_NODRAW) && entity != host) return 0;
     if (!v.modelindex) return 0;
     if ((v.flags & FL_SPECTATOR) && entity != host) return 0;
-    // The visibility test, unless the entity asks to skip it.
-    if (entity != host && !(v.effects & EF_FORCEVISIBILITY) && !game().eng().pfnCheckVisibility(entity, set)) return 0;
+    // The visibility test, unless the entity asks to skip it; one seen within the last second goes on.
+    if (entity != host && !(v.effects & EF_FORCEVISIBILITY)) {
+        if (game().eng().pfnCheckVisibility(entity, set))
+            game().note_seen(host, entity);
+        else if (!game().seen_lately(host, entity))
+            return 0;
+    }
     if ((v.flags & FL_SKIPLOCALHOST) && (host_flags & 1) && v.owner == host) return 0;
     if (v.owner == host ? (v.effects & EF_OWNER_NO_VISIBILITY) != 0 : (v.effects & EF_OWNER_VISIBILITY) != 0) return 0;
     std::memset(state, 0, sizeof *state);
@@ -265,6 +270,8 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     dll_.pfnAddToFullPack = AddToFullPack;
     new_dll_.pfnOnFreeEntPrivateData = OnFreeEntPrivateData;
     views_.resize(static_cast<std::size_t>(std::max(server.engine().max_clients(), 0)) + 1);
+    seen_.resize(static_cast<std::size_t>(std::max(server.engine().max_clients(), 0)) *
+                 static_cast<std::size_t>(std::max(server.engine().globals().maxEntities, 0)));
     change_player_team_ = [this](CBasePlayer* p, const char* t, BOOL k, BOOL g) {
         basic_change_player_team(p, t, k, g);
     };
@@ -652,6 +659,34 @@ void Game::basic_change_player_team(CBasePlayer* player, const char* name, BOOL 
 
 Game& game() {
     return current_server().game();
+}
+
+}  // namespace host
+
+namespace host {
+
+namespace {
+// The record of an entity for a client, or -1 when either is out of range.
+long seen_slot(Engine& engine, const edict_t* host, const edict_t* entity) {
+    const int client = engine.index_of(host), index = engine.index_of(entity);
+    const int entities = engine.globals().maxEntities;
+    if (client < 1 || client > engine.max_clients() || index < 0 || index >= entities) return -1;
+    return static_cast<long>(client - 1) * entities + index;
+}
+}  // namespace
+
+void Game::note_seen(const edict_t* host, const edict_t* entity) {
+    const long slot = seen_slot(server_.engine(), host, entity);
+    if (slot < 0) return;
+    seen_[static_cast<std::size_t>(slot)] = {entity->serialnumber, server_.engine().globals().time};
+}
+
+bool Game::seen_lately(const edict_t* host, const edict_t* entity) const {
+    const long slot = seen_slot(server_.engine(), host, entity);
+    if (slot < 0) return false;
+    const Seen& seen = seen_[static_cast<std::size_t>(slot)];
+    const float now = server_.engine().globals().time;
+    return seen.serial == entity->serialnumber && seen.serial != 0 && now >= seen.time && now - seen.time <= 1.0f;
 }
 
 }  // namespace host

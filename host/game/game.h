@@ -129,6 +129,10 @@ public:
 
     void free_player(edict_t* entity);
 
+    // The game keeps sending an entity for a second after it was last in a client's visibility set.
+    void note_seen(const edict_t* host, const edict_t* entity);
+    bool seen_lately(const edict_t* host, const edict_t* entity) const;
+
     // Whether the game library exports a class function of that name (what the engine's
     // CreateNamedEntity looks for); construct_entity is what it does.
     bool has_class(const char* class_name) const;
@@ -148,6 +152,11 @@ private:
     std::map<std::string, ClientCommandHandler> client_commands_;
     ChangePlayerTeamFn change_player_team_;
     bool messages_linked_ = false;
+    struct Seen {
+        int serial = 0;  // the entity's serial number when it was seen; 0: never
+        float time = 0.0f;
+    };
+    std::vector<Seen> seen_;  // per client and entity
 
 public:
     // The game's console variables (the engine links these records).
