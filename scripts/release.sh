@@ -18,7 +18,8 @@ bash scripts/setup.sh >&2
 cmake --preset default >&2
 cmake --build --preset default -j "${JOBS:-$(nproc)}" >&2
 cmake --preset windows-i686 >&2
-cmake --build --preset windows-i686 --target vantorel -j "${JOBS:-$(nproc)}" >&2
+# The nested Windows build makes the configuration check for Windows.
+cmake --build --preset windows-i686 --target vantorel vantorel_windows_host -j "${JOBS:-$(nproc)}" >&2
 
 # The one version: the CMake project's, which the module reports too.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/default/CMakeCache.txt)
@@ -32,6 +33,12 @@ files=(
   "addons/amxmodx/data/lang/whdh.txt=dist/data/lang/whdh.txt"
   "addons/amxmodx/data/lang/invisible_spectator.txt=dist/data/lang/invisible_spectator.txt"
   "sprites/whdh.spr=dist/sprites/whdh.spr"
+  "vantorel-check=build/default/sim/vantorel-check"
+  "vantorel-check.exe=build/windows-i686/windows-host/sim/vantorel-check.exe"
+  "vantorel-check-lib/vantorel_shim.so=build/default/host/shims/vantorel_shim.so"
+  "vantorel-check-lib/vantorel_shim_nofactory.so=build/default/host/shims/vantorel_shim_nofactory.so"
+  "vantorel-check-lib/vantorel_shim.dll=build/windows-i686/windows-host/host/shims/vantorel_shim.dll"
+  "vantorel-check-lib/vantorel_shim_nofactory.dll=build/windows-i686/windows-host/host/shims/vantorel_shim_nofactory.dll"
 )
 for entry in "${files[@]}"; do
   source=${entry#*=}
@@ -48,6 +55,8 @@ done
 # Debugging information stays in the build directories; the server needs none of it.
 strip --strip-debug "$stage/addons/amxmodx/modules/vantorel_amxx_i386.so"
 i686-w64-mingw32-strip --strip-debug "$stage/addons/amxmodx/modules/vantorel_amxx.dll"
+strip --strip-debug "$stage/vantorel-check" "$stage"/vantorel-check-lib/*.so
+i686-w64-mingw32-strip --strip-debug "$stage/vantorel-check.exe" "$stage"/vantorel-check-lib/*.dll
 sed "s/@VERSION@/$version/" dist/INSTALL.txt >"$stage/vantorel-install.txt"
 
 mkdir -p dist/out
@@ -57,7 +66,7 @@ rm -f "$zip_path"
 (cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X "$zip_path" -@)
 
 echo "release: checking the archive on the substitute server" >&2
-VANTOREL_RELEASE_ZIP=$zip_path build/default/tests/vantorel_tests --gtest_filter='ReleasePackage*' \
+VANTOREL_RELEASE_ZIP=$zip_path build/default/tests/vantorel_tests --gtest_filter='ReleasePackage*:*ReleaseCheck*' \
   --gtest_brief=1 >&2 || fail "the archive's test failed"
 echo "release: wrote $zip_path"
 unzip -l "$zip_path"

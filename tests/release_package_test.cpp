@@ -101,6 +101,12 @@ TEST_F(ReleasePackage, HoldsExactlyTheGameDirectoryFiles) {
                                      "addons/amxmodx/data/lang/invisible_spectator.txt",
                                      "sprites/whdh.spr",
                                      "vantorel-install.txt",
+                                     "vantorel-check",
+                                     "vantorel-check.exe",
+                                     "vantorel-check-lib/vantorel_shim.so",
+                                     "vantorel-check-lib/vantorel_shim_nofactory.so",
+                                     "vantorel-check-lib/vantorel_shim.dll",
+                                     "vantorel-check-lib/vantorel_shim_nofactory.dll",
                                  }));
 }
 
@@ -190,5 +196,54 @@ TEST_F(ReleasePackage, UnpackedInstalledAndStartedAsTheOperatorIsToldEveryToolSw
     EXPECT_EQ(server.module_output().find("ERROR"), std::string::npos) << server.module_output();
     EXPECT_EQ(server.module_output().find("WARNING"), std::string::npos) << server.module_output();
 }
+
+// The shipped check, run as vantorel-install.txt tells: from the server's directory, on the
+// unpacked game directory, with nothing built. Linux always; Windows under Wine when it is there.
+struct CheckProgram {
+    const char* name;
+    const char* told;     // the command in vantorel-install.txt
+    const char* command;  // the same, run in the server root here
+};
+
+void PrintTo(const CheckProgram& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ReleaseCheck : public ReleasePackage, public testing::WithParamInterface<CheckProgram> {};
+
+TEST_P(ReleaseCheck, FindsTheUnpackedFilesCleanAndOneBrokenFileAProblem) {
+    const CheckProgram& row = GetParam();
+    if (std::string(row.name) == "windows" && run("command -v wine").empty()) GTEST_SKIP() << "wine is not installed";
+    const std::string root = host::os::make_temp_dir("vantorel-release-check-");
+    const std::string game = root + "/cstrike";
+    int status = 0;
+    const std::string unpacked = run("unzip -q -o '" + zip_ + "' -d '" + game + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << unpacked;
+    std::string install;
+    ASSERT_TRUE(host::os::read_file(game + "/vantorel-install.txt", install));
+    EXPECT_NE(install.find(row.told), std::string::npos) << install;
+
+    // A Windows program ends its lines with CR LF.
+    const std::string command =
+        "(cd '" + root + "' && WINEDEBUG=-all " + row.command + " 2>&1; echo \"exit $?\") | tr -d '\\r'";
+    std::string output = run(command);
+    EXPECT_NE(output.find("No problems found.\nexit 0\n"), std::string::npos) << output;
+
+    const std::string config = game + "/addons/amxmodx/configs/vantorel.cfg";
+    std::string text;
+    ASSERT_TRUE(host::os::read_file(config, text));
+    ASSERT_TRUE(host::os::write_file(config, text + "whdh_access \"d e\"\n"));
+    output = run(command);
+    EXPECT_NE(output.find("would not work on the real server.\nexit 1\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("problem  whdh_access \"d e\""), std::string::npos) << output;
+    host::os::remove_tree(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, ReleaseCheck,
+                         testing::Values(CheckProgram{"linux", "cstrike/vantorel-check cstrike",
+                                                      "cstrike/vantorel-check cstrike"},
+                                         CheckProgram{"windows", "cstrike\\vantorel-check.exe cstrike",
+                                                      "wine cstrike/vantorel-check.exe cstrike"}),
+                         [](const testing::TestParamInfo<CheckProgram>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -9,9 +9,19 @@
 
 namespace host {
 
+namespace {
+std::string& shim_dir() {
+    static std::string dir = VANTOREL_SHIM_DIR;
+    return dir;
+}
+}  // namespace
+
 std::string GameDir::shim_path(bool with_factory) {
-    return std::string(VANTOREL_SHIM_DIR) + (with_factory ? "/vantorel_shim" : "/vantorel_shim_nofactory") +
-           os::kLibrarySuffix;
+    return shim_dir() + (with_factory ? "/vantorel_shim" : "/vantorel_shim_nofactory") + os::kLibrarySuffix;
+}
+
+void GameDir::set_shim_dir(const std::string& dir) {
+    shim_dir() = dir;
 }
 
 GameDir::GameDir(const GameDirLayout& layout) {
@@ -21,7 +31,7 @@ GameDir::GameDir(const GameDirLayout& layout) {
           os::make_dirs(modules_dir());
     if (layout.engine_module) ok_ = ok_ && os::copy_file(shim_path(layout.engine_factory), engine_module());
     if (layout.game_module) ok_ = ok_ && os::copy_file(shim_path(layout.game_factory), game_module());
-    if (!ok_) fatal("cannot prepare the server directory " + root_ + " (shims in " VANTOREL_SHIM_DIR "?)");
+    if (!ok_) fatal("cannot prepare the server directory " + root_ + " (shims in " + shim_dir() + "?)");
     previous_dir_ = os::current_dir();
     os::change_dir(root_);
 }

@@ -37,6 +37,9 @@ public:
     std::string module_from_ini() const;
 
     static std::string shim_path(bool with_factory);
+    // Where the shims are looked for: the build's directory unless a program shipped without
+    // its build (the release's configuration check) names its own.
+    static void set_shim_dir(const std::string& dir);
 
 private:
     std::string root_;
