@@ -242,6 +242,9 @@ void Server::start_map(const std::string& name) {
     world->free = 0;
     world->v.classname = engine_->alloc_string("worldspawn");
     const std::string world_model = "maps/" + name + ".bsp";
+    // The map is installed before it is asked for, as the operator installs his maps.
+    if (std::string bytes; !engine_->read_game_file(world_model, bytes))
+        write_file("cstrike/" + world_model, GameDir::map_file());
     world->v.model = engine_->alloc_string(world_model.c_str());
     world->v.modelindex = engine_->precache(Engine::Precache::Model, world_model.c_str());
     if (options_.objects_before_spawn) game_->construct_entity(world);
@@ -453,7 +456,9 @@ void Server::connect_client(int index) {
     rehlds_->update_user_info(index - 1);
     // The engine makes him active as it puts him in the game: from here on messages reach him.
     c.active = true;
+    engine_->set_putting_in(true);
     metamod_->engine_dll()->pfnClientPutInServer(e);
+    engine_->set_putting_in(false);
     c.spawned = true;
     c.fully_connected = true;
     if (plan.authorize && c.fake) authorize(Player{index}, c.auth_id);

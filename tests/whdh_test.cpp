@@ -3,6 +3,9 @@
 // loaded), the hooks it keeps switched off while not ready, and switching it off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@ namespace {
 using host::Engine;
 using host::TableKind;
 using support::ModuleScene;
+using support::SceneOptions;
 
 constexpr const char* kBeamSprite = "sprites/laserbeam.spr";
 constexpr const char* kMarkerSprite = "sprites/whdh.spr";
@@ -79,6 +83,7 @@ TEST(WhdhReadiness, SwitchedOnDuringAMapItWaitsForTheNextOne) {
 
 TEST(WhdhReadiness, ANewSpriteTakesEffectAtTheNextMap) {
     EspScene scene("whdh_enable 1\n");
+    scene.server.write_file("cstrike/sprites/other.spr", host::GameDir::sprite_file());
     support::set_cvar(scene.server, "whdh_marker_sprite", "sprites/other.spr");
     EXPECT_FALSE(precached(scene.server, "sprites/other.spr"));
     EXPECT_TRUE(drawing(scene.server));
@@ -105,6 +110,61 @@ TEST(WhdhReadiness, ASpawnAfterActivationLeavesTheMapNotReady) {
     EXPECT_FALSE(precached(server, kMarkerSprite));
     EXPECT_FALSE(any_drawing_hook(server));
 }
+
+// A sprite path the engine could not load would end the server at its precache: the ESP checks
+// the file through the engine's file system first, says which variable names what, and waits for
+// a map with both sprites.
+struct SpriteFault {
+    const char* name;
+    std::string variable;
+    std::string path;
+    std::optional<std::string> contents;  // none: no such file
+};
+
+void PrintTo(const SpriteFault& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SpriteFaults : public testing::TestWithParam<SpriteFault> {};
+
+TEST_P(SpriteFaults, TheMapRunsWithoutTheEspAndTheLogNamesTheVariable) {
+    const SpriteFault& c = GetParam();
+    const std::string setting = c.variable + " \"" + c.path + "\"\n";
+    host::ServerOptions options = esp_options();
+    ModuleScene scene(SceneOptions{.config = "whdh_enable 1\n" + setting, .server = options, .start_map = false});
+    if (c.contents) scene.server.write_file("cstrike/" + c.path, *c.contents);
+    scene.server.start_map("de_dust2");
+    EXPECT_TRUE(scene.server.map_running());
+    EXPECT_FALSE(any_drawing_hook(scene.server));
+    EXPECT_FALSE(precached(scene.server, c.path));
+    const std::string said = c.variable + " \"" + c.path + "\" is missing or not a sprite file";
+    int logged = 0;
+    for (const std::string& line : support::log_texts(scene.server))
+        logged += line.rfind(said, 0) == 0 ? 1 : 0;
+    EXPECT_EQ(logged, 1);
+    EXPECT_NE(scene.server.module_output().find(said), std::string::npos);
+    scene.server.console("vantorel");
+    EXPECT_TRUE(
+        std::any_of(scene.server.console_output().begin(), scene.server.console_output().end(),
+                    [](const std::string& line) { return line.find("a sprite was not loaded") != std::string::npos; }));
+    // Mended by the next map's configuration.
+    scene.server.write_config("vantorel.cfg", "whdh_enable 1\nwhdh_beam_sprite " + std::string(kBeamSprite) +
+                                                  "\nwhdh_marker_sprite " + kMarkerSprite + "\n");
+    scene.server.change_map("de_inferno");
+    EXPECT_TRUE(drawing(scene.server));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sprites, SpriteFaults,
+    testing::Values(SpriteFault{"a missing marker sprite", "whdh_marker_sprite", "sprites/none.spr", std::nullopt},
+                    SpriteFault{"a missing beam sprite", "whdh_beam_sprite", "sprites/none.spr", std::nullopt},
+                    SpriteFault{"a text file", "whdh_marker_sprite", "sprites/readme.spr", "no sprite\n"},
+                    SpriteFault{"an empty file", "whdh_beam_sprite", "sprites/empty.spr", ""},
+                    SpriteFault{"a sprite of the first version", "whdh_marker_sprite", "sprites/old.spr",
+                                host::GameDir::sprite_file(1)},
+                    SpriteFault{"a studio model", "whdh_beam_sprite", "models/other.mdl",
+                                host::GameDir::studio_model_file()},
+                    SpriteFault{"a directory", "whdh_marker_sprite", "sprites", std::nullopt}));
 
 TEST(WhdhSwitch, SwitchingOffRemovesEveryHook) {
     EspScene scene("whdh_enable 1\n");

@@ -1,5 +1,8 @@
 #include "host/engine/engine.h"
 
+#include <strings.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -342,9 +345,47 @@ int Engine::precached_index(Precache kind, const char* name) const {
     const auto& table = precached_[static_cast<std::size_t>(kind)];
     if (!name) return -1;
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (!table[i].empty() && table[i] == name) return static_cast<int>(i);
+        if (!table[i].empty() && strcasecmp(table[i].c_str(), name) == 0) return static_cast<int>(i);
     return -1;
 }
+
+bool Engine::read_game_file(const std::string& path, std::string& bytes) const {
+    if (path.empty() || path.find("..") != std::string::npos) return false;
+    for (const char* dir : {"/cstrike/", "/valve/"})
+        if (os::read_file(server_.root() + dir + path, bytes)) return true;
+    return false;
+}
+
+namespace {
+int32_t little_long(const std::string& bytes, std::size_t at) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return static_cast<int32_t>(value);
+}
+
+// Mod_ForName with crash set: the file is loaded at once, by its first bytes a sprite, a studio
+// model or else a map; missing or of another version, the server ends.
+void load_model(const Engine& engine, const char* name) {
+    if (name[0] == '*') return;  // a brush model of the map
+    std::string bytes;
+    if (!engine.read_game_file(name, bytes)) fatal(std::string("Mod_NumForName: ") + name + " not found");
+    struct Kind {
+        const char* magic;
+        const char* loader;
+        int version;
+        std::size_t version_at;
+    };
+    static const Kind kinds[] = {{"IDSP", "Mod_LoadSpriteModel", 2, 4}, {"IDST", "Mod_LoadStudioModel", 10, 4}};
+    Kind kind{nullptr, "Mod_LoadBrushModel", 30, 0};
+    for (const Kind& k : kinds)
+        if (bytes.compare(0, 4, k.magic) == 0) kind = k;
+    const int version = bytes.size() >= kind.version_at + 4 ? little_long(bytes, kind.version_at) : -1;
+    if (version != kind.version)
+        fatal(std::string(kind.loader) + ": " + name + " has wrong version number (" + std::to_string(version) +
+              " should be " + std::to_string(kind.version) + ")");
+}
+}  // namespace
 
 int Engine::precache(Precache kind, const char* name) {
     static const char* const callers[] = {"PF_precache_model_I", "PF_precache_sound_I", "PF_precache_generic_I"};
@@ -352,7 +393,9 @@ int Engine::precache(Precache kind, const char* name) {
     if (!name || !*name) fatal(std::string(caller) + ": NULL pointer");
     int known = precached_index(kind, name);
     if (known >= 0) return known;
-    if (!loading_) fatal(std::string(caller) + ": '" + name + "' Precache can only be done in spawn functions");
+    if (!loading_ && !putting_in_)
+        fatal(std::string(caller) + ": '" + name + "' Precache can only be done in spawn functions");
+    if (kind == Precache::Model) load_model(*this, name);
     auto& table = precached_[static_cast<std::size_t>(kind)];
     table.emplace_back(name);  // a copy, as ReHLDS release builds keep
     bool engine_string = false;

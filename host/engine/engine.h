@@ -178,6 +178,10 @@ public:
     void begin_map_loading();  // a new map: empty tables, precaching open
     void end_map_loading() { loading_ = false; }
     bool map_loading() const { return loading_; }
+    // While a client is put in the game the engine counts as loading too.
+    void set_putting_in(bool putting_in) { putting_in_ = putting_in; }
+    // A file of the game through the engine's file system: the mod directory, then valve's.
+    bool read_game_file(const std::string& path, std::string& bytes) const;
     int precache(Precache kind, const char* name);
     int precached_index(Precache kind, const char* name) const;  // -1 when not precached
     // The original engine keeps the pointer it is given: whether the name came as one of the
@@ -236,6 +240,7 @@ private:
     std::string args_;
 
     bool loading_ = false;
+    bool putting_in_ = false;
     std::array<std::vector<std::string>, 3> precached_;
     std::array<std::vector<bool>, 3> precached_engine_string_;
 

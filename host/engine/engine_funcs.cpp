@@ -327,6 +327,27 @@ const char* GetPlayerAuthId(edict_t* e) {
 unsigned int GetPlayerWONId(edict_t*) {
     return 0xFFFFFFFFu;
 }
+// The engine's file system: the file's bytes with a zero after them, freed by FreeFile.
+byte* LoadFileForMe(const char* path, int* length) {
+    std::string bytes;
+    if (!path || !engine().read_game_file(path, bytes)) {
+        if (length) *length = 0;
+        return nullptr;
+    }
+    auto* buffer = static_cast<byte*>(std::malloc(bytes.size() + 1));
+    if (!buffer) fatal("out of memory loading a file");
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    buffer[bytes.size()] = 0;
+    if (length) *length = static_cast<int>(bytes.size());
+    return buffer;
+}
+void FreeFile(void* buffer) {
+    std::free(buffer);
+}
+int GetFileSize(const char* path) {
+    std::string bytes;
+    return path && engine().read_game_file(path, bytes) ? static_cast<int>(bytes.size()) : -1;
+}
 int IsMapValid(const char* name) {
     return name && *name ? 1 : 0;
 }
@@ -436,6 +457,9 @@ void Engine::build_functions() {
     f.pfnGetPlayerAuthId = GetPlayerAuthId;
     f.pfnGetPlayerWONId = GetPlayerWONId;
     f.pfnIsMapValid = IsMapValid;
+    f.pfnLoadFileForMe = LoadFileForMe;
+    f.pfnFreeFile = FreeFile;
+    f.pfnGetFileSize = GetFileSize;
     f.pfnCreateFakeClient = CreateFakeClient;
     f.pfnGetCurrentPlayer = GetCurrentPlayer;
     f.pfnAddServerCommand = AddServerCommand;

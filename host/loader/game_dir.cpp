@@ -1,5 +1,9 @@
 #include "host/loader/game_dir.h"
 
+#include <cstdint>
+#include <cstring>
+#include <string>
+
 #include "host/fatal.h"
 #include "host/platform/os.h"
 
@@ -32,6 +36,14 @@ GameDir::GameDir(const GameDirLayout& layout) {
     if (layout.engine_module) ok_ = ok_ && os::copy_file(shim_path(layout.engine_factory), engine_module());
     if (layout.game_module) ok_ = ok_ && os::copy_file(shim_path(layout.game_factory), game_module());
     if (!ok_) fatal("cannot prepare the server directory " + root_ + " (shims in " + shim_dir() + "?)");
+    for (const char* file : kGameFiles) {
+        const std::string path = root_ + "/cstrike/" + file;
+        const std::string relative = file;
+        os::make_dirs(path.substr(0, path.find_last_of('/')));
+        const bool sprite = relative.size() > 4 && relative.compare(relative.size() - 4, 4, ".spr") == 0;
+        ok_ = ok_ && os::write_file(path, sprite ? sprite_file() : studio_model_file());
+    }
+    if (!ok_) fatal("cannot install the game's files in " + root_);
     previous_dir_ = os::current_dir();
     os::change_dir(root_);
 }
@@ -58,6 +70,57 @@ std::string GameDir::module_from_ini() const {
 GameDir::~GameDir() {
     if (!previous_dir_.empty()) os::change_dir(previous_dir_);
     os::remove_tree(root_);
+}
+
+namespace {
+void put_long(std::string& bytes, int32_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        bytes += static_cast<char>((bits >> (8 * i)) & 0xff);
+}
+void put_float(std::string& bytes, float value) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    put_long(bytes, static_cast<int32_t>(bits));
+}
+}  // namespace
+
+std::string GameDir::sprite_file(int version) {
+    std::string bytes = "IDSP";
+    put_long(bytes, version);
+    put_long(bytes, 2);      // parallel
+    put_long(bytes, 1);      // additive
+    put_float(bytes, 5.7f);  // bounding radius
+    put_long(bytes, 8);
+    put_long(bytes, 8);
+    put_long(bytes, 1);  // frames
+    put_float(bytes, 0.0f);
+    put_long(bytes, 0);  // synchronised
+    bytes += static_cast<char>(0x00);
+    bytes += static_cast<char>(0x01);  // 256 colours
+    for (int i = 0; i < 256; ++i)
+        bytes.append(3, static_cast<char>(i));
+    put_long(bytes, 0);  // a single frame
+    put_long(bytes, -4);
+    put_long(bytes, 4);
+    put_long(bytes, 8);
+    put_long(bytes, 8);
+    bytes.append(64, static_cast<char>(255));
+    return bytes;
+}
+
+std::string GameDir::studio_model_file() {
+    std::string bytes = "IDST";
+    put_long(bytes, 10);
+    bytes.resize(244, '\0');  // the rest of the header: no bones, no sequences
+    return bytes;
+}
+
+std::string GameDir::map_file() {
+    std::string bytes;
+    put_long(bytes, 30);
+    bytes.resize(4 + 15 * 8, '\0');  // fifteen empty lumps
+    return bytes;
 }
 
 }  // namespace host

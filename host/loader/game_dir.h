@@ -41,6 +41,15 @@ public:
     // its build (the release's configuration check) names its own.
     static void set_shim_dir(const std::string& dir);
 
+    // The least files of each kind the engine loads: a sprite (version 2, one 8x8 frame; another
+    // version for a file the engine refuses), a studio model (version 10) and a map (version 30).
+    static std::string sprite_file(int version = 2);
+    static std::string studio_model_file();
+    static std::string map_file();
+    // In every root: the game's own models and sprites, and a marker sprite where the module's
+    // release installs its own. The map a server starts is installed with it.
+    static constexpr const char* kGameFiles[] = {"models/player.mdl", "sprites/laserbeam.spr", "sprites/whdh.spr"};
+
 private:
     std::string root_;
     std::string previous_dir_;

@@ -5,7 +5,9 @@
 
 #include "hooks/metamod_hooks.h"
 #include "hooks/server_hooks.h"
+#include "server/log.h"
 #include "server/server_state.h"
+#include "support/text.h"
 
 namespace esp {
 
@@ -76,9 +78,40 @@ const char* StringOf(string_t text) {
     return reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(ServerGlobals->pStringBase) + text);
 }
 
-int PrecacheModel(string_t path) {
+// A sprite file of the format the engine loads ("IDSP", version 2), read through the engine's file
+// system, where the engine will look for it.
+bool IsSpriteFile(const char* path) {
+    if (EngineFunctions.pfnLoadFileForMe == nullptr) {
+        return false;
+    }
+    int length = 0;
+    byte* bytes = EngineFunctions.pfnLoadFileForMe(path, &length);
+    if (bytes == nullptr) {
+        return false;
+    }
+    const bool sprite = length >= 8 && std::memcmp(bytes, "IDSP", 4) == 0 && bytes[4] == 2 && bytes[5] == 0 &&
+                        bytes[6] == 0 && bytes[7] == 0;
+    if (EngineFunctions.pfnFreeFile != nullptr) {
+        EngineFunctions.pfnFreeFile(bytes);
+    }
+    return sprite;
+}
+
+// The engine loads a precached model at once and ends the server when the file is missing or not
+// of its kind, so a path is precached only once it is known to be a sprite.
+int PrecacheSprite(const char* variable, string_t path) {
     const char* name = StringOf(path);
     if (name == nullptr || *name == '\0' || EngineFunctions.pfnPrecacheModel == nullptr) {
+        return -1;
+    }
+    if (!IsSpriteFile(name)) {
+        Text message;
+        message.format(
+            "%s \"%s\" is missing or not a sprite file: whdh draws nothing on this map; put the "
+            "sprite there or set %s to one that exists\n",
+            variable, name, variable);
+        LogError("%s", message.c_str());
+        LogToServer(message.c_str());
         return -1;
     }
     return EngineFunctions.pfnPrecacheModel(name);
@@ -172,8 +205,8 @@ void EspResources::load(edict_t* entity) {
     marker_path_.assign(Values.marker_sprite != nullptr ? Values.marker_sprite->string : "");
     const string_t beam_name = EngineString(beam_path_.c_str());
     marker_model_name = EngineString(marker_path_.c_str());
-    beam_model = PrecacheModel(beam_name);
-    marker_model = PrecacheModel(marker_model_name);
+    beam_model = PrecacheSprite("whdh_beam_sprite", beam_name);
+    marker_model = PrecacheSprite("whdh_marker_sprite", marker_model_name);
     class_name = EngineString("whdh");
     entity_class = EngineString("info_target");
     spawn_hook_->disable();
