@@ -178,6 +178,8 @@ const CoverCase kCovers[] = {
      [](MenuScene& s, Player p) { s.server.amxx().show_menu(p.index, 3, 1, "plug-in menu"); }, true},
     {"an AMX Mod X plug-in's new-style menu",
      [](MenuScene& s, Player p) { s.server.amxx().show_new_menu(p.index, 0, 1, "plug-in menu"); }, true},
+    {"an AMX Mod X plug-in's new-style menu 0 set without a ShowMenu",
+     [](MenuScene& s, Player p) { s.server.amxx().player(p.index)->newmenu = 0; }, true},
     {"a menu closed in AMX Mod X with another negative id",
      [](MenuScene& s, Player p) { s.server.amxx().player(p.index)->newmenu = -5; }, false},
     {"a frame without anything else", [](MenuScene&, Player) {}, false},

@@ -3,6 +3,7 @@
 // sprites are ready he is told so in the centre of his screen instead.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,48 @@ TEST(WhdhMenu, AKeyPressedAfterARespawnChangesNothing) {
     ASSERT_EQ(menus.size(), 2u);
     EXPECT_EQ(menus[1].text, menu_of("OPPONENTS", true, true, false));
 }
+
+// A plug-in's menu shown over the open ESP menu in the same frame takes the key alone: the ESP
+// menu changes nothing, shows nothing and counts as closed (the next reload opens it).
+struct PluginMenuCase {
+    const char* name;
+    bool new_style;
+    int keys;
+    bool handler_continues = false;  // the plug-in's handler lets the key go on
+};
+
+void PrintTo(const PluginMenuCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PluginMenuOver : public testing::TestWithParam<PluginMenuCase> {};
+
+TEST_P(PluginMenuOver, TakesTheKeyAlone) {
+    MenuScene scene;
+    scene.server.amxx().menu_handlers_continue = GetParam().handler_continues;
+    scene.press_reload(scene.admin);
+    ASSERT_EQ(scene.menus(scene.admin).size(), 1u);
+    if (GetParam().new_style)
+        scene.server.amxx().show_new_menu(scene.admin.index, 0, GetParam().keys, "Vote\n1. yes\n2. no");
+    else
+        scene.server.amxx().show_menu(scene.admin.index, 7, GetParam().keys, "Vote\n1. yes\n2. no");
+    const std::size_t shown = scene.menus(scene.admin).size();
+    scene.server.client_command(scene.admin, "menuselect 1");
+    ASSERT_EQ(scene.server.amxx().menu_choices().size(), 1u);
+    EXPECT_EQ(scene.menus(scene.admin).size(), shown);
+    scene.press_reload(scene.admin);
+    const auto menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), shown + 1);
+    EXPECT_EQ(menus.back().text, menu_of("OPPONENTS", true, true, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Menus, PluginMenuOver,
+                         testing::Values(PluginMenuCase{"OldStyle", false, MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_0},
+                                         PluginMenuCase{"OldStyleWithTheEspMenusKeys", false, 527},
+                                         PluginMenuCase{"NewStyle", true, MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_0},
+                                         PluginMenuCase{"WhoseHandlerLetsTheKeyGoOn", false,
+                                                        MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_0, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // AMX Mod X tells nobody when a plug-in takes the flags: the key itself is where the menu looks.
 TEST(WhdhMenu, AKeyFromAnAdminWhoLostHisFlagsClosesTheMenuAndChangesNothing) {

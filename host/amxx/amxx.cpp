@@ -617,9 +617,9 @@ bool Amxx::menu_select(int index, int key) {
     p->menu = 0;
     p->newmenu = -1;
     if (!new_style && menu <= 0) return false;
+    // The keys stay as they were sent.
     menu_choices_.push_back({index, menu, key});
-    p->keys = 0;
-    return true;
+    return !menu_handlers_continue;
 }
 
 void Amxx::reset_blocks() {

@@ -105,6 +105,8 @@ public:
     };
     const std::vector<MenuChoice>& menu_choices() const { return menu_choices_; }
     bool menu_select(int index, int key);  // the core's ClientCommand hook: true when it took the key
+    // The plug-ins' menu handlers answer PLUGIN_CONTINUE: the core runs them and lets the key go on.
+    bool menu_handlers_continue = false;
 
     // The core's own Metamod hooks.
     void message_begin(int dest, int type, const float* origin, edict_t* entity);

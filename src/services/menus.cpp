@@ -52,6 +52,20 @@ const char* Argument(int number) {
     return EngineFunctions.pfnCmd_Argv != nullptr ? EngineFunctions.pfnCmd_Argv(number) : nullptr;
 }
 
+// Whether this menu is the one AMX Mod X's properties show open for the player now: a menu of its
+// plug-ins (which is shown straight to the engine, unseen here) is none of it, and AMX Mod X, which
+// sees the key first, takes a key of its plug-ins' menus for itself.
+bool OpenInAmxx(const PlayerMenu& menu, int index) {
+    const int32_t* amxx_menu = menu.amxx_menu_state[index];
+    const int32_t* amxx_newmenu = menu.amxx_newmenu_state[index];
+    const int32_t* amxx_keys = menu.amxx_keys_state[index];
+    if ((amxx_menu != nullptr && *amxx_menu != 0) || (amxx_newmenu != nullptr && *amxx_newmenu >= 0) ||
+        (amxx_keys != nullptr && static_cast<uint32_t>(*amxx_keys) != menu.key_mask[index])) {
+        return false;
+    }
+    return MetaGlobals == nullptr || MetaGlobals->status != MRES_SUPERCEDE;
+}
+
 using ClientCommandChain = DllClientCommandPoint::ChainType;
 using PreThinkChain = DllPlayerPreThinkPoint::ChainType;
 using ActivateChain = DllServerActivatePoint::ChainType;
@@ -73,6 +87,10 @@ void OnMenuSelect(void* self, ClientCommandChain* chain, edict_t* entity) {
         blank = blank && Blank(*c);
     }
     if (blank) {
+        return;
+    }
+    if (!OpenInAmxx(menu, index)) {
+        menu.key_mask[index] = 0;
         return;
     }
     if (menu.function == nullptr) {
@@ -143,6 +161,7 @@ void PlayerMenu::fetch_amxx_states() {
     for (int i = 0; i <= kMaxPlayers; ++i) {
         amxx_menu_state[i] = nullptr;
         amxx_newmenu_state[i] = nullptr;
+        amxx_keys_state[i] = nullptr;
     }
     if (Amxx.PlayerPropAddr == nullptr) {
         return;
@@ -150,6 +169,7 @@ void PlayerMenu::fetch_amxx_states() {
     for (int i = 1; i <= MaxClients() && i <= kMaxPlayers; ++i) {
         amxx_menu_state[i] = static_cast<int32_t*>(Amxx.PlayerPropAddr(i, Player_Menu));
         amxx_newmenu_state[i] = static_cast<int32_t*>(Amxx.PlayerPropAddr(i, Player_Newmenu));
+        amxx_keys_state[i] = static_cast<int32_t*>(Amxx.PlayerPropAddr(i, Player_Keys));
     }
 }
 

@@ -26,10 +26,11 @@ public:
     void* user_data;
     HookSet hooks;
     uint32_t key_mask[kMaxPlayers + 1] = {};
-    // AMX Mod X's properties of each player: his old-style menu and his new-style menu; null when
-    // AMX Mod X gave no address (then he has none).
+    // AMX Mod X's properties of each player: his old-style menu, his new-style menu and the keys
+    // of the menu last sent to him; null when AMX Mod X gave no address (then he has none).
     int32_t* amxx_menu_state[kMaxPlayers + 1] = {};
     int32_t* amxx_newmenu_state[kMaxPlayers + 1] = {};
+    int32_t* amxx_keys_state[kMaxPlayers + 1] = {};
 
     void fetch_amxx_states();
 };
