@@ -541,7 +541,10 @@ void Server::join_team(Player player, Team team) {
     static const int slots[] = {0, MENU_SLOT_TEAM_TERRORIST, MENU_SLOT_TEAM_CT, MENU_SLOT_TEAM_SPECT};
     const int slot = slots[static_cast<int>(team) & 3];
     if (slot == 0) fatal("a player cannot choose to be unassigned");
-    send_command(player.index, "jointeam " + std::to_string(slot));
+    // A text menu on his screen is answered with its key, the VGUI menu with its command.
+    const std::vector<MenuShown> shown = menus(player);
+    const bool text_menu = !shown.empty() && shown.back().old_style;
+    send_command(player.index, (text_menu ? "menuselect " : "jointeam ") + std::to_string(slot));
     if (open_menu(player) == Menu_ChooseAppearance) {
         const Client& c = *engine_->client(player.index);
         const bool vgui = plans_[static_cast<std::size_t>(player.index)].vgui_menus && !c.fake;

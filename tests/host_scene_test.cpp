@@ -52,7 +52,8 @@ TEST(HostScene, JoiningATeamIsTheClientsCommandsThroughMetamod) {
     server.join_team(ann, Team::CT);
     server.join_team(bob, Team::Spectator);
     server.spectate(bob, ann, OBS_IN_EYE);
-    EXPECT_EQ(watch.seen, (std::vector<std::string>{"jointeam 2", "joinclass 5", "jointeam 6", "specmode 4"}));
+    // bob answers his text menu by its key.
+    EXPECT_EQ(watch.seen, (std::vector<std::string>{"jointeam 2", "joinclass 5", "menuselect 6", "specmode 4"}));
     EXPECT_EQ(server.team(ann), Team::CT);
     EXPECT_TRUE(server.alive(ann));
     EXPECT_EQ(server.observer_target(bob), ann.index);
@@ -173,6 +174,66 @@ TEST(HostScene, AJoiningPlayerGoesThroughTheGamesJoiningStates) {
 }
 
 // ---- chat ----
+
+// The centre texts a client received.
+std::vector<std::string> centre_texts(Server& server, Player who) {
+    std::vector<std::string> texts;
+    for (const host::ReceivedMessage& m : server.received(who, "TextMsg"))
+        if (m.args.size() >= 2 && m.args[0].i == HUD_PRINTCENTER) texts.push_back(m.args[1].s);
+    return texts;
+}
+
+// Every switch counts as the round's change, also from the unassigned and the spectators; a
+// second one is refused only to those who are not alive.
+TEST(HostScene, TeamChangesAsTheGameCountsThem) {
+    Server server;
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    const Player bob = server.connect("bob");
+    server.join_team(ann, Team::T);
+    server.join_team(bob, Team::Spectator);
+    EXPECT_TRUE(server.team_changed(ann));
+    EXPECT_TRUE(server.team_changed(bob));
+    ASSERT_TRUE(server.alive(ann));
+    // Alive, ann may change again (and dies for it); then she may not.
+    const std::size_t menus_before = server.menus(ann).size();
+    server.client_command(ann, "chooseteam");
+    EXPECT_EQ(server.menus(ann).size(), menus_before + 1);
+    EXPECT_EQ(server.choose_team(ann, MENU_SLOT_TEAM_CT), 1);
+    EXPECT_EQ(server.team(ann), Team::CT);
+    EXPECT_FALSE(server.alive(ann));
+    server.client_command(ann, "joinclass 5");
+    server.client_command(ann, "chooseteam");
+    EXPECT_EQ(server.menus(ann).size(), menus_before + 2);  // only the appearance menu came since
+    ASSERT_FALSE(centre_texts(server, ann).empty());
+    EXPECT_EQ(centre_texts(server, ann).back(), "#Only_1_Team_Change");
+    EXPECT_EQ(server.choose_team(ann, MENU_SLOT_TEAM_TERRORIST), 0);
+    EXPECT_EQ(server.team(ann), Team::CT);
+    // The spectator, not alive, waits for the next round too.
+    EXPECT_EQ(server.choose_team(bob, MENU_SLOT_TEAM_TERRORIST), 0);
+    server.new_round();
+    EXPECT_FALSE(server.team_changed(bob));
+    EXPECT_EQ(server.choose_team(bob, MENU_SLOT_TEAM_TERRORIST), 1);
+}
+
+// The game's flag that forces the text team menu holds until the player answers a menu.
+TEST(HostScene, AForcedTextMenuStaysForcedUntilTheAnswer) {
+    Server server;
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    server.join_team(ann, Team::T);
+    CBasePlayer* player = server.player_object(ann);
+    bool& force = sdk::field<CCSPlayer::m_bForceShowMenu>(server.game().cs_player(player), server.game().layout());
+    force = true;
+    server.client_command(ann, "chooseteam");
+    ASSERT_FALSE(server.menus(ann).empty());
+    EXPECT_TRUE(server.menus(ann).back().old_style);
+    EXPECT_TRUE(force);
+    server.client_command(ann, "menuselect 10");
+    EXPECT_FALSE(force);
+    server.client_command(ann, "chooseteam");
+    EXPECT_FALSE(server.menus(ann).back().old_style);
+}
 
 struct ChatCase {
     const char* name;

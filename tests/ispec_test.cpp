@@ -107,6 +107,8 @@ TEST(InvisibleSpectator, AnAdminMovingToTheSpectatorsIsHiddenAndToldSo) {
     EXPECT_EQ(s.last_notice(s.ann), shipped_notice("en", "INVIS_ENABLED"));
     EXPECT_TRUE(s.notices(s.bob).empty());
 
+    // Her change this round was to the spectators: the next one waits for a new round.
+    s.server().new_round();
     s.server().join_team(s.ann, Team::T);
     EXPECT_EQ(s.team_seen(s.bob, s.ann), "TERRORIST");
     EXPECT_EQ(s.last_notice(s.ann), shipped_notice("en", "INVIS_DISABLED"));
@@ -317,7 +319,12 @@ const AccessLoss kAccessLosses[] = {
      "INVIS_DISABLED"},
     // Written inside the engine's update: no notice there.
     {"her information is sent again", [](IspecScene& s) { s.server().update_user_info(s.ann); }, "INVIS_ENABLED"},
-    {"she joins a team", [](IspecScene& s) { s.server().join_team(s.ann, Team::T); }, "INVIS_DISABLED"},
+    {"she joins a team in the next round",
+     [](IspecScene& s) {
+         s.server().new_round();
+         s.server().join_team(s.ann, Team::T);
+     },
+     "INVIS_DISABLED"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Points, AccessLostWhileHidden, testing::ValuesIn(kAccessLosses));
@@ -369,6 +376,7 @@ TEST(InvisibleSpectator, WithoutAutoModeOnlyTheCommandHides) {
     EXPECT_TRUE(s.notices(s.ann).empty());
     s.server().say(s.ann, "/is");
     EXPECT_FALSE(s.sees(s.bob, s.ann));
+    s.server().new_round();  // her change of this round was to the spectators
     s.server().join_team(s.ann, Team::CT);
     EXPECT_TRUE(s.sees(s.bob, s.ann));
     // Her wish stays: back among the spectators she is hidden again.

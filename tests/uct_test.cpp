@@ -86,15 +86,21 @@ TEST_P(TeamMenu, AdminsGetTheSpectatorMenuOldStyleOthersTheGamesMenu) {
     const auto& [c, regamedll_minor] = GetParam();
     host::ConnectOptions options{.flags = c.admin ? "d" : "", .vgui_menus = c.vgui_menus};
     Teams scene("uct_enable 1\n", game_version(regamedll_minor), options, options);
-    if (!c.alive) scene.server().kill(scene.admin);
+    if (!c.alive) {
+        // Joining was this round's team change: a new round, then a death.
+        scene.server().new_round();
+        scene.server().kill(scene.admin);
+        scene.server().run_frames(1);
+    }
     const std::optional<MenuShown> menu = scene.team_menu(scene.admin);
     ASSERT_TRUE(menu.has_value());
     EXPECT_EQ(menu->old_style, c.expected.old_style);
     EXPECT_EQ(menu->type, c.expected.type);
     EXPECT_EQ(menu->keys, c.expected.keys);
     EXPECT_EQ(menu->name, c.expected.name);
-    // The forced old-style menu is a one-off: the game clears its flag when it shows it.
+    // The forced old-style menu is a one-off: the game clears its flag when he answers it.
     if (c.admin) {
+        scene.server().client_command(scene.admin, "menuselect 10");
         support::set_cvar(scene.server(), "uct_enable", "0");
         const std::optional<MenuShown> after = scene.team_menu(scene.admin);
         ASSERT_TRUE(after.has_value());

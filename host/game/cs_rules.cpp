@@ -51,7 +51,7 @@ void client_kill(Game& game, CBasePlayer* player) {
 
 bool show_team_menu(Game& game, CBasePlayer* player) {
     if (sdk::field<CBasePlayer::m_iMenu>(player) == Menu_ChooseAppearance) return true;
-    if (in_a_team(game.team(player)) && sdk::field<CBasePlayer::m_bTeamChanged>(player)) {
+    if (sdk::field<CBasePlayer::m_bTeamChanged>(player) && pev_of(player)->deadflag != DEAD_NO) {
         game.text_message(player, "#Only_1_Team_Change");
         return true;
     }
@@ -191,6 +191,7 @@ void add_client_commands(Game& game) {
     });
     // An old-style menu's answer: the team menu and the appearance menu are the game's.
     game.add_client_command("menuselect", [&game](CBasePlayer* player, const std::vector<std::string>& argv) {
+        sdk::field<CCSPlayer::m_bForceShowMenu>(game.cs_player(player), game.layout()) = false;
         const int menu = sdk::field<CBasePlayer::m_iMenu>(player);
         if (argv.size() < 2) return true;
         if (menu == Menu_ChooseTeam || menu == Menu_IGChooseTeam) {
@@ -263,8 +264,8 @@ int get_force_camera(Game& game, CBasePlayer*) {
 void show_vgui_menu(Game& game, CBasePlayer* player, int type, int keys, char* old_menu) {
     if (pev_of(player)->flags & FL_FAKECLIENT) return;  // bots read no menus
     bool& force = sdk::field<CCSPlayer::m_bForceShowMenu>(game.cs_player(player), game.layout());
+    // The forced text menu stays forced until the player answers a menu.
     if (force || !game.view(game.index_of(player)).vgui_menus) {
-        force = false;
         game.show_menu(player, keys, -1, 0, old_menu);
         return;
     }
@@ -303,6 +304,7 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
             return 0;
         }
         if (current != Team::Unassigned && game.alive(player)) client_kill(game, player);
+        sdk::field<CBasePlayer::m_bTeamChanged>(player) = true;
         game.set_team(player, Team::Spectator);
         sdk::field<CBasePlayer::m_iJoiningState>(player) = JOINED;
         sdk::field<CBasePlayer::m_iMenu>(player) = Menu_OFF;
@@ -312,13 +314,14 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
     default:
         return 0;
     }
-    if (in_a_team(current) && sdk::field<CBasePlayer::m_bTeamChanged>(player)) {
+    // A second change in a round is refused only to those who are not alive.
+    if (sdk::field<CBasePlayer::m_bTeamChanged>(player) && pev_of(player)->deadflag != DEAD_NO) {
         game.text_message(player, "#Only_1_Team_Change");
         return 0;
     }
     if (wanted == current) return 0;
     if (game.alive(player)) client_kill(game, player);
-    if (in_a_team(current)) sdk::field<CBasePlayer::m_bTeamChanged>(player) = true;
+    sdk::field<CBasePlayer::m_bTeamChanged>(player) = true;
     game.set_team(player, wanted);
     // A spectator joining a team goes through the joining again, to get into the game.
     if (!in_a_team(current) && sdk::field<CBasePlayer::m_iJoiningState>(player) == JOINED)
