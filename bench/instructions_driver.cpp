@@ -17,6 +17,12 @@
 //   vantorel_instructions frame-tools-on N     N server frames, 32 players, every tool on, a dump each
 //   vantorel_instructions frame-tools-off N    the same scene with every tool off
 //   vantorel_instructions frame-no-module N    the same scene without the module
+//   vantorel_instructions moving-tools-on N    N frames of the moving scene (1000 a second), every tool on, a dump each
+//   vantorel_instructions moving-tools-off N   the same with every tool off
+//   vantorel_instructions moving-no-module N   the same without the module
+//   vantorel_instructions packets-SCENE-PART N   N frames of a scene (still, moving), every tool on, counting
+//                                              only PART: the packets built for dead ESP admins (esp-admin),
+//                                              for living players (living), or all but the packets (outside)
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +36,11 @@
 #include <valgrind/callgrind.h>
 #define VANTOREL_ZERO_COUNTS() CALLGRIND_ZERO_STATS
 #define VANTOREL_DUMP_COUNTS(what) CALLGRIND_DUMP_STATS_AT(what)
+#define VANTOREL_TOGGLE_COUNTING() CALLGRIND_TOGGLE_COLLECT
 #else
 #define VANTOREL_ZERO_COUNTS()
 #define VANTOREL_DUMP_COUNTS(what)
+#define VANTOREL_TOGGLE_COUNTING()
 #endif
 
 namespace {
@@ -152,8 +160,9 @@ int Cvar(long calls) {
 }
 
 // Every frame counted in a dump of its own; allocations summed and the most of one frame kept.
+template <typename Scene>
 int Frames(Tools tools, long frames) {
-    bench::FrameScene s(tools);
+    Scene s(tools);
     std::size_t all = 0, module = 0, most = 0;
     bench::WatchModuleOf(&s.server);
     VANTOREL_ZERO_COUNTS();
@@ -167,11 +176,52 @@ int Frames(Tools tools, long frames) {
         if (after.module - before.module > most) most = after.module - before.module;
     }
     bench::WatchModuleOf(nullptr);
-    std::size_t beams = 0;
-    for (const host::Player admin : s.admins)
+    std::size_t beams = 0, markers = 0;
+    for (const host::Player admin : s.admins) {
         beams += s.server.beams(admin).size();
-    std::printf("frames %ld beams_to_admins %zu allocations %zu module_allocations %zu most_module_allocations %zu\n",
-                frames, beams, all, module, most);
+        for (const entity_state_t& state : s.server.packet(admin).entities)
+            if (s.server.engine().edict(state.number)->v.impulse == bench::kMarkerTag) ++markers;
+    }
+    std::printf(
+        "frames %ld beams_to_admins %zu markers_in_admins_last_packets %zu allocations %zu module_allocations "
+        "%zu most_module_allocations %zu\n",
+        frames, beams, markers, all, module, most);
+    return 0;
+}
+
+// One part of the frames counted: the packets built for one kind of viewer, or everything but the
+// packets. Run with callgrind's collection off at the start: the counting is switched on and off
+// around each packet, and the dump at the end holds the part alone.
+enum class Part { EspAdminPackets, LivingPackets, Outside };
+
+template <typename Scene>
+int Packets(Part part, long frames) {
+    Scene s(Tools::On);
+    long packets = 0;
+    bool counting = false;
+    auto toggle = [&] {
+        VANTOREL_TOGGLE_COUNTING();
+        counting = !counting;
+    };
+    s.server.watch_packets([&](host::Player player, bool begins) {
+        if (part == Part::Outside) {
+            toggle();
+            if (begins) ++packets;
+            return;
+        }
+        const bench::Viewer wanted = part == Part::EspAdminPackets ? bench::Viewer::EspAdmin : bench::Viewer::Living;
+        if (s.viewer(player) != wanted) return;
+        toggle();
+        if (begins) ++packets;
+    });
+    VANTOREL_ZERO_COUNTS();
+    if (part == Part::Outside) toggle();
+    for (long i = 0; i < frames; ++i)
+        s.frame();
+    if (counting) toggle();
+    VANTOREL_DUMP_COUNTS("part");
+    s.server.watch_packets(nullptr);
+    std::printf("frames %ld packets %ld\n", frames, packets);
     return 0;
 }
 
@@ -199,9 +249,18 @@ int main(int argc, char** argv) {
     if (what == "user-message") return UserMessage(true, count);
     if (what == "user-message-bare") return UserMessage(false, count);
     if (what == "cvar") return Cvar(count);
-    if (what == "frame-tools-on") return Frames(Tools::On, count);
-    if (what == "frame-tools-off") return Frames(Tools::Off, count);
-    if (what == "frame-no-module") return Frames(Tools::NoModule, count);
+    if (what == "frame-tools-on") return Frames<bench::FrameScene>(Tools::On, count);
+    if (what == "frame-tools-off") return Frames<bench::FrameScene>(Tools::Off, count);
+    if (what == "frame-no-module") return Frames<bench::FrameScene>(Tools::NoModule, count);
+    if (what == "moving-tools-on") return Frames<bench::MovingScene>(Tools::On, count);
+    if (what == "moving-tools-off") return Frames<bench::MovingScene>(Tools::Off, count);
+    if (what == "moving-no-module") return Frames<bench::MovingScene>(Tools::NoModule, count);
+    if (what == "packets-still-esp-admin") return Packets<bench::FrameScene>(Part::EspAdminPackets, count);
+    if (what == "packets-still-living") return Packets<bench::FrameScene>(Part::LivingPackets, count);
+    if (what == "packets-still-outside") return Packets<bench::FrameScene>(Part::Outside, count);
+    if (what == "packets-moving-esp-admin") return Packets<bench::MovingScene>(Part::EspAdminPackets, count);
+    if (what == "packets-moving-living") return Packets<bench::MovingScene>(Part::LivingPackets, count);
+    if (what == "packets-moving-outside") return Packets<bench::MovingScene>(Part::Outside, count);
     std::fprintf(stderr, "vantorel_instructions: unknown measurement '%s'\n", argv[1]);
     return 2;
 }

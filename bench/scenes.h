@@ -29,15 +29,38 @@ struct EspScene {
     unsigned char visibility[1024];
 };
 
-// 32 players: 4 dead admins watching living players in first person with every ESP feature, 2
-// statistics viewers, an invisible spectator, 25 living players of both teams spread over the map.
 enum class Tools { On, Off, NoModule };
+// Whom a packet is built for, as the measurements tell packets apart: a dead admin of the ESP (with
+// every tool off too, the same players), a living player, anyone else.
+enum class Viewer { EspAdmin, Living, Other };
+
+// The still scene, 32 players: 4 dead admins watching living players in first person with every
+// ESP feature, 2 statistics viewers, an invisible spectator, 25 living players of both teams spread
+// over the map, nobody moving; 100 frames a second.
 struct FrameScene {
     explicit FrameScene(Tools tools);
     void frame() { server.run_frames(1); }
+    Viewer viewer(host::Player player);
 
     host::Server server;
     host::Player admins[4];
+};
+
+// A server as players have it: 32 players on a map of walls, crates and glass (48 solids) with
+// about 200 entities with a model; 23 living players moving, turning and ducking along paths, 5
+// dead admins watching living players in first person with every ESP feature (two of them the same
+// player), 2 living statistics viewers, an invisible spectator and a dead player watching freely;
+// 1000 frames a second, sv_maxupdaterate 100, the clients at cl_updaterate 100 and cl_lw 1.
+struct MovingScene {
+    explicit MovingScene(Tools tools);
+    // Everyone living one step further along his path, then a server frame.
+    void frame();
+    Viewer viewer(host::Player player);
+
+    host::Server server;
+    host::Player admins[5];
+    host::Player walkers[23];
+    long step = 0;
 };
 
 // Free look on, the camera forced: a dead admin's GetForceCamera question through ReGameDLL's chain.

@@ -330,6 +330,7 @@ void Server::send_packets() {
         if (!c->connected || !c->spawned || c->fake) continue;
         if (realtime_ < c->next_update) continue;
         c->next_update = realtime_ + update_interval(Player{h});
+        if (packet_watch_) packet_watch_(Player{h}, true);
         const int host_flags = std::atoi(Engine::info_value(c->userinfo.data(), "cl_lw")) != 0 ? 1 : 0;
         edict_t* host = engine_->edict(h);
         unsigned char* pvs = nullptr;
@@ -351,6 +352,7 @@ void Server::send_packets() {
                 packet.entities.push_back(state);
         }
         c->packet = std::move(packet);
+        if (packet_watch_) packet_watch_(Player{h}, false);
     }
 }
 

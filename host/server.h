@@ -230,7 +230,10 @@ public:
     // The interval between his packets, as the engine takes it from his information.
     float update_interval(Player player);
     const entity_state_t* sent(Player player, int entity_index);  // null when not sent
-    std::vector<Beam> beams(Player player);                       // temporary entities received
+    // Called as each client's packet begins to be built (true) and once it is (false), so that a
+    // measurement can tell the packets apart from the rest of the frame.
+    void watch_packets(std::function<void(Player, bool)> watch) { packet_watch_ = std::move(watch); }
+    std::vector<Beam> beams(Player player);  // temporary entities received
     void clear_received(Player player);
 
     // What clients received.
@@ -299,6 +302,7 @@ private:
     double realtime_ = 0.0;        // the engine's clock, which goes on across maps
     std::vector<int> release_at_;  // per slot: the frame after which pressed keys are let go
     Server* previous_ = nullptr;
+    std::function<void(Player, bool)> packet_watch_;
 };
 
 // Letters to AMX Mod X flag bits (a = bit 0).
