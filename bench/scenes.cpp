@@ -125,6 +125,9 @@ FrameScene::FrameScene(Tools tools) : server(Options()) {
         server.spectate(admin, living[i], OBS_IN_EYE);
         EveryEspFeature(server, admin);
     }
+    // A packet for everyone in every frame.
+    for (const Player player : server.players())
+        server.set_info(player, "cl_updaterate", "100");
     server.run_frames(100);  // past every first update
     for (int i = 0; i < 4; ++i)
         server.clear_received(admins[i]);
@@ -204,7 +207,7 @@ MovingScene::MovingScene(Tools tools) : server(Options()) {
         server.spectate(admin, walkers[i == 0 ? 1 : i], OBS_IN_EYE);
         EveryEspFeature(server, admin);
     }
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 200; ++i)
         frame();  // past every first update, the paths under way
     for (const Player admin : admins)
         server.clear_received(admin);
