@@ -449,7 +449,7 @@ private:
             scene.boxes.push_back({box.kind == host::Solid::Glass   ? "glass"
                                    : box.kind == host::Solid::Crate ? "crate"
                                                                     : "wall",
-                                   box.mins.x, box.mins.y, box.maxs.x, box.maxs.y});
+                                   box.mins.x, box.mins.y, box.maxs.x, box.maxs.y, box.mins.z, box.maxs.z});
         for (const std::string& name : order_) {
             auto found = players_.find(name);
             if (found == players_.end() || !server_.player_object(found->second)) continue;
@@ -460,7 +460,7 @@ private:
             if (!*team) continue;  // spectators and the unassigned are nowhere on the map
             const Vector& at = body->v.origin;
             scene.players.push_back(
-                {name, team, at.x, at.y, server_.alive(found->second), found->second.index == watched});
+                {name, team, at.x, at.y, server_.alive(found->second), found->second.index == watched, at.z});
         }
         std::vector<host::Beam> beams = server_.beams(viewer);
         std::size_t& drawn = beams_drawn_[step.name];
@@ -475,11 +475,22 @@ private:
                 if (!from) continue;
                 start = from->v.origin;
             }
-            PictureScene::Beam drawn_beam{start.x, start.y, b.end.x, b.end.y, b.r, b.g, b.b, points};
+            PictureScene::Beam drawn_beam{start.x,
+                                          start.y,
+                                          b.end.x,
+                                          b.end.y,
+                                          b.r,
+                                          b.g,
+                                          b.b,
+                                          points,
+                                          start.z,
+                                          b.end.z,
+                                          static_cast<float>(b.width) / 10.0f};
             // A beam renewed each update lies on the one before it.
             auto same = [&](const PictureScene::Beam& o) {
                 return o.x1 == drawn_beam.x1 && o.y1 == drawn_beam.y1 && o.x2 == drawn_beam.x2 &&
-                       o.y2 == drawn_beam.y2 && o.r == drawn_beam.r && o.g == drawn_beam.g && o.b == drawn_beam.b;
+                       o.y2 == drawn_beam.y2 && o.z1 == drawn_beam.z1 && o.z2 == drawn_beam.z2 && o.r == drawn_beam.r &&
+                       o.g == drawn_beam.g && o.b == drawn_beam.b;
             };
             if (std::none_of(scene.beams.begin(), scene.beams.end(), same)) scene.beams.push_back(drawn_beam);
         }
@@ -488,19 +499,44 @@ private:
             if (state.number <= server_.engine().max_clients()) continue;
             const edict_t* e = server_.engine().edict(state.number);
             std::string label = e && e->v.classname ? server_.engine().string(e->v.classname) : "entity";
-            if (label == "whdh" && e->v.owner) label = "marker of " + name_of(server_.engine().index_of(e->v.owner));
-            scene.markers.push_back({label, state.origin.x, state.origin.y});
+            const bool marker = label == "whdh";
+            if (marker && e->v.owner) label = "marker of " + name_of(server_.engine().index_of(e->v.owner));
+            scene.markers.push_back({label, state.origin.x, state.origin.y, state.origin.z, state.scale,
+                                     marker ? state.frame > 0 ? 1 : 0 : -1});
         }
-        PictureFile file{step.name + "-" + std::to_string(step.line) + ".svg", picture_svg(scene)};
-        std::string where = file.name;
-        if (!pictures_dir_.empty()) {
-            where = pictures_dir_ + "/" + file.name;
-            if (!host::os::write_file(where, file.svg)) return error(step, "cannot write the picture " + where);
+        // His camera: the watched player's eyes in first person, else his own.
+        const edict_t* camera = server_.edict(watched ? host::Player{watched} : viewer);
+        if (camera) {
+            const Vector& at = camera->v.origin;
+            const Vector& eye = camera->v.view_ofs;
+            scene.camera = {at.x + eye.x, at.y + eye.y, at.z + eye.z, camera->v.v_angle.x, camera->v.v_angle.y};
         }
-        note("picture of what " + step.name + " sees: " + where + " (" + std::to_string(scene.boxes.size()) +
+        const std::string base = step.name + "-" + std::to_string(step.line);
+        std::string where[2];
+        PictureFile files[2] = {{base + ".svg", picture_svg(scene)}, {base + "-view.svg", first_person_svg(scene)}};
+        for (int i = 0; i < 2; ++i) {
+            where[i] = files[i].name;
+            if (pictures_dir_.empty()) continue;
+            where[i] = pictures_dir_ + "/" + files[i].name;
+            if (!host::os::write_file(where[i], files[i].svg))
+                return error(step, "cannot write the picture " + where[i]);
+        }
+        note("picture of what " + step.name + " sees: " + where[0] + " (" + std::to_string(scene.boxes.size()) +
              " boxes, " + std::to_string(scene.players.size()) + " players, " + std::to_string(scene.beams.size()) +
-             " beams, " + std::to_string(scene.markers.size()) + " entities sent)");
-        result_.pictures.push_back(std::move(file));
+             " beams, " + std::to_string(scene.markers.size()) + " entities sent" + entities_at(scene) +
+             "), his own view: " + where[1]);
+        for (PictureFile& file : files)
+            result_.pictures.push_back(std::move(file));
+    }
+
+    static std::string entities_at(const PictureScene& scene) {
+        std::string text;
+        for (const PictureScene::Marker& m : scene.markers) {
+            char at[96];
+            std::snprintf(at, sizeof at, " at %.1f %.1f %.1f", m.x, m.y, m.z);
+            text += (text.empty() ? ": " : ", ") + m.label + at;
+        }
+        return text;
     }
 
     static std::string flag_letters(int bits) {

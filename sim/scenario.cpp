@@ -416,9 +416,10 @@ const char* scenario_format_help() {
            "  move NAME X Y Z       the player stands at X Y Z\n"
            "  look NAME PITCH YAW   the player looks that way (degrees; a positive pitch looks down)\n"
            "  press NAME KEY        the player presses a key for a frame: attack, attack2, jump, duck, use, reload\n"
-           "  picture NAME          a top-down SVG picture of what NAME sees: the boxes, the players, the\n"
-           "                        beams he received since his last picture and the entities he was last\n"
-           "                        sent; written as NAME-LINE.svg into the pictures directory\n"
+           "  picture NAME          two SVG pictures of what NAME sees, top-down and from his camera: the\n"
+           "                        boxes, the players, the beams he received since his last picture and\n"
+           "                        the entities he was last sent; written as NAME-LINE.svg and\n"
+           "                        NAME-LINE-view.svg into the pictures directory\n"
            "\n"
            "Every step is checked before anything runs; a bad line is reported with its number.\n";
 }

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "case_printer.h"
+#include "host/platform/os.h"
 #include "scenario.h"
 
 namespace {
@@ -302,21 +306,22 @@ TEST(SimPicture, ShowsTheWallsPlayersBeamsAndMarkersAnAdminSpectatorSees) {
         "frames 30\n"
         "picture admin\n");
     EXPECT_EQ(played.result.step_errors, 0);
-    ASSERT_EQ(played.result.pictures.size(), 1u);
+    ASSERT_EQ(played.result.pictures.size(), 2u);
     EXPECT_EQ(played.result.pictures[0].name, "admin-16.svg");
+    EXPECT_EQ(played.result.pictures[1].name, "admin-16-view.svg");
     const std::string& svg = played.result.pictures[0].svg;
     EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
     EXPECT_EQ(count_of(svg, "<rect class=\"wall\""), 1u);
     // The two players on the map, named; the spectating admin is nowhere on it.
-    EXPECT_EQ(count_of(svg, "<g class=\"player\">"), 2u);
+    EXPECT_EQ(count_of(svg, "<g class=\"player\""), 2u);
     EXPECT_NE(svg.find(">watched (watched)</text>"), std::string::npos);
     EXPECT_NE(svg.find(">enemy</text>"), std::string::npos);
     EXPECT_EQ(svg.find(">admin"), std::string::npos);
     // The line to the opponent, his box on the wall, and his marker.
     EXPECT_GE(count_of(svg, "<line class=\"beam line\""), 1u);
     EXPECT_GE(count_of(svg, "<line class=\"beam box\""), 1u);
-    EXPECT_NE(svg.find("<g class=\"marker\">"), std::string::npos);
+    EXPECT_NE(svg.find("<g class=\"marker\""), std::string::npos);
     EXPECT_NE(svg.find("marker of enemy"), std::string::npos);
     EXPECT_NE(svg.find("class=\"legend\""), std::string::npos);
     EXPECT_TRUE(played.step_mentions(16, "picture of what admin sees: admin-16.svg (1 boxes, 2 players"));
@@ -328,13 +333,72 @@ TEST(SimPicture, TheDefaultScenarioDrawsTheAdminsEspScene) {
     Transcript transcript;
     RunResult result = sim::run_scenario(parsed.scenario, host::ServerOptions{}, "", transcript);
     EXPECT_EQ(result.step_errors, 0);
-    ASSERT_EQ(result.pictures.size(), 1u);
+    ASSERT_EQ(result.pictures.size(), 2u);
     const std::string& svg = result.pictures[0].svg;
-    for (const char* part : {"<rect class=\"wall\"", "<line class=\"beam line\"", "<g class=\"marker\">",
+    for (const char* part : {"<rect class=\"wall\"", "<line class=\"beam line\"", "<g class=\"marker\"",
                              ">enemy</text>", ">rival</text>", "marker of enemy"})
         EXPECT_NE(svg.find(part), std::string::npos) << part;
     // The rival stands in plain sight: no marker.
     EXPECT_EQ(svg.find("marker of rival"), std::string::npos);
+}
+
+// The x and y a picture draws an element at, found by its world position ("data-at").
+struct Drawn {
+    bool found = false;
+    double x = 0, y = 0;
+};
+
+Drawn drawn_at(const std::string& svg, const std::string& element, const std::string& at, const char* x_name,
+               const char* y_name) {
+    const std::size_t start = svg.find(element + " data-at=\"" + at + "\"");
+    if (start == std::string::npos) return {};
+    auto value = [&](const char* name) {
+        const std::size_t where = svg.find(std::string(" ") + name + "=\"", start);
+        return where == std::string::npos ? 0.0 : std::strtod(svg.c_str() + where + std::strlen(name) + 3, nullptr);
+    };
+    return {true, value(x_name), value(y_name)};
+}
+
+// The default run writes both pictures into the pictures directory; read back from there, each
+// draws the players where the scenario put them and the marker where the transcript says it was
+// sent, and the first-person view puts the marker in front of the hidden enemy and the rival in
+// plain sight to the right, as the watched player looks along x.
+TEST(SimPicture, TheDefaultRunWritesBothViewsWithPlayersAndMarkersWhereTheTranscriptSays) {
+    Parsed parsed = sim::parse_scenario(sim::default_scenario_text(), "default");
+    ASSERT_TRUE(parsed.errors.empty());
+    const std::string dir = host::os::make_temp_dir("vantorel-pictures-");
+    Transcript transcript;
+    RunResult result = sim::run_scenario(parsed.scenario, host::ServerOptions{}, "", transcript, dir);
+    ASSERT_EQ(result.pictures.size(), 2u);
+    std::string top, view;
+    ASSERT_TRUE(host::os::read_file(dir + "/" + result.pictures[0].name, top)) << result.pictures[0].name;
+    ASSERT_TRUE(host::os::read_file(dir + "/" + result.pictures[1].name, view)) << result.pictures[1].name;
+    host::os::remove_tree(dir);
+
+    std::string marker_at;
+    for (const std::string& line : transcript.all_lines()) {
+        const std::size_t at = line.find("marker of enemy at ");
+        if (at != std::string::npos) marker_at = line.substr(at + 19, line.find(')', at) - at - 19);
+    }
+    ASSERT_FALSE(marker_at.empty()) << "no marker in the transcript";
+    for (const char* player : {"0.0 0.0 0.0", "600.0 40.0 0.0", "200.0 -120.0 0.0"})
+        EXPECT_TRUE(drawn_at(top, "<g class=\"player\"", player, "cx", "cy").found) << player;
+    EXPECT_TRUE(drawn_at(top, "<g class=\"marker\"", marker_at, "", "").found) << marker_at;
+
+    const Drawn enemy = drawn_at(view, "<text class=\"name\"", "600.0 40.0 0.0", "x", "y");
+    const Drawn rival = drawn_at(view, "<text class=\"name\"", "200.0 -120.0 0.0", "x", "y");
+    const Drawn marker = drawn_at(view, "<g class=\"marker\"", marker_at, "x", "y");
+    ASSERT_TRUE(enemy.found && rival.found && marker.found) << view;
+    EXPECT_EQ(view.find("data-at=\"0.0 0.0 0.0\""), std::string::npos) << "the watched player is the camera";
+    // A name is centred over its player (about 7 pixels a letter); a marker is a frame around its
+    // origin.
+    const double enemy_x = enemy.x + 3.5 * 5, rival_x = rival.x + 3.5 * 5;
+    const double marker_x = marker.x + drawn_at(view, "<g class=\"marker\"", marker_at, "width", "height").x / 2;
+    EXPECT_LT(std::abs(enemy_x - marker_x), 10.0) << enemy_x << " " << marker_x;
+    EXPECT_LT(marker_x, 320.0);  // the enemy stands a little to the left (y 40)
+    EXPECT_GT(rival_x, 320.0);   // the rival to the right (y -120)
+    for (const std::string& svg : {top, view})
+        EXPECT_NE(svg.find("class=\"beam box\""), std::string::npos);
 }
 
 TEST(SimTranscript, TheDefaultScenarioShowsBothTools) {
