@@ -200,13 +200,42 @@ const CoverCase kCovers[] = {
 
 INSTANTIATE_TEST_SUITE_P(Covers, MenuCovered, testing::ValuesIn(kCovers));
 
-TEST(Menus, ABotsMenuClosesAtItsNextThink) {
-    MenuScene scene;
-    const Player bot = joined(scene, "bot", {.bot = true});
-    ASSERT_TRUE(scene.show(bot, kEspKeys, "menu"));
-    scene.server.run_frames(1);
-    EXPECT_EQ(scene.open_keys(bot), 0u);
+// Bots and HLTV proxies read no menu: one open in their slot closes at their next think, also
+// when a proxy connects into the slot of a player who left with the menu open.
+struct ReaderCase {
+    const char* name;
+    host::ConnectOptions options;
+    bool after_a_player = false;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class MenuReaders : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(MenuReaders, CloseAtTheirNextThink) {
+    MenuScene scene;
+    Player who;
+    if (GetParam().after_a_player) {
+        const Player ann = joined(scene, "ann");
+        ASSERT_TRUE(scene.show(ann, kEspKeys, "menu"));
+        scene.server.disconnect(ann);
+        who = scene.server.connect("proxy", GetParam().options);
+        ASSERT_EQ(who, ann);
+        ASSERT_EQ(scene.open_keys(who), kEspKeys);
+    } else {
+        who = joined(scene, "reader", GetParam().options);
+        ASSERT_TRUE(scene.show(who, kEspKeys, "menu"));
+    }
+    scene.server.run_frames(1);
+    EXPECT_EQ(scene.open_keys(who), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, MenuReaders,
+                         testing::Values(ReaderCase{"a bot", {.bot = true}},
+                                         ReaderCase{"an HLTV proxy", {.hltv = true}},
+                                         ReaderCase{"an HLTV proxy in a player's slot", {.hltv = true}, true}));
 
 // AMX Mod X answers no address for the player's menu properties: he has no AMX Mod X menu.
 TEST(Menus, NoAmxxPropertiesMeanNoAmxxMenu) {
@@ -222,15 +251,28 @@ TEST(Menus, NoAmxxPropertiesMeanNoAmxxMenu) {
 }
 
 // The joining player's own team and appearance menus win; a joined player's team menu does not.
-TEST(Menus, AJoiningPlayersTeamMenuIsNotReplaced) {
+struct JoiningCase {
+    const char* name;
+    const char* answer;  // what he answers the team menu with; null: nothing yet
+    int menu;
+};
+
+void PrintTo(const JoiningCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class JoiningMenus : public testing::TestWithParam<JoiningCase> {};
+
+TEST_P(JoiningMenus, AreNotReplaced) {
     MenuScene scene;
     const Player ann = scene.server.connect("ann");
     scene.server.run_frames(3);
-    ASSERT_EQ(scene.server.open_menu(ann), Menu_ChooseTeam);
+    if (GetParam().answer != nullptr) scene.server.client_command(ann, GetParam().answer);
+    ASSERT_EQ(scene.server.open_menu(ann), GetParam().menu);
     const std::size_t before = scene.server.received(ann, "ShowMenu").size();
     EXPECT_FALSE(scene.show(ann, kEspKeys, "menu"));
     EXPECT_EQ(scene.server.received(ann, "ShowMenu").size(), before);
-    EXPECT_EQ(scene.server.open_menu(ann), Menu_ChooseTeam);
+    EXPECT_EQ(scene.server.open_menu(ann), GetParam().menu);
 
     scene.server.join_team(ann, Team::CT);
     scene.server.client_command(ann, "chooseteam");
@@ -238,6 +280,10 @@ TEST(Menus, AJoiningPlayersTeamMenuIsNotReplaced) {
     EXPECT_TRUE(scene.show(ann, kEspKeys, "menu"));
     EXPECT_EQ(scene.server.open_menu(ann), Menu_OFF);
 }
+
+INSTANTIATE_TEST_SUITE_P(Joining, JoiningMenus,
+                         testing::Values(JoiningCase{"the team menu", nullptr, Menu_ChooseTeam},
+                                         JoiningCase{"the appearance menu", "menuselect 2", Menu_ChooseAppearance}));
 
 // Without Metamod's engine table the menu cannot go out, and the game's menu stays as it was.
 TEST(Menus, AMenuThatCannotGoOutLeavesTheGamesMenu) {

@@ -394,10 +394,14 @@ const EventCase kEventCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Tools, PluginEvents, testing::ValuesIn(kEventCases));
 
-// Switched on before the first map, the tool waits for the game to register TeamInfo.
-TEST(UserMessageHooks, AMessageNumberLearnedLateStartsTheCapture) {
+// Switched on before the first map, the tool waits for the game to register TeamInfo, in
+// whatever letter case the game spells it.
+class LateMessageNumbers : public testing::TestWithParam<const char*> {};
+
+TEST_P(LateMessageNumbers, StartTheCapture) {
     ModuleScene scene({.start_map = false});
     host::Server& server = scene.server;
+    server.game().team_info_name = GetParam();
     server.console("ispec_enable 1");
     EXPECT_FALSE(support::has_entry(server, TableKind::Engine, "pfnMessageBegin"));
     EXPECT_TRUE(support::has_entry(server, TableKind::EnginePost, "pfnRegUserMsg"));
@@ -407,14 +411,20 @@ TEST(UserMessageHooks, AMessageNumberLearnedLateStartsTheCapture) {
     const Player ann = server.connect("ann", {.flags = "d"});
     const Player bob = server.connect("bob");
     EXPECT_FALSE(server.listed(bob, ann).has_value());
-    EXPECT_EQ(server.amxx().block_state(team_info_id(server)), BLOCK_NOT);
+    EXPECT_EQ(server.amxx().block_state(server.game().msg_team_info), BLOCK_NOT);
 }
 
-// What the game writes may change after it handed it over: the layer keeps its own copy.
+INSTANTIATE_TEST_SUITE_P(Names, LateMessageNumbers, testing::Values("TeamInfo", "teaminfo"));
+
+// What the game writes may change after it handed it over: the layer keeps its own copy. Each
+// watched message arrives once, or not at all where a plug-in blocks it, as without the module.
 struct WrittenCase {
     const char* name;
+    const char* message;
     bool origin;
     const char* text;  // null: the game passes a null text
+    PluginAction plugin = nullptr;
+    std::size_t delivered = 1;
 };
 
 void PrintTo(const WrittenCase& c, std::ostream* out) {
@@ -426,14 +436,18 @@ class WrittenMessages : public testing::TestWithParam<WrittenCase> {};
 TEST_P(WrittenMessages, AreSentAgainAsTheGameWroteThem) {
     std::array<std::vector<std::string>, 2> seen;
     for (bool watched : {false, true}) {
-        ModuleScene scene(watched ? "ispec_enable 1\n" : "");
+        host::ServerOptions options;
+        options.objects_before_spawn = true;
+        ModuleScene scene(watched ? "ispec_enable 1\nwhdh_enable 1\n" : "", options);
         host::Server& server = scene.server;
         const Player ann = server.connect("ann");
+        const int id = server.engine().user_message(GetParam().message)->id;
+        if (GetParam().plugin) GetParam().plugin(server.amxx(), id);
         const std::size_t before = server.received(ann).size();
         server.in_server([&] {
             enginefuncs_t& e = server.game().eng();
             float origin[3] = {1.0f, 2.0f, 3.0f};
-            e.pfnMessageBegin(MSG_ALL, team_info_id(server), GetParam().origin ? origin : nullptr, nullptr);
+            e.pfnMessageBegin(MSG_ALL, id, GetParam().origin ? origin : nullptr, nullptr);
             origin[0] = origin[1] = origin[2] = 9.0f;
             e.pfnWriteByte(ann.index);
             e.pfnWriteString(GetParam().text);
@@ -443,14 +457,19 @@ TEST_P(WrittenMessages, AreSentAgainAsTheGameWroteThem) {
         for (std::size_t i = before; i < all.size(); ++i)
             seen[watched ? 1 : 0].push_back(describe(all[i]));
     }
-    ASSERT_EQ(seen[0].size(), 1u);
+    ASSERT_EQ(seen[0].size(), GetParam().delivered);
     EXPECT_EQ(seen[1], seen[0]);
 }
 
 const WrittenCase kWritten[] = {
-    {"with an origin", true, "CT"},
-    {"without an origin", false, "CT"},
-    {"with a null text", false, nullptr},
+    {"with an origin", "TeamInfo", true, "CT"},
+    {"without an origin", "TeamInfo", false, "CT"},
+    {"with a null text", "TeamInfo", false, nullptr},
+    {"a menu", "ShowMenu", false, "menu"},
+    {"a VGUI menu", "VGUIMenu", false, " "},
+    {"hooked by a plug-in", "TeamInfo", false, "CT", kHooks},
+    {"a menu hooked by a plug-in", "ShowMenu", false, "menu", kHooks},
+    {"blocked once by a plug-in", "VGUIMenu", false, " ", kBlocksOnce, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, WrittenMessages, testing::ValuesIn(kWritten));

@@ -421,7 +421,8 @@ void Game::link_user_messages() {
     };
     auto& e = eng();
     for (const Declared& message : kMessages) {
-        const int id = e.pfnRegUserMsg(message.name, message.size);
+        const char* name = message.id == &Game::msg_team_info ? team_info_name.c_str() : message.name;
+        const int id = e.pfnRegUserMsg(name, message.size);
         if (message.id) this->*message.id = id;
     }
 }

@@ -169,6 +169,8 @@ public:
     float restart_round_time = 0.0f;  // when a restart asked for through sv_restart happens
 
     // User message ids as the game registered them.
+    // As the game registers it at its first map; a game may spell it otherwise.
+    std::string team_info_name = "TeamInfo";
     int msg_show_menu = 0, msg_vgui_menu = 0, msg_text_msg = 0, msg_say_text = 0, msg_team_info = 0, msg_death_msg = 0,
         msg_force_cam = 0, msg_score_info = 0, msg_score_attrib = 0;
 };
