@@ -463,6 +463,12 @@ void Server::connect_client(int index) {
     engine_->set_putting_in(false);
     c.spawned = true;
     c.fully_connected = true;
+    // In the game: everyone's information to him again, his to everyone.
+    if (!c.fake) {
+        for (int other = 1; other <= engine_->max_clients(); ++other)
+            if (engine_->client(other)->connected) rehlds_->write_full_update(other - 1, index - 1);
+    }
+    rehlds_->update_user_info(index - 1);
     if (plan.authorize && c.fake) authorize(Player{index}, c.auth_id);
 }
 
@@ -494,11 +500,23 @@ void Server::drop_client_original(int index, bool, const std::string& reason) {
     engine_->print_console("Dropped " + c->name + " from server\nReason:  " + reason);
     c->connected = false;
     c->accepted = false;
+    c->active = false;
     c->spawned = false;
     c->fully_connected = false;
-    // The others' clients drop him from their lists.
-    for (Client& other : engine_->clients())
-        if (other.connected && !other.fake) other.channel.updates.push_back({index, {}});
+    // His information, now empty, goes to the others through the full-update chain: their
+    // clients drop him from their lists.
+    c->userinfo.fill('\0');
+    rehlds_->update_user_info(index - 1);
+}
+
+// SV_ExtractFromUserinfo: the game's ClientUserInfoChanged through Metamod, then the engine takes
+// the name the information holds (the game may have put the old one back).
+void Server::extract_user_info(int index) {
+    Client* c = engine_->client(index);
+    if (!c || !c->connected) return;
+    if (map_running_) metamod_->engine_dll()->pfnClientUserInfoChanged(engine_->edict(index), c->userinfo.data());
+    const char* name = Engine::info_value(c->userinfo.data(), "name");
+    if (name[0]) c->name = name;
 }
 
 edict_t* Server::create_fake_client(const std::string& name) {
@@ -634,8 +652,7 @@ void Server::set_info(Player player, const std::string& key, const std::string& 
     Client* c = engine_->client(player.index);
     if (!c || !c->connected) fatal("client " + std::to_string(player.index) + " is not connected");
     Engine::info_set(c->userinfo.data(), key.c_str(), value.c_str());
-    if (key == "name") c->name = value;
-    metamod_->engine_dll()->pfnClientUserInfoChanged(engine_->edict(player.index), c->userinfo.data());
+    extract_user_info(player.index);
     rehlds_->update_user_info(player.index - 1);
 }
 

@@ -273,6 +273,8 @@ public:
     edict_t* create_fake_client(const std::string& name);
     void drop_client(int index, bool crash, const std::string& reason);
     void drop_client_original(int index, bool crash, const std::string& reason);
+    // The engine's reading of a client's information (SV_ExtractFromUserinfo): the game is told.
+    void extract_user_info(int index);
 
 private:
     class Scope;

@@ -401,8 +401,10 @@ TEST(InvisibleSpectator, SwitchedOffTheAdminReappearsAtHisNextFullUpdate) {
     support::set_cvar(s.server(), "ispec_enable", "0");
     EXPECT_EQ(s.server().client_updates(s.bob).size(), updates);
     EXPECT_FALSE(s.sees(s.bob, s.ann));
-    s.server().set_info(s.ann, "name", "anna");
-    EXPECT_EQ(s.server().listed(s.bob, s.ann)->name, "anna");
+    // A spectator's new name waits for his spawn; any other key sends his information.
+    s.server().set_info(s.ann, "model", "sas");
+    ASSERT_TRUE(s.server().listed(s.bob, s.ann).has_value());
+    EXPECT_EQ(s.server().listed(s.bob, s.ann)->name, "ann");
 }
 
 // Hooks after the module's may write into the information it hands on.

@@ -297,6 +297,14 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         sdk::field<CBasePlayer::m_iJoiningState>(player) = 0;
         sdk::field<CBasePlayer::m_bJustConnected>(player) = false;
         send_score_attrib(player);
+        // A name kept while he was not alive is his now, as his information is read again.
+        std::string& kept = view(index_of(player)).name_at_spawn;
+        if (!kept.empty()) {
+            const std::string name = std::move(kept);
+            kept.clear();
+            e.pfnSetClientKeyValue(index_of(player), e.pfnGetInfoKeyBuffer(edict_of(player)), "name", name.c_str());
+            server_.rehlds().funcs().SV_UpdateUserInfo(server_.rehlds().client(index_of(player) - 1));
+        }
     });
     // The keys of this command against the last one's, as PreThink starts; PostThink keeps them.
     re.player_pre_think().set_original([this](CBasePlayer* player) {
@@ -485,7 +493,7 @@ void Game::put_in_server(edict_t* entity) {
     sdk::field<CBasePlayer::m_iJoiningState>(player) = SHOWLTEXT;
     sdk::field<CBasePlayer::m_bTeamChanged>(player) = false;
     sdk::field<CBasePlayer::m_iMenu>(player) = 0;
-    view(index) = PlayerView{view(index).vgui_menus, {}, 0, {}};
+    view(index) = PlayerView{view(index).vgui_menus, {}, 0, {}, {}};
     init_hud(player);
 }
 
@@ -507,17 +515,24 @@ void Game::init_hud(CBasePlayer* player) {
 void Game::user_info_changed(edict_t* entity, char* info) {
     CBasePlayer* p = player(server_.engine().index_of(entity));
     if (!p || !info) return;
-    const char* name = Engine::info_value(info, "name");
+    const std::string name = Engine::info_value(info, "name");
     const std::string old_name = server_.engine().string(entity->v.netname);
-    if (!name || !name[0] || old_name == name) return;
+    if (name.empty() || old_name == name) return;
     auto& e = eng();
+    // Not alive: the name waits for his next spawn, and only he is told.
+    if (entvars_t* pev = sdk::field<CBaseEntity::pev>(p); pev->deadflag != DEAD_NO) {
+        view(index_of(p)).name_at_spawn = name;
+        e.pfnSetClientKeyValue(index_of(p), info, "name", old_name.c_str());
+        text_message(p, "#Name_change_at_respawn", HUD_PRINTTALK);
+        return;
+    }
     e.pfnMessageBegin(MSG_ALL, msg_say_text, nullptr, nullptr);
     e.pfnWriteByte(index_of(p));
     e.pfnWriteString("#Cstrike_Name_Change");
     e.pfnWriteString(old_name.c_str());
-    e.pfnWriteString(name);
+    e.pfnWriteString(name.c_str());
     e.pfnMessageEnd();
-    entity->v.netname = server_.engine().alloc_string(name);
+    entity->v.netname = server_.engine().alloc_string(name.c_str());
 }
 
 bool Game::has_class(const char* class_name) const {

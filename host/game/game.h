@@ -63,6 +63,7 @@ struct PlayerView {
     std::vector<int> camera_restrictions;  // each GetForceCamera answer this observer received
     int requested_mode = 0;
     std::vector<BOOL> team_choices;  // what HandleMenu_ChooseTeam answered each of his choices
+    std::string name_at_spawn;       // a new name he asked for while not alive
 };
 
 class Game {

@@ -26,8 +26,11 @@ double GetRealTime() {
 double GetHostFrameTime() {
     return engine().globals().frametime;
 }
+// The engine's reading of the information first, then the full updates.
 void UpdateUserInfo(IGameClient* client) {
-    if (client) rehlds().update_user_info(client->GetId());
+    if (!client) return;
+    current_server().extract_user_info(client->GetId() + 1);
+    rehlds().update_user_info(client->GetId());
 }
 void DropClient(IGameClient* client, bool crash, const char* format, ...) {
     if (!client) return;

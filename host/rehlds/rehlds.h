@@ -65,7 +65,8 @@ public:
     HOST_REHLDS_REGISTRIES(HOST_REGISTRY_ACCESSOR)
     std::vector<RegistryBase*> registries();
 
-    // SV_UpdateUserInfo as release builds (REHLDS_FIXES) do it: to every non-bot client now.
+    // The full updates of SV_UpdateUserInfo as release builds (REHLDS_FIXES) write them: to every
+    // non-bot client now (the API function reads the information through the game first).
     void update_user_info(int described_slot);
     // One full update of a client to one receiver, through the SV_WriteFullClientUpdate chain.
     void write_full_update(int described_slot, int receiver_slot);
