@@ -21,6 +21,28 @@ count() {
   tr '\n' ' ' <"$1" | grep -oE "<testsuites? [^>]*" | head -n 1 | grep -oE "\b$2=\"[0-9]+\"" | grep -oE '[0-9]+'
 }
 
+# skips FILE STEP: "STEP<TAB>test<TAB>reason" for every skipped test of a ctest JUnit report or a
+# GoogleTest XML report; the reason is the text the test gave GTEST_SKIP.
+skips() {
+  awk -v step="$2" '
+    function out(reason) { print step "\t" name "\t" reason; skipped = 0; want = 0 }
+    /<testcase / {
+      name = ""; skipped = 0; want = 0
+      if (match($0, / name="[^"]*"/)) name = substr($0, RSTART + 7, RLENGTH - 8)
+      if (match($0, /classname="[^"]*"/) && index(name, ".") == 0) name = substr($0, RSTART + 11, RLENGTH - 12) "." name
+      if ($0 ~ /status="notrun"/ || $0 ~ /result="skipped"/) skipped = 1
+    }
+    skipped && /<skipped message="/ && $0 !~ /SKIP_REGULAR_EXPRESSION_MATCHED/ {
+      text = $0; sub(/.*<skipped message="/, "", text); sub(/".*/, "", text)
+      n = split(text, parts, "&#x0A;")
+      if (parts[n] != "") out(parts[n])
+    }
+    skipped && want { out($0); next }
+    skipped && /: Skipped$/ { want = 1 }
+    skipped && /<\/testcase>/ { out("(no reason given)") }
+  ' "$1"
+}
+
 bash scripts/setup.sh || { echo "test: setup failed"; exit 1; }
 
 jobs=$(nproc)
@@ -59,6 +81,7 @@ for preset in "${presets[@]}"; do
     passed_total=$((passed_total + passed))
     failed_total=$((failed_total + failed))
     skipped_total=$((skipped_total + skipped))
+    skips "$report" "$preset" >>"$results/skips.tsv"
     line="$((total > 0 ? passed * 100 / total : 0))% tests passed, ${failed} tests failed out of ${total}"
     [ "$skipped" -gt 0 ] && line="$line, ${skipped} skipped"
   fi
@@ -88,6 +111,7 @@ else
     errors=$(count "$report" errors)
     failed=$((${failures:-0} + ${errors:-0}))
     skipped=$(grep -c 'result="skipped"' "$report")
+    skips "$report" windows-wine >>"$results/skips.tsv"
     passed=$((ran - failed - skipped))
     passed_total=$((passed_total + passed))
     failed_total=$((failed_total + failed))
@@ -106,6 +130,15 @@ echo "=== summary"
 for step in "${steps[@]}"; do
   printf '  %-14s %s\n' "$step" "${outcome[$step]:-not run}"
 done
+if [ -s "$results/skips.tsv" ]; then
+  # Each reason once, with the steps and the number of tests it held back and one of them.
+  echo "skipped, by reason:"
+  awk -F '\t' '{ key = $3; if (!(key in count)) { order[++n] = key; first[key] = $2 }
+                  count[key]++; if (index(steps[key], $1) == 0) steps[key] = steps[key] (steps[key] ? ", " : "") $1 }
+                END { for (i = 1; i <= n; i++) { k = order[i]
+                        printf "  %d in %s (%s%s): %s\n", count[k], steps[k], first[k], (count[k] > 1 ? ", ..." : ""), k } }' \
+    "$results/skips.tsv"
+fi
 if [ "$skipped_total" -gt 0 ]; then
   echo "total: ${passed_total} passed, ${failed_total} failed, ${skipped_total} skipped"
 else

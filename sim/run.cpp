@@ -223,7 +223,14 @@ std::string message_text(const host::ReceivedMessage& m) {
         char place[96];
         std::snprintf(place, sizeof place, "HUD text on channel %d at %.3f %.3f, colour %d %d %d, for %.2f s",
                       hud->channel, hud->x / 8192.0, hud->y / 8192.0, hud->r1, hud->g1, hud->b1, hud->hold / 256.0);
-        return std::string(place) + " \"" + one_line(hud->text) + "\"";
+        std::string text = std::string(place) + " \"" + one_line(hud->text) + "\"";
+        // The share is measured in the process's clock ticks over real time; the simulator plays
+        // a second of server time in less than a tick, so there is often nothing to measure.
+        if (hud->text.find("CPU: -1.00") != std::string::npos)
+            text +=
+                " (CPU -1.00: no clock tick passed since the last line, as the simulator runs far faster than "
+                "real time; a real server shows its share)";
+        return text;
     }
     return "message " + m.name + "(" + args_text(a) + ")";
 }

@@ -414,6 +414,16 @@ TEST(SimTranscript, TheDefaultScenarioShowsBothTools) {
           "admin: menu \"#IG_Team_Select_Spect\" (text menu), keys 1 2 5 6 0 (563)", "admin: team CT -> SPECTATOR",
           "player: VGUI menu 2 (team select)", "player: center text \"#Only_1_Team_Change\""})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // A statistics line without a measurable CPU share says why beside it.
+    int statistics_lines = 0;
+    for (const std::string& line : t.all_lines()) {
+        if (line.find("| CPU: ") == std::string::npos) continue;
+        ++statistics_lines;
+        if (line.find("CPU: -1.00") != std::string::npos) {
+            EXPECT_NE(line.find("no clock tick passed since the last line"), std::string::npos) << line;
+        }
+    }
+    EXPECT_GT(statistics_lines, 1);
 }
 
 }  // namespace
