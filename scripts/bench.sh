@@ -291,8 +291,21 @@ row "still scene: heap allocations by the module per frame, every tool off, mean
 date_now=$(date -u +%Y-%m-%d)
 valgrind_version=$(valgrind --version)
 compiler=$(c++ --version | head -n 1)
+# The operator's summary: the busy scene's figures in a server's terms (1000 frames a second; one
+# instruction a cycle on a 3 GHz core is the rough scale).
+share() { awk -v n="$1" 'BEGIN { printf "%.1f", n * 1000 / 3e9 * 100 }'; }
 {
   echo "# Benchmarks"
+  echo
+  echo "**In short.** On a busy 32-player server (the moving scene below: 1000 frames a second, 5 dead"
+  echo "admins with every ESP feature, 2 statistics lines, an invisible spectator, free look), the"
+  echo "module's own work with every tool on is $mon_own instructions a frame on average, about"
+  echo "$(share "$mon_own") % of one 3 GHz processor core; with every tool off it does nothing per frame ($moff_own)."
+  echo "The whole substitute server took $mon_all instructions a frame with the tools on, $moff_all with"
+  echo "them off and $mnone_all without the module; the rest with the tools on is the substitute"
+  echo "engine working for what the tools ask of it (the traces that place markers, the beams and"
+  echo "markers sent), which the real engine does its own way. What an AMX Mod X plug-in doing the"
+  echo "same costs was not measured: no AMX Mod X runtime runs here."
   echo
   echo "The module's hot paths against their budgets, counted in instructions by callgrind (stable on a"
   echo "shared machine) and as a ratio to a bare indirect call counted the same way. Written by"
