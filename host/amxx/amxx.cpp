@@ -285,8 +285,12 @@ void HookMessageBeginPost(int dest, int type, const float*, edict_t* entity) {
 void HookMessageEndPost() {
     amxx().parse_end();
 }
-void HookServerActivatePost(edict_t*, int, int) {
+int HookSpawn(edict_t*) {
     amxx().plugins_loaded();
+    return 0;
+}
+void HookServerActivatePost(edict_t*, int, int) {
+    amxx().plugins_started();
 }
 void HookServerDeactivatePost() {
     amxx().plugins_unloading();
@@ -335,6 +339,7 @@ Amxx::Amxx(Server& server) : server_(server) {
     engine_post_.pfnMessageEnd = HookMessageEndPost;
     dll_pre_.pfnClientDisconnect = HookClientDisconnect;
     dll_pre_.pfnClientCommand = HookClientCommand;
+    dll_pre_.pfnSpawn = HookSpawn;
     dll_post_.pfnServerActivate = HookServerActivatePost;
     dll_post_.pfnServerDeactivate = HookServerDeactivatePost;
     dll_post_.pfnClientConnect = HookClientConnectPost;
@@ -629,26 +634,34 @@ void Amxx::reset_blocks() {
 void Amxx::notify_module(const char* name) {
     if (!server_.module_loaded()) return;
     notices_.emplace_back(name);
+    if (notice_watch_) notice_watch_(name);
     if (auto notice = server_.module_export<void (*)()>(name)) abi::call_cdecl(name, notice);
 }
 
-// The core's plug-ins are loaded at every map start, then the modules are told.
+// The core loads its plug-ins at the first spawn of every map (the world's), before the game
+// spawns it, then tells the modules; the plug-ins start once the map is activated.
 void Amxx::plugins_loaded() {
-    for (PluginInit& plugin_init : plugins_)
-        plugin_init(*this);
+    if (plugins_loaded_) return;
+    plugins_loaded_ = true;
     notify_module("AMXX_PluginsLoaded");
 }
 
-// At every map end the core tells the modules, drops its plug-ins, commands, menus, message hooks
-// and blocks, and tells them again.
+void Amxx::plugins_started() {
+    for (PluginInit& plugin_init : plugins_)
+        plugin_init(*this);
+}
+
+// At every map end the core tells the modules, drops its plug-ins' events, commands and menus,
+// tells them again, and only then drops the message hooks and block states.
 void Amxx::plugins_unloading() {
     notify_module("AMXX_PluginsUnloading");
-    message_hooks_.clear();
     events_.clear();
     menu_titles_.clear();
+    plugins_loaded_ = false;
+    notify_module("AMXX_PluginsUnloaded");
+    message_hooks_.clear();
     hooking_ = false;
     reset_blocks();
-    notify_module("AMXX_PluginsUnloaded");
 }
 
 Amxx& amxx() {

@@ -117,10 +117,13 @@ public:
     void parse_write(MessageArg arg);
     void parse_end();
     void reset_blocks();
-    void plugins_loaded();     // the core's pfnServerActivate post hook
-    void plugins_unloading();  // the core's pfnServerDeactivate post hook
-    // The module notifications made so far ("AMXX_PluginsLoaded", ...), in order.
+    void plugins_loaded();     // the core's pfnSpawn pre hook, at the map's first spawn (the world)
+    void plugins_started();    // its pfnServerActivate post hook: the plug-ins' plugin_init
+    void plugins_unloading();  // its pfnServerDeactivate post hook
+    // The module notifications made so far ("AMXX_PluginsLoaded", ...), in order; a test may watch
+    // each as it is made, before the module hears it.
     const std::vector<std::string>& notices() const { return notices_; }
+    void on_notice(std::function<void(const std::string&)> watch) { notice_watch_ = std::move(watch); }
 
     // The core's build_pathname: "<mod>/<text>", with the system's separator throughout.
     std::string build_pathname(const std::string& relative) const {
@@ -147,6 +150,8 @@ private:
     std::vector<AUTHORIZEFUNC> auth_functions_;
     std::array<int, 256> blocks_{};
     std::vector<std::string> notices_;
+    std::function<void(const std::string&)> notice_watch_;
+    bool plugins_loaded_ = false;  // this map's plug-ins: from the world's spawn to the map's end
     bool blocking_ = false;
     int blocking_type_ = 0;
     std::map<int, std::vector<MessageHook>> message_hooks_;
