@@ -64,6 +64,8 @@ const std::vector<TextCase> kShortMessageTexts = {
     {"Exactly191", std::string(191, 'c'), std::string(190, 'c')},
     {"TwoByteCharacterAcrossTheLimit", std::string(189, 'd') + kE, std::string(189, 'd')},
     {"TwoByteCharacterAtTheLimit", std::string(188, 'd') + kE + "xyz", std::string(188, 'd') + kE},
+    // The last byte inside the limit is a stray continuation: the character before it goes too.
+    {"StrayContinuationLastInsideTheLimit", std::string(187, 'd') + kE + "\xA9" + "xyz", std::string(187, 'd')},
     {"FormatSequencesAreText", "%s%n%s%n%x%p", "%s%n%s%n%x%p"},
     {"FourKibibytes", std::string(4096, 'e'), std::string(190, 'e')},
     {"MalformedFirstCharacter", "\xFF" + std::string(300, 'f'), "\xFF" + std::string(189, 'f')},

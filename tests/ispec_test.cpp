@@ -78,8 +78,8 @@ struct IspecScene {
     }
 
     // Whether the others read the player's chat line.
-    bool chat_reaches(Player speaker, Player reader, const std::string& text) {
-        server().say(speaker, text);
+    bool chat_reaches(Player speaker, Player reader, const std::string& text, bool team_only = false) {
+        server().say(speaker, text, team_only);
         for (const host::ChatLine& line : server().chat_lines(reader))
             if (line.sender == speaker.index && line.text == text + "\n") return true;
         return false;
@@ -195,6 +195,7 @@ struct CommandCase {
     bool line_shown;     // bob reads the chat line
     std::string notice;  // the key ann (or bob) receives, empty for none
     bool hidden_after;   // whether bob misses ann afterwards
+    bool team_only;      // said with say_team
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) {
@@ -215,7 +216,7 @@ TEST_P(ChatCommands, ToggleOrLockAsConfigured) {
     const Player speaker = c.by_admin ? s.ann : s.bob;
     const Player reader = c.by_admin ? s.bob : s.ann;
     const std::size_t notices_before = s.notices(speaker).size();
-    EXPECT_EQ(s.chat_reaches(speaker, reader, c.text), c.line_shown);
+    EXPECT_EQ(s.chat_reaches(speaker, reader, c.text, c.team_only), c.line_shown);
     const std::vector<std::string> notices = s.notices(speaker);
     if (c.notice.empty()) {
         EXPECT_EQ(notices.size(), notices_before);
@@ -227,16 +228,18 @@ TEST_P(ChatCommands, ToggleOrLockAsConfigured) {
 }
 
 const CommandCase kCommands[] = {
-    {"the command in capitals shows a hidden spectator", "", true, true, "/IS", false, "INVIS_DISABLED", false},
-    {"the command hides a visible spectator", "ispec_auto 0\n", true, true, "/is", false, "INVIS_ENABLED", true},
-    {"a renamed command", "ispec_command !hide\n", true, true, "!hide", false, "INVIS_DISABLED", false},
-    {"the command while playing in a team", "", true, false, "/is", false, "NOT_SPECTATOR", false},
-    {"the command by a player without access", "", false, false, "/is", true, "", false},
+    {"the command in capitals shows a hidden spectator", "", true, true, "/IS", false, "INVIS_DISABLED", false, false},
+    {"the command hides a visible spectator", "ispec_auto 0\n", true, true, "/is", false, "INVIS_ENABLED", true, false},
+    {"a renamed command", "ispec_command !hide\n", true, true, "!hide", false, "INVIS_DISABLED", false, false},
+    {"the command while playing in a team", "", true, false, "/is", false, "NOT_SPECTATOR", false, false},
+    {"the command by a player without access", "", false, false, "/is", true, "", false, false},
     {"the command by anybody when no flag is needed", "ispec_access \"\"\nispec_auto 0\n", false, true, "/is", false,
-     "NOT_SPECTATOR", false},
-    {"a hidden admin's chat is blocked", "", true, true, "hello", false, "BE_QUIET", true},
-    {"a hidden admin's chat passes without the lock", "ispec_lock_say 0\n", true, true, "hello", true, "", true},
-    {"a visible admin's chat passes", "ispec_auto 0\n", true, true, "hello", true, "", false},
+     "NOT_SPECTATOR", false, false},
+    {"a hidden admin's chat is blocked", "", true, true, "hello", false, "BE_QUIET", true, false},
+    {"a hidden admin's chat passes without the lock", "ispec_lock_say 0\n", true, true, "hello", true, "", true, false},
+    {"a visible admin's chat passes", "ispec_auto 0\n", true, true, "hello", true, "", false, false},
+    {"say_team toggles as say does", "", true, true, "/is", false, "INVIS_DISABLED", false, true},
+    {"a hidden admin's team chat is blocked", "", true, true, "hello", false, "BE_QUIET", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, ChatCommands, testing::ValuesIn(kCommands));

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "\xA9"
                     "bcd",
                 5, "a"},
+        CutCase{"StrayContinuationLastInsideTheLimit", std::string(187, 'a') + kE + "\xA9" + "bcd", 190,
+                std::string(187, 'a')},
         CutCase{"OverlongTwoByte",
                 "a\xC0\x80"
                 "bcd",
