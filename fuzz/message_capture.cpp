@@ -1,9 +1,12 @@
 // The user-message capture and re-send of the loaded module. The game writes random messages
 // (random types among those the module watches and others, destinations, origins, argument kinds
-// and values) while AMX Mod X's plug-ins change their block settings between them. The same
-// sequence goes to a second substitute server without the module; every client must receive
-// exactly the same messages on both: the re-sent copy byte for byte what the game wrote, nothing
-// lost, nothing twice, the plug-ins' blocks honoured.
+// and values, TeamInfo lines of a spectating admin, to which the invisible spectator answers with
+// notices of its own from inside its handler) while AMX Mod X's plug-ins change their block
+// settings between them and the tools are switched in the middle of a message. The same sequence
+// goes to a second substitute server without the module; apart from the module's own notices every
+// client must receive exactly the same messages on both: the re-sent copy byte for byte what the
+// game wrote, nothing lost, nothing twice, the plug-ins' blocks honoured. A message begun inside
+// another one ends the server, so the target stops there.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,15 +30,23 @@ struct World {
 World Watched;
 World Plain;
 
+// The invisible spectator's notices carry this mark, so that they can be told from the game's.
+const char* const kNoticeMark = "\x7f\x7fnotice";
+// The tools switched in the middle of a message.
+const char* const kSwitches[] = {"ispec_enable", "whdh_enable"};
+bool SwitchedOn[2] = {true, true};
+
 void Populate(World& world) {
     host::Server& server = *world.server;
     server.start_map("de_dust2");
     world.players.push_back(server.connect("ann"));
     world.players.push_back(server.connect("bob"));
     world.players.push_back(server.connect("bot", {.bot = true}));
+    world.players.push_back(server.connect("adm", {.flags = "d"}));
     server.join_team(world.players[0], host::Team::CT);
     server.join_team(world.players[1], host::Team::T);
     server.join_team(world.players[2], host::Team::CT);
+    server.join_team(world.players[3], host::Team::Spectator);
 }
 
 void Setup() {
@@ -44,7 +55,10 @@ void Setup() {
     Populate(Plain);
     Watched.server = new host::Server();
     fuzz::RemoveRootAtExit(*Watched.server);
-    Watched.server->write_config("vantorel.cfg", "ispec_enable 1\nwhdh_enable 1\n");
+    Watched.server->write_config("vantorel.cfg", "ispec_enable 1\nispec_auto 1\nwhdh_enable 1\n");
+    Watched.server->install_language_file(
+        "invisible_spectator.txt",
+        std::string("[en]\nINVIS_ENABLED = ") + kNoticeMark + " on\nINVIS_DISABLED = " + kNoticeMark + " off\n");
     FUZZ_CHECK(Watched.server->load_module().attached());
     Populate(Watched);
 }
@@ -60,6 +74,8 @@ int TypeId(host::Server& server, std::size_t choice) {
 struct Step {
     bool block = false;
     std::size_t type = 0;
+    int switch_after = -1;  // switches a tool after that many writes
+    std::size_t switched = 0;
     int block_state = BLOCK_NOT;
     int dest = MSG_ALL;
     std::size_t entity = 0;  // 0: none, else player n-1
@@ -77,18 +93,36 @@ Step Read(FuzzedDataProvider& input) {
         step.block_state = states[input.ConsumeIntegralInRange(0, 2)];
         return step;
     }
+    if (input.ConsumeIntegralInRange(0, 3) == 0) {
+        step.switch_after = input.ConsumeIntegralInRange(0, 3);
+        step.switched = input.ConsumeIntegralInRange<std::size_t>(0, 1);
+    }
+    // The admin's own line, which the invisible spectator answers when his state changes.
+    if (step.type == 0 && input.ConsumeBool()) {
+        const char* const teams[] = {"SPECTATOR", "CT", "TERRORIST", "UNASSIGNED"};
+        step.args.push_back({host::MessageArg::Kind::Byte, 4, 0, {}});
+        step.args.push_back({host::MessageArg::Kind::String, 0, 0, teams[input.ConsumeIntegralInRange(0, 3)]});
+        return step;
+    }
     const int dests[] = {MSG_BROADCAST, MSG_ONE, MSG_ALL, MSG_ONE_UNRELIABLE};
     step.dest = dests[input.ConsumeIntegralInRange(0, 3)];
     const bool one = step.dest == MSG_ONE || step.dest == MSG_ONE_UNRELIABLE;
-    step.entity =
-        one ? input.ConsumeIntegralInRange<std::size_t>(1, 3) : input.ConsumeIntegralInRange<std::size_t>(0, 3);
+    // The engine ends the server for a message to one without a client and for a broadcast with one.
+    step.entity = one ? input.ConsumeIntegralInRange<std::size_t>(1, 4) : 0;
     step.has_origin = input.ConsumeBool();
     if (step.has_origin) {
         for (float& v : step.origin)
             v = input.ConsumeFloatingPoint<float>();
     }
-    // Fixed-size messages take at most their size (the engine pads the rest); variable ones 192 bytes.
-    const int limit = step.type == 4 ? 9 : step.type == 5 ? 1 : 192;
+    // Fixed-size messages carry exactly their size (ScoreInfo a byte and four shorts, Health a
+    // byte), as the engine demands; variable ones up to 192 bytes.
+    if (step.type == 4 || step.type == 5) {
+        step.args.push_back({host::MessageArg::Kind::Byte, input.ConsumeIntegral<int>(), 0, {}});
+        for (int i = 0; step.type == 4 && i < 4; ++i)
+            step.args.push_back({host::MessageArg::Kind::Short, input.ConsumeIntegral<int>(), 0, {}});
+        return step;
+    }
+    const int limit = 192;
     int bytes = 0;
     const int count = input.ConsumeIntegralInRange(0, 8);
     for (int i = 0; i < count; ++i) {
@@ -119,6 +153,24 @@ Step Read(FuzzedDataProvider& input) {
     return step;
 }
 
+// What the client received but the module's notices (a game line that carries the mark goes
+// from both servers alike).
+std::vector<std::string> WithoutNotices(host::Server& server, host::Player player) {
+    std::vector<std::string> lines;
+    for (std::string& line : fuzz::Received(server, player))
+        if (line.find(kNoticeMark) == std::string::npos) lines.push_back(std::move(line));
+    return lines;
+}
+
+// Only the server with the module has the tools to switch.
+void Switch(World& world, std::size_t tool, bool on) {
+    if (&world != &Watched) return;
+    cvar_t* variable = world.server->cvar(kSwitches[tool]);
+    FUZZ_CHECK(variable != nullptr);
+    world.server->engine().set_cvar(variable, on ? "1" : "0");
+    SwitchedOn[tool] = on;
+}
+
 void Play(World& world, const Step& step) {
     host::Server& server = *world.server;
     const int type = TypeId(server, step.type);
@@ -130,7 +182,9 @@ void Play(World& world, const Step& step) {
     server.in_server([&] {
         enginefuncs_t& e = server.game().eng();
         e.pfnMessageBegin(step.dest, type, step.has_origin ? step.origin : nullptr, entity);
+        int written = 0;
         for (const host::MessageArg& arg : step.args) {
+            if (written++ == step.switch_after) Switch(world, step.switched, !SwitchedOn[step.switched]);
             switch (arg.kind) {
             case host::MessageArg::Kind::Byte:
                 e.pfnWriteByte(arg.i);
@@ -179,8 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Play(Plain, step);
     }
     for (std::size_t i = 0; i < Watched.players.size(); ++i) {
-        const std::vector<std::string> with = fuzz::Received(*Watched.server, Watched.players[i]);
-        const std::vector<std::string> without = fuzz::Received(*Plain.server, Plain.players[i]);
+        const std::vector<std::string> with = WithoutNotices(*Watched.server, Watched.players[i]);
+        const std::vector<std::string> without = WithoutNotices(*Plain.server, Plain.players[i]);
         if (with != without) {
             std::fprintf(stderr, "client %zu with the module:\n", i + 1);
             for (const std::string& line : with)
@@ -193,7 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     }
     fuzz::Forget(*Watched.server);
     fuzz::Forget(*Plain.server);
-    // The plug-ins' settings are theirs again for the next input.
+    // The tools on again and the plug-ins' settings theirs again for the next input.
+    for (std::size_t tool = 0; tool < 2; ++tool)
+        if (!SwitchedOn[tool]) Switch(Watched, tool, true);
     for (std::size_t type = 0; type <= sizeof kTypes / sizeof kTypes[0]; ++type) {
         Play(Watched, Step{.block = true, .type = type});
         Play(Plain, Step{.block = true, .type = type});

@@ -473,7 +473,8 @@ void Amxx::parse_write(MessageArg arg) {
     } else if (parsed_.name == "VGUIMenu") {
         p->vgui = true;
         if (state == 0) {
-            p->menu = -written.i;
+            // Negated as the processor does it, whatever the plug-in wrote.
+            p->menu = static_cast<int>(0u - static_cast<unsigned>(written.i));
             p->newmenu = -1;
         }
         if (state == 1) p->keys = written.i;

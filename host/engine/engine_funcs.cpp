@@ -1,9 +1,11 @@
 // The engine's own function table. Plug-ins call these directly; the game reaches them through
 // Metamod's dispatch.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "host/engine/engine.h"
@@ -157,8 +159,13 @@ void WriteAngle(float v) {
     engine().message_write({MessageArg::Kind::Angle, 0, v, {}});
 }
 // On the wire a short of eighths of a unit; the client reads it back from that.
+// A value out of the integers' range converts as the x86 processor does it (the lowest integer).
 void WriteCoord(float v) {
-    const auto eighths = static_cast<std::int16_t>(static_cast<int>(v * 8.0f));
+    const float scaled = v * 8.0f;
+    const int whole = std::isfinite(scaled) && scaled > -2147483648.0f && scaled < 2147483648.0f
+                          ? static_cast<int>(scaled)
+                          : std::numeric_limits<int>::min();
+    const auto eighths = static_cast<std::int16_t>(whole);
     engine().message_write({MessageArg::Kind::Coord, eighths, eighths / 8.0f, {}});
 }
 void WriteString(const char* v) {
