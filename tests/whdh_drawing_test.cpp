@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,21 @@ TEST(WhdhLines, AreRenewedOncePerUpdateRateAndLiveThatLong) {
     }
 }
 
+// Frames an eighth of a second apart from a time that keeps their sums exact: a frame exactly one
+// update interval after the last drawing draws again.
+TEST(WhdhLines, AFrameExactlyOneIntervalAfterTheLastDrawingDrawsAgain) {
+    DrawingScene scene("whdh_enable 1\nwhdh_beam_update_rate 0.5\n");
+    scene.server.set_frame_rate(8);
+    scene.server.engine().globals().time = 64.0f;
+    std::vector<int> drawn_at;
+    for (int frame = 0; frame < 13; ++frame) {
+        scene.server.clear_received(scene.admin);
+        scene.server.run_frames(1);
+        if (!lines(scene.server, scene.admin).empty()) drawn_at.push_back(frame);
+    }
+    EXPECT_EQ(drawn_at, (std::vector<int>{0, 4, 8, 12}));
+}
+
 TEST(WhdhLines, AreWidestNearAndThinnestFar) {
     for (const auto& [distance, width] : std::vector<std::pair<float, int>>{{0, 91}, {30, 90}, {2040, 1}}) {
         DrawingScene scene;
@@ -172,6 +188,43 @@ TEST(WhdhLines, AChaseCameraOrAFreeLookGetsNone) {
         EXPECT_TRUE(beams(scene.server, scene.admin).empty()) << mode;
     }
 }
+
+// Each mode of the menu draws boxes and lines towards the players it selects, never towards the
+// watched player himself: the opponents of the watched counter-terrorist, his teammates, both.
+struct ModeCase {
+    const char* name;
+    int presses;  // of the menu's first key, from the opponents
+    std::set<std::string> drawn;
+};
+
+class WhdhModes : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(WhdhModes, DrawBoxesAndLinesTowardsThePlayersTheModeSelects) {
+    DrawingScene scene;
+    scene.switch_boxes_on();
+    for (int i = 0; i < GetParam().presses; ++i)
+        scene.server.client_command(scene.admin, "menuselect 1");
+    scene.server.run_frames(30);
+    scene.server.clear_received(scene.admin);
+    scene.server.run_frames(30);
+    auto who = [](float x, float y) {
+        return x > 100.0f ? std::string("target") : y > 100.0f ? std::string("mate") : std::string("watched");
+    };
+    std::set<std::string> line_ends, box_places;
+    for (const Beam& b : lines(scene.server, scene.admin)) {
+        EXPECT_EQ(b.start_entity, scene.watched.index);
+        line_ends.insert(who(b.end.x, b.end.y));
+    }
+    for (const Beam& b : boxes(scene.server, scene.admin))
+        box_places.insert(who(b.start.x, b.start.y));
+    EXPECT_EQ(line_ends, GetParam().drawn);
+    EXPECT_EQ(box_places, GetParam().drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Whdh, WhdhModes,
+                         ::testing::Values(ModeCase{"Opponents", 0, {"target"}}, ModeCase{"Teammates", 1, {"mate"}},
+                                           ModeCase{"BothTeams", 2, {"target", "mate"}}, ModeCase{"TurnedOff", 3, {}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct SpecOnlyCase {
     const char* name;
