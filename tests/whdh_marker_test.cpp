@@ -225,7 +225,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VisibleCase{"HiddenDucking", {100, -200, -200}, {120, 200, 200}, true, true},
                       VisibleCase{"InPlainSightDucking", {100, -200, -200}, {120, -150, 200}, true, false},
                       VisibleCase{"HeadOverTheWallDucking", {100, -200, -200}, {120, 200, -20}, true, false},
-                      VisibleCase{"FeetUnderTheWallDucking", {100, -200, -5}, {120, 200, 200}, true, false}),
+                      VisibleCase{"FeetUnderTheWallDucking", {100, -200, -5}, {120, 200, 200}, true, false},
+                      // The watched player's eyes on the wall's face: every trace stops where it starts.
+                      VisibleCase{"EyesOnTheWall", {0.02f, -200, -200}, {20, 200, 200}, false, false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct ModeCase {
@@ -279,6 +281,54 @@ INSTANTIATE_TEST_SUITE_P(Whdh, WhdhMarkerModes,
                                            ModeCase{"SpectatorTeammates", 1, true, false, false, false},
                                            ModeCase{"SpectatorBothTeams", 2, true, false, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// whdh_spec_only 1: only admins among the spectators get markers, not a dead one of a team.
+struct SpecOnlyCase {
+    const char* name;
+    const char* spec_only;
+    bool spectator;
+    bool marked;
+};
+
+class WhdhMarkerSpectatorsOnly : public ::testing::TestWithParam<SpecOnlyCase> {};
+
+TEST_P(WhdhMarkerSpectatorsOnly, LeavesDeadTeamPlayersWithout) {
+    const SpecOnlyCase& c = GetParam();
+    HiddenScene scene(std::string("whdh_enable 1\nwhdh_spec_only ") + c.spec_only + "\n");
+    if (c.spectator) {
+        scene.server.join_team(scene.admin, Team::Spectator);
+        scene.server.spectate(scene.admin, scene.counter, OBS_IN_EYE);
+    }
+    ASSERT_EQ(scene.server.observer_target(scene.admin), scene.counter.index);
+    scene.server.run_until_packet(scene.admin);
+    EXPECT_EQ(scene.sent_marker(scene.terrorist) != nullptr, c.marked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Whdh, WhdhMarkerSpectatorsOnly,
+                         ::testing::Values(SpecOnlyCase{"DeadInTeam", "1", false, false},
+                                           SpecOnlyCase{"Spectator", "1", true, true},
+                                           SpecOnlyCase{"DeadInTeamAllowed", "0", false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A new map: the players come back into it and get their markers, placed as before.
+TEST(WhdhMarkerPlacement, MarkersArePlacedAgainAfterAMapChange) {
+    HiddenScene scene;
+    ASSERT_NE(scene.sent_marker(scene.terrorist), nullptr);
+    host::Server& server = scene.server;
+    server.change_map("de_inferno");
+    server.join_team(scene.admin, Team::CT);
+    server.join_team(scene.terrorist, Team::T);
+    server.join_team(scene.counter, Team::CT);
+    server.move(scene.counter, {0, 0, 0});
+    server.move(scene.terrorist, {300, 0, 0});
+    server.kill(scene.admin);
+    server.spectate(scene.admin, scene.counter, OBS_IN_EYE);
+    server.run_until_packet(scene.admin);
+    ASSERT_EQ(scene.markers_of(scene.terrorist).size(), 1u);
+    const entity_state_t* state = scene.sent_marker(scene.terrorist);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(state->origin.x, 100.0f, 0.1f);
+}
 
 struct ScaleCase {
     const char* name;
