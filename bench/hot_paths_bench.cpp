@@ -58,7 +58,7 @@ void BM_CvarWatch_AflAccess(benchmark::State& state) {
 }
 BENCHMARK(BM_CvarWatch_AflAccess);
 
-enum class Offered { MapEntity, LivingPlayer, Marker, MarkerToLiving };
+enum class Offered { MapEntity, LivingPlayer, Marker };
 
 void BM_AddToFullPack(benchmark::State& state) {
     bench::EspScene s;
@@ -70,12 +70,18 @@ void BM_AddToFullPack(benchmark::State& state) {
         state.SkipWithError("the ESP is not ready or there is no entity");
         return;
     }
-    const host::Player to = what == Offered::MarkerToLiving ? s.counter : s.admin;
     const bool player = what == Offered::LivingPlayer;
-    Repeat(state, s.server, [&] { benchmark::DoNotOptimize(s.offer(entity, to, player)); });
+    Repeat(state, s.server, [&] { benchmark::DoNotOptimize(s.offer(entity, s.admin, player)); });
 }
-// 0 a map entity, 1 a living player, 2 a marker placed for a dead admin, 3 a marker to a living player.
-BENCHMARK(BM_AddToFullPack)->ArgName("offered")->DenseRange(0, 3);
+// 0 a map entity, 1 a living player, 2 a marker placed for a dead admin.
+BENCHMARK(BM_AddToFullPack)->ArgName("offered")->DenseRange(0, 2);
+
+// A living player's packet begins: the ESP has nothing to switch.
+void BM_PacketStartLiving(benchmark::State& state) {
+    bench::EspScene s;
+    Repeat(state, s.server, [&] { s.begin_packet(s.counter); });
+}
+BENCHMARK(BM_PacketStartLiving);
 
 void BM_Frame32Players(benchmark::State& state) {
     bench::FrameScene s(static_cast<Tools>(state.range(0)));

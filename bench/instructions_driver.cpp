@@ -8,7 +8,7 @@
 //   vantorel_instructions full-pack-entity N   the module's pfnAddToFullPack, whdh on, a map entity
 //   vantorel_instructions full-pack-player N   the same for a living player (no marker either)
 //   vantorel_instructions full-pack-marker N   the same for a marker a dead admin sees placed on a wall
-//   vantorel_instructions full-pack-marker-living N   a marker offered to a living player (rejected)
+//   vantorel_instructions packet-start-living N   the module's pfnSetupVisibility as a living player's packet begins
 //   vantorel_instructions metamod N            the module's pfnPlayerPreThink entry (the ESP menu's handler)
 //   vantorel_instructions regamedll N          GetForceCamera through ReGameDLL's chain (free look's handler)
 //   vantorel_instructions user-message N       the game's TeamInfo (the invisible spectator's handler)
@@ -88,7 +88,7 @@ int BareCall(long calls) {
     return Report("bare-call", calls, Measure(server, calls, [&] { sum += BareFunction(&sum); }), sum);
 }
 
-enum class Offered { MapEntity, LivingPlayer, Marker, MarkerToLiving };
+enum class Offered { MapEntity, LivingPlayer, Marker };
 
 int FullPack(Offered what, long calls) {
     bench::EspScene s;
@@ -106,10 +106,6 @@ int FullPack(Offered what, long calls) {
     case Offered::Marker:
         entity = s.marker_of(s.terrorist);
         break;
-    case Offered::MarkerToLiving:
-        entity = s.marker_of(s.terrorist);
-        to = s.counter;
-        break;
     }
     if (s.server.module_dll_table(false)->pfnAddToFullPack == nullptr || entity == nullptr) {
         std::fprintf(stderr, "vantorel_instructions: the ESP is not ready or there is no entity\n");
@@ -123,6 +119,23 @@ int FullPack(Offered what, long calls) {
         return 1;
     }
     return Report("full-pack", calls, counts, sent);
+}
+
+// The start of a living player's packet: the ESP finds nothing to switch (the markers stay hidden,
+// its pfnAddToFullPack entry empty).
+int PacketStart(long calls) {
+    bench::EspScene s;
+    if (s.server.module_dll_table(false)->pfnSetupVisibility == nullptr) {
+        std::fprintf(stderr, "vantorel_instructions: no pfnSetupVisibility entry\n");
+        return 1;
+    }
+    s.begin_packet(s.counter);
+    const Counts counts = Measure(s.server, calls, [&] { s.begin_packet(s.counter); });
+    if (s.server.module_dll_table(false)->pfnAddToFullPack != nullptr) {
+        std::fprintf(stderr, "vantorel_instructions: pfnAddToFullPack is set for a living player's packet\n");
+        return 1;
+    }
+    return Report("packet-start", calls, counts, 0);
 }
 
 int Metamod(long calls) {
@@ -243,7 +256,7 @@ int main(int argc, char** argv) {
     if (what == "full-pack-entity") return FullPack(Offered::MapEntity, count);
     if (what == "full-pack-player") return FullPack(Offered::LivingPlayer, count);
     if (what == "full-pack-marker") return FullPack(Offered::Marker, count);
-    if (what == "full-pack-marker-living") return FullPack(Offered::MarkerToLiving, count);
+    if (what == "packet-start-living") return PacketStart(count);
     if (what == "metamod") return Metamod(count);
     if (what == "regamedll") return Regamedll(count);
     if (what == "user-message") return UserMessage(true, count);

@@ -33,6 +33,15 @@ EspScene::EspScene() : server(Options()) {
     server.spectate(admin, counter, OBS_IN_EYE);
     server.run_frames(1);
     std::memset(visibility, 0xff, sizeof visibility);
+    begin_packet(admin);
+}
+
+void EspScene::begin_packet(Player to) {
+    server.in_server([&] {
+        unsigned char* visible = nullptr;
+        unsigned char* audible = nullptr;
+        server.module_dll_table(false)->pfnSetupVisibility(nullptr, server.edict(to), &visible, &audible);
+    });
 }
 
 edict_t* EspScene::map_entity() {

@@ -23,6 +23,9 @@ struct EspScene {
     edict_t* marker_of(host::Player owner);
     // The module's own pfnAddToFullPack entry, as Metamod calls it.
     int offer(edict_t* entity, host::Player to, bool player);
+    // The module's own pfnSetupVisibility entry, as Metamod calls it when a packet for him begins
+    // (the ESP's pfnAddToFullPack entry is there only in the packets of those who may see markers).
+    void begin_packet(host::Player to);
 
     host::Server server;
     host::Player admin, terrorist, counter;

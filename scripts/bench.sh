@@ -122,7 +122,7 @@ finish() {
   done
 }
 
-for m in full-pack-entity full-pack-player full-pack-marker full-pack-marker-living metamod regamedll user-message \
+for m in full-pack-entity full-pack-player full-pack-marker packet-start-living metamod regamedll user-message \
   user-message-bare cvar; do
   background grind "$m" "$m" "$calls"
 done
@@ -130,7 +130,7 @@ finish
 read -r _ entity <<<"$(per_call full-pack-entity)"
 read -r _ player <<<"$(per_call full-pack-player)"
 read -r _ marker <<<"$(per_call full-pack-marker)"
-read -r _ marker_living <<<"$(per_call full-pack-marker-living)"
+read -r _ packet_start <<<"$(per_call packet-start-living)"
 
 read -r _ metamod <<<"$(per_call metamod)"
 read -r _ metamod_handler <<<"$(handler metamod metamod '*OnPreThink(void*, Chain<void, edict_t*>*, edict_t*)')"
@@ -245,7 +245,7 @@ row "pfnAddToFullPack, whdh on, a map entity (no marker), the module's instructi
   "≤ 25" "$(verdict "$entity" 25 "")"
 row "pfnAddToFullPack, whdh on, a living player (no marker), the module's instructions" "$player" "$(ratio "$player")" \
   "≤ 25" "$(verdict "$player" 25 "")"
-row "pfnAddToFullPack, a marker offered to a living player (rejected)" "$marker_living" "$(ratio "$marker_living")" "—" "—"
+row "pfnSetupVisibility, a living player's packet begins (the ESP's handler; its pfnAddToFullPack entry stays empty for the packet)" "$packet_start" "$(ratio "$packet_start")" "—" "—"
 row "pfnAddToFullPack, a marker placed on a wall for a dead admin (4 traces in the engine)" "$marker" \
   "$(ratio "$marker")" "—" "—"
 # The two scenes' parts: the moving scene first, the still one as the second row of each.

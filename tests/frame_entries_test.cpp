@@ -1,5 +1,5 @@
 // What the module costs a frame when its tools are off: no entry of a per-frame path is set in
-// its Metamod tables (pfnStartFrame, the thinks, pfnAddToFullPack, pfnUpdateClientData, before and
+// its Metamod tables (pfnStartFrame, the thinks, the packets' entries, pfnUpdateClientData, before and
 // after the game), so Metamod calls nothing of it per frame; the access entries stay. With the
 // tools on, the same scene sets the entries the tools need, which shows the test can see them.
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@ using host::TableKind;
 using host::Team;
 using support::ModuleScene;
 
-const char* const kPerFrameEntries[] = {"pfnStartFrame", "pfnPlayerPreThink", "pfnPlayerPostThink", "pfnAddToFullPack",
-                                        "pfnUpdateClientData"};
+const char* const kPerFrameEntries[] = {"pfnStartFrame",      "pfnPlayerPreThink", "pfnPlayerPostThink",
+                                        "pfnSetupVisibility", "pfnAddToFullPack",  "pfnUpdateClientData"};
 
 // The per-frame entries set in the pre and post game tables, as "table: entry".
 std::vector<std::string> per_frame_entries(const host::Server& server) {
@@ -64,7 +64,10 @@ TEST(FrameEntries, TheToolsSetTheEntriesTheyNeedInTheSameScene) {
     scene.server.change_map("de_dust2");  // the ESP is ready from the first map started while it is on
     PlayFrames(scene.server);
     const std::vector<std::string> set = per_frame_entries(scene.server);
-    for (const char* expected : {"gamedll: pfnStartFrame", "gamedll: pfnPlayerPreThink", "gamedll: pfnAddToFullPack"}) {
+    // pfnAddToFullPack is set only while a packet for a dead admin is built; each packet begins with
+    // the visibility set.
+    for (const char* expected :
+         {"gamedll: pfnStartFrame", "gamedll: pfnPlayerPreThink", "gamedll: pfnSetupVisibility"}) {
         EXPECT_NE(std::find(set.begin(), set.end(), expected), set.end()) << expected;
     }
 }

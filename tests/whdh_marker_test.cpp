@@ -3,6 +3,7 @@
 // is switched off; and what the module decides when the engine offers a marker to a client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -50,10 +51,14 @@ struct MarkerScene {
         return found;
     }
 
-    // The engine offering the entity to the host's client, through Metamod.
+    // The engine offering the entity to the host's client, through Metamod, in a packet for him
+    // (which begins with the game's visibility set).
     int offer(edict_t* entity, Player to) {
         int result = -1;
         server.in_server([&] {
+            unsigned char* visible = nullptr;
+            unsigned char* audible = nullptr;
+            server.metamod().engine_dll()->pfnSetupVisibility(nullptr, server.edict(to), &visible, &audible);
             entity_state_t state{};
             unsigned char visibility[1024];
             std::memset(visibility, 0xff, sizeof visibility);
@@ -129,8 +134,8 @@ TEST(WhdhMarkers, NoneIsMadeWhileTheToolIsNotReady) {
 }
 
 TEST(WhdhMarkers, AreNeverSentToTheLivingToTheirOwnerOrToPlayersWithoutAccess) {
-    // The game itself would send each of them (it sends every entity that is drawn): a 0 means
-    // the module decided and the game's function was not called.
+    // The game itself would send each of them while it is drawn: markers are drawn only while a
+    // packet for a dead admin is built, and there the module decides for them.
     MarkerScene scene;
     edict_t* marker = scene.markers_of(scene.terrorist).at(0);
     EXPECT_EQ(scene.offer(marker, scene.admin), 0);      // alive
@@ -194,6 +199,47 @@ TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
     // Never its owner.
     EXPECT_EQ(scene.server.sent(scene.terrorist, scene.server.engine().index_of(scene.markers_of(scene.terrorist)[0])),
               nullptr);
+}
+
+// Each packet as it is built: the living players' packets enter the module once, at their start,
+// and never hold a marker; the dead admin's packet holds the marker placed for him. Whoever's packet
+// came before, in either order.
+TEST(WhdhMarkerPlacement, OnlyTheDeadAdminsPacketsEnterTheModuleForTheirEntities) {
+    HiddenScene scene;
+    const int marker = scene.server.engine().index_of(scene.markers_of(scene.terrorist).at(0));
+    struct Seen {
+        std::size_t calls = 0;
+        bool marker = false;
+        int packets = 0;
+    };
+    std::vector<Seen> seen(4);
+    auto of = [&](Player player) -> Seen& { return seen[static_cast<std::size_t>(player.index)]; };
+    std::size_t calls_before = 0;
+    scene.server.watch_packets([&](Player host, bool begins) {
+        if (begins) {
+            calls_before = scene.server.calls_into_module();
+            return;
+        }
+        Seen& mine = of(host);
+        mine.calls = std::max(mine.calls, scene.server.calls_into_module() - calls_before);
+        mine.marker = mine.marker || scene.server.sent(host, marker) != nullptr;
+        ++mine.packets;
+    });
+    for (int round = 0; round < 2; ++round) {
+        scene.server.run_until_packet(scene.admin);
+        scene.server.run_until_packet(scene.terrorist);
+        scene.server.run_until_packet(scene.counter);
+    }
+    scene.server.watch_packets(nullptr);
+    const std::size_t entities = scene.server.packet(scene.admin).entities.size();
+    EXPECT_GT(of(scene.admin).packets, 0);
+    EXPECT_TRUE(of(scene.admin).marker);
+    EXPECT_GT(of(scene.admin).calls, entities);
+    for (Player living : {scene.terrorist, scene.counter}) {
+        EXPECT_GT(of(living).packets, 0) << living.index;
+        EXPECT_FALSE(of(living).marker) << living.index;
+        EXPECT_EQ(of(living).calls, 1u) << living.index;
+    }
 }
 
 struct VisibleCase {

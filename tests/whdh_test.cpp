@@ -40,13 +40,14 @@ bool precached(host::Server& server, const std::string& name) {
 
 // The drawing and marker hooks, present exactly while the ESP is ready.
 bool drawing(host::Server& server) {
-    return support::has_entry(server, TableKind::GameDll, "pfnAddToFullPack") &&
+    return support::has_entry(server, TableKind::GameDll, "pfnSetupVisibility") &&
            support::module_hooked(server, "CBasePlayer_Spawn") &&
            support::module_hooked(server, "CBasePlayer_Killed") && support::module_hooked(server, "SV_DropClient");
 }
 
 bool any_drawing_hook(host::Server& server) {
     return support::has_entry(server, TableKind::GameDll, "pfnAddToFullPack") ||
+           support::has_entry(server, TableKind::GameDll, "pfnSetupVisibility") ||
            support::module_hooked(server, "CBasePlayer_Spawn") ||
            support::module_hooked(server, "CBasePlayer_Killed") || support::module_hooked(server, "SV_DropClient");
 }

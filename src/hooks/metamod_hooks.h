@@ -80,6 +80,18 @@ public:
         return handle;
     }
 
+    // pfnAddToFullPack only: while idle, the entry stays empty as long as its only handler names
+    // its entities; that handler has said the packets now built need nothing of it.
+    static void set_idle(bool idle) {
+        static_assert(kGated);
+        if (idle_ == idle) {
+            return;
+        }
+        idle_ = idle;
+        install<false>();
+        install<true>();
+    }
+
 private:
     static void write(R (*function)(A...), bool post) {
         if (Table* table = HookTable<Table>(post)) {
@@ -170,6 +182,9 @@ private:
         if (chain == nullptr || chain->active.empty()) {
             only = {};
             write(nullptr, Post);
+        } else if (kGated && idle_ && gates_[Post ? 1 : 0].entities != nullptr) {
+            only = {};
+            write(nullptr, Post);
         } else if (!kGated && chain->active.size() == 1) {
             only = {chain->active[0].function, chain->active[0].user_data, empties_[Post ? 1 : 0].get()};
             write(&direct<Post>, Post);
@@ -215,6 +230,7 @@ private:
     static inline Gate gates_[2] = {};
     static inline DirectHandler directs_[2] = {};
     static inline EmptyChain<ChainType> empties_[2];
+    static inline bool idle_ = false;
 };
 
 #define VANTOREL_METAMOD_HOOK(Point, function, Table, Name)                                             \
@@ -244,6 +260,12 @@ VANTOREL_DLL_HOOK(AddToFullPack)
                                                            FullPackShortcut shortcut = nullptr) {
     return DllAddToFullPackPoint::hook(handler, user_data, phase, priority, state, &entities, shortcut);
 }
+// While set, the entry above stays empty for as long as its only handler names its entities: for
+// the packets in which that handler has nothing to do.
+inline void set_full_pack_idle(bool idle) {
+    DllAddToFullPackPoint::set_idle(idle);
+}
+VANTOREL_DLL_HOOK(SetupVisibility)
 VANTOREL_ENGINE_HOOK(MessageBegin)
 VANTOREL_ENGINE_HOOK(MessageEnd)
 VANTOREL_ENGINE_HOOK(WriteByte)

@@ -22,6 +22,7 @@ using AddToFullPackChain = DllAddToFullPackPoint::ChainType;
 using PlayerChain = ReGameDllCBasePlayer_PreThinkPoint::ChainType;  // PreThink and Spawn alike
 using KilledChain = ReGameDllCBasePlayer_KilledPoint::ChainType;
 using DropClientChain = ReHldsSV_DropClientPoint::ChainType;
+using VisibilityChain = DllSetupVisibilityPoint::ChainType;
 
 EspRenderer* Of(void* user_data) {
     return static_cast<EspRenderer*>(user_data);
@@ -148,6 +149,12 @@ void OnDropClient(void* user_data, DropClientChain* chain, IGameClient* client, 
     }
 }
 
+void OnSetupVisibility(void* user_data, VisibilityChain* chain, edict_t* view_entity, edict_t* host,
+                       unsigned char** visible, unsigned char** audible) {
+    Of(user_data)->packet_begins(host);
+    call_next(chain, view_entity, host, visible, audible);
+}
+
 bool IsMarker(const edict_t* entity, int player) {
     return player == 0 && IsValidEdict(entity) && entity->v.impulse == kMarkerTag;
 }
@@ -196,6 +203,8 @@ EspRenderer::EspRenderer(EspState& state, EspResources& resources, EspMenu& menu
     handles_[2] = hook_regamedll_CBasePlayer_Spawn(&OnSpawn, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
     handles_[3] = hook_regamedll_CBasePlayer_Killed(&OnKilled, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
     handles_[4] = hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
+    handles_[5] =
+        hook_dll_SetupVisibility(&OnSetupVisibility, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
     for (HookHandle* handle : handles_) {
         hooks_.add(handle);
     }
@@ -218,6 +227,31 @@ void EspRenderer::readiness_changed() {
         }
     }
     state_.clear();
+    // Until a packet says otherwise, nobody sees markers.
+    markers_shown_ = false;
+    set_full_pack_idle(true);
+}
+
+void EspRenderer::packet_begins(edict_t* host) {
+    bool sees = false;
+    if (IsValidEdict(host) && !IsAlive(host)) {
+        const int h = IndexOfEdict(host);
+        sees = h >= 1 && h <= MaxClients() && HasEspAccess(h);
+    }
+    if (sees != markers_shown_) {
+        show_markers(sees);
+    }
+    set_full_pack_idle(!sees);
+}
+
+void EspRenderer::show_markers(bool shown) {
+    markers_shown_ = shown;
+    for (int index = 1; index <= MaxClients() && index <= kMaxPlayers; ++index) {
+        edict_t* marker = state_.marker[index];
+        if (IsValidEdict(marker)) {
+            marker->v.effects = shown ? (marker->v.effects & ~EF_NODRAW) : (marker->v.effects | EF_NODRAW);
+        }
+    }
 }
 
 void EspRenderer::admin_update(CBasePlayer* admin, int a) {
@@ -343,7 +377,7 @@ void EspRenderer::create_marker(CBasePlayer* player) {
     marker->v.owner = owner;
     marker->v.team = team;
     marker->v.frame = static_cast<float>(team - 1);
-    marker->v.effects |= EF_FORCEVISIBILITY | EF_OWNER_NO_VISIBILITY;
+    marker->v.effects |= EF_FORCEVISIBILITY | EF_OWNER_NO_VISIBILITY | (markers_shown_ ? 0 : EF_NODRAW);
     state_.marker[index] = marker;
     state_.marker_numbers.add(IndexOfEdict(marker));
 }

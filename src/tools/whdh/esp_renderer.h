@@ -21,6 +21,9 @@ public:
     void admin_update(CBasePlayer* admin, int admin_index);
     void create_marker(CBasePlayer* player);
     void remove_marker(int index);
+    // A client's packet begins: the markers and the module's pfnAddToFullPack entry are there for it
+    // only when he may see markers.
+    void packet_begins(edict_t* host);
     // The arguments of one pfnAddToFullPack call, handed on as one record: the hook handler then
     // need not keep a copy of each for a tail call.
     struct Offer {
@@ -53,7 +56,11 @@ private:
     EspState& state_;
     EspResources& resources_;
     EspMenu& menu_;
-    HookHandle* handles_[5] = {};
+    void show_markers(bool shown);
+
+    HookHandle* handles_[6] = {};
+    // The markers are drawn (EF_NODRAW clear) exactly while a packet for a host who may see them is built.
+    bool markers_shown_ = false;
     HookSet hooks_;
 };
 
