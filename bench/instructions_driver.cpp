@@ -207,10 +207,27 @@ int Frames(Tools tools, long frames) {
 // around each packet, and the dump at the end holds the part alone.
 enum class Part { EspAdminPackets, LivingPackets, Outside };
 
+// The entities the substitute server offers in a packet (players in the game, other entities drawn
+// with a model): the calls a plug-in hooking pfnAddToFullPack would receive.
+long Offered(host::Server& server) {
+    host::Engine& engine = server.engine();
+    long count = 0;
+    for (int e = 1; e < engine.edict_count(); ++e) {
+        const edict_t* entity = engine.edict(e);
+        if (e <= engine.max_clients()) {
+            const host::Client* client = engine.client(e);
+            count += client->connected && client->spawned && !client->proxy ? 1 : 0;
+        } else if (!entity->free && entity->v.modelindex != 0 && (entity->v.effects & EF_NODRAW) == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 template <typename Scene>
 int Packets(Part part, long frames) {
     Scene s(Tools::On);
-    long packets = 0;
+    long packets = 0, offered = 0;
     bool counting = false;
     auto toggle = [&] {
         VANTOREL_TOGGLE_COUNTING();
@@ -219,7 +236,10 @@ int Packets(Part part, long frames) {
     s.server.watch_packets([&](host::Player player, bool begins) {
         if (part == Part::Outside) {
             toggle();
-            if (begins) ++packets;
+            if (begins) {
+                ++packets;
+                offered += Offered(s.server);  // not counted: the collection is off in the packet
+            }
             return;
         }
         const bench::Viewer wanted = part == Part::EspAdminPackets ? bench::Viewer::EspAdmin : bench::Viewer::Living;
@@ -234,7 +254,7 @@ int Packets(Part part, long frames) {
     if (counting) toggle();
     VANTOREL_DUMP_COUNTS("part");
     s.server.watch_packets(nullptr);
-    std::printf("frames %ld packets %ld\n", frames, packets);
+    std::printf("frames %ld packets %ld offered %ld\n", frames, packets, offered);
     return 0;
 }
 

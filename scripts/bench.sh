@@ -200,6 +200,10 @@ for scene in still moving; do
     declare "part_${scene}_${part//-/_}=$mean" "units_${scene}_${part//-/_}=$unit"
   done
 done
+# Beside it: the same hooked calls made as forwards into Pawn handlers (see the table's notes).
+amxx_forward=300
+moving_offered=$(field part-moving-outside offered)
+moving_calls_per_frame=$(((moving_offered + 2 * 32 * moving_frames) / moving_frames))
 moving_allocations_on=$(field moving-on module_allocations)
 moving_allocations_on_most=$(field moving-on most_module_allocations)
 moving_allocations_off=$(field moving-off module_allocations)
@@ -254,9 +258,9 @@ for scene in moving still; do
   v_admin=part_${scene}_esp_admin v_living=part_${scene}_living v_outside=part_${scene}_outside
   n_admin=units_${scene}_esp_admin n_living=units_${scene}_living
   row "$label: a packet built for a dead ESP admin, all of the module's work in it, mean of ${!n_admin}" "${!v_admin}" \
-    "$(ratio "${!v_admin}")" "≤ 8,000 mean" "$(verdict "${!v_admin}" 8000 "every entity of the packet passes the module's pfnAddToFullPack entry (about 21 each), and each marker the admin may see is placed anew for this packet's positions (four traces and the placement, about 1,150 of the module's own each); the per-packet shortcuts were not done")"
+    "$(ratio "${!v_admin}")" "≤ 8,000 mean" "$(verdict "${!v_admin}" 8000 "every entity of his packet passes the module's pfnAddToFullPack entry (about 21 each, some 4,200 for 200 entities), and each marker he may see is placed anew for this packet's positions, which in the moving scene change between any two packets (four traces and the placement, some 850 to 1,150 of the module's own each, around 20 markers a packet); a cheaper placement was not done")"
   row "$label: a packet built for a living player, all of the module's work in it, mean of ${!n_living}" "${!v_living}" \
-    "$(ratio "${!v_living}")" "≤ 300 mean" "$(verdict "${!v_living}" 300 "the pfnAddToFullPack entry stays set for every packet: about 21 for each entity offered, about 95 for each marker refused; setting it only around dead ESP admins' packets was not done")"
+    "$(ratio "${!v_living}")" "≤ 300 mean" "$(verdict "${!v_living}" 300 "the start of the packet enters the module (pfnSetupVisibility, the ESP's check), and the first packet after a dead admin's hides the markers again")"
   row "$label: a server frame without its packets (thinks, statistics, drawing, everything else), mean" "${!v_outside}" \
     "$(ratio "${!v_outside}")" "≤ 1,000 mean" "$(verdict "${!v_outside}" 1000 "the think hooks run for every player in every frame (the ESP's drawing and menu, team change's post think: about 40 to 90 each), and the boxes and lines are drawn for each dead admin every 0.1 s")"
 done
@@ -342,6 +346,21 @@ share() { awk -v n="$1" 'BEGIN { printf "%.1f", n * 1000 / 3e9 * 100 }'; }
   echo "  (the substitute server reports both; callgrind counts only in between), over the number of such"
   echo "  packets; the frame without its packets is the rest of the module's work, over the frames. Each"
   echo "  scene runs every tool on, then every tool off, then without the module."
+  echo
+  echo "## Beside it: the same work as an AMX Mod X plug-in"
+  echo
+  echo "Estimated from AMX Mod X 1.10's code path, not measured: a plug-in doing this work hooks the"
+  echo "same calls through fakemeta and the core (pfnAddToFullPack for every entity of every packet, the"
+  echo "players' thinks), and each hooked call is a forward into a Pawn handler: the module's hook"
+  echo "function, ENTINDEX for the entities, MF_ExecuteForward (the arguments unpacked from a va_list),"
+  echo "the forward's parameter loop, seven amx_Push, amx_Exec entering the compiled handler and leaving"
+  echo "it, the results merged. That is about $amxx_forward instructions per call into a handler that returns at"
+  echo "once, before any of the work, and each native the handler calls (get_es, set_es, the players'"
+  echo "team and state) adds its own round trip. In the moving scene such a plug-in receives about"
+  echo "$moving_calls_per_frame calls per frame (about $((moving_offered / moving_frames)) offers of an entity to a packet, 64 thinks), so about"
+  echo "$((moving_calls_per_frame * amxx_forward)) instructions a frame before its handlers do anything, against all of the module's work above"
+  echo "($mon_own a frame, mean). To measure it, the platform package's server would need fakemeta (its"
+  echo "modules folder is empty) and a run of the real server under callgrind; neither was done."
   echo
   echo "Reproduce: \`sudo bash scripts/setup.sh\` once, then \`bash scripts/bench.sh\` (\`CALLS=... FRAMES=...\`"
   echo "\`MOVING_FRAMES=...\` to change the counts)."
