@@ -258,11 +258,11 @@ for scene in moving still; do
   v_admin=part_${scene}_esp_admin v_living=part_${scene}_living v_outside=part_${scene}_outside
   n_admin=units_${scene}_esp_admin n_living=units_${scene}_living
   row "$label: a packet built for a dead ESP admin, all of the module's work in it, mean of ${!n_admin}" "${!v_admin}" \
-    "$(ratio "${!v_admin}")" "≤ 8,000 mean" "$(verdict "${!v_admin}" 8000 "every entity of his packet passes the module's pfnAddToFullPack entry (about 21 each, some 4,200 for 200 entities), and each marker he may see is placed anew for this packet's positions, which in the moving scene change between any two packets (four traces and the placement, some 850 to 1,150 of the module's own each, around 20 markers a packet); a cheaper placement was not done")"
+    "$(ratio "${!v_admin}")" "≤ 8,000 mean" "$(verdict "${!v_admin}" 8000 "every entity of his packet passes the module's pfnAddToFullPack entry (about 21 each, some 4,500 for the 213 a packet is offered), and each marker he may see is placed anew for this packet's positions, which in the moving scene change between any two packets (four traces and the placement, some 850 to 1,150 of the module's own each, around 20 markers a packet); a cheaper placement was not done")"
   row "$label: a packet built for a living player, all of the module's work in it, mean of ${!n_living}" "${!v_living}" \
     "$(ratio "${!v_living}")" "≤ 300 mean" "$(verdict "${!v_living}" 300 "the start of the packet enters the module (pfnSetupVisibility, the ESP's check), and the first packet after a dead admin's hides the markers again")"
   row "$label: a server frame without its packets (thinks, statistics, drawing, everything else), mean" "${!v_outside}" \
-    "$(ratio "${!v_outside}")" "≤ 1,000 mean" "$(verdict "${!v_outside}" 1000 "the think hooks run for every player in every frame (the ESP's drawing and menu, team change's post think: about 40 to 90 each), and the boxes and lines are drawn for each dead admin every 0.1 s")"
+    "$(ratio "${!v_outside}")" "≤ 1,000 mean" "$(verdict "${!v_outside}" 1000 "the thinks are hooked for every player in every frame (the ESP's drawing and its menu, the key menus, team change's post think), each call some 35 to 90 with its entry, and the boxes and lines are drawn for each dead admin every 0.1 s; while a dead admin with the ESP exists the thinks stay hooked, so some 3,400 a frame (32 players, three hooked thinks) remain before any work")"
 done
 row "moving scene, every tool on: all of the module's work per frame, mean (worst frame)" "$mon_own ($mon_own_worst)" \
   "$(ratio "$mon_own")" "—" "—"
@@ -278,7 +278,7 @@ row "moving scene: heap allocations by the module per frame, every tool off, mea
   "$(verdict "$moving_allocations_off" 0 "")"
 row "still scene, every tool on: the module's work other than the calls of pfnAddToFullPack for entities that are no marker, mean (worst frame)" \
   "$on_other ($on_other_worst)" "$(ratio "$on_other")" "≤ 20,000 mean" \
-  "$(verdict "$on_other" 20000 "each marker is placed anew for every dead admin in every packet (four traces, about 1,150 instructions each), and one offered to a living host still costs about 95")"
+  "$(verdict "$on_other" 20000 "each marker is placed anew for every dead admin in every packet (four traces and the placement, some 850 to 1,150 of the module's own each)")"
 row "still scene, every tool on: all of the module's work per frame, mean (worst frame)" "$on_own ($on_own_worst)" \
   "$(ratio "$on_own")" "—" "—"
 row "still scene, every tool on: all instructions per frame, mean (worst frame)" "$on_all ($on_all_worst)" "$(ratio "$on_all")" "—" "—"
@@ -309,7 +309,8 @@ share() { awk -v n="$1" 'BEGIN { printf "%.1f", n * 1000 / 3e9 * 100 }'; }
   echo "them off and $mnone_all without the module; the rest with the tools on is the substitute"
   echo "engine working for what the tools ask of it (the traces that place markers, the beams and"
   echo "markers sent), which the real engine does its own way. What an AMX Mod X plug-in doing the"
-  echo "same costs was not measured: no AMX Mod X runtime runs here."
+  echo "same costs was not measured: no AMX Mod X runtime runs here; an estimate from its code path"
+  echo "stands at the end."
   echo
   echo "The module's hot paths against their budgets, counted in instructions by callgrind (stable on a"
   echo "shared machine) and as a ratio to a bare indirect call counted the same way. Written by"
