@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 inline constexpr int AMXX_INTERFACE_VERSION = 4;
 
@@ -80,8 +81,93 @@ enum PlayerProp : int {
 using cell = int;
 static_assert(sizeof(cell) == 4);
 
+// The head of a plug-in's image; the data segment starts dat bytes after it.
+struct AMX_HEADER {
+    int32_t size;
+    uint16_t magic;
+    char file_version;
+    char amx_version;
+    int16_t flags;
+    int16_t defsize;
+    int32_t cod;
+    int32_t dat;
+    int32_t hea;
+    int32_t stp;
+    int32_t cip;
+    int32_t publics;
+    int32_t natives;
+    int32_t libraries;
+    int32_t pubvars;
+    int32_t tags;
+    int32_t nametable;
+};
+static_assert(sizeof(AMX_HEADER) == 56);
+static_assert(offsetof(AMX_HEADER, dat) == 16);
+
+inline constexpr int AMX_USERNUM = 4;
+
+// A running plug-in's abstract machine. Its addresses (hea, stk, stp and what natives receive)
+// count bytes from the start of the data segment.
+struct AMX {
+    unsigned char* base;
+    unsigned char* data;
+    void* callback;
+    void* debug;
+    cell cip;
+    cell frm;
+    cell hea;
+    cell hlw;
+    cell stk;
+    cell stp;
+    int flags;
+    long usertags[AMX_USERNUM];
+    void* userdata[AMX_USERNUM];
+    int error;
+    int paramcount;
+    cell pri;
+    cell alt;
+    cell reset_stk;
+    cell reset_hea;
+    cell sysreq_d;
+    int reloc_size;
+    long code_size;
+};
+static_assert(sizeof(long) == 4);
+static_assert(offsetof(AMX, hea) == 24);
+static_assert(offsetof(AMX, stk) == 32);
+static_assert(offsetof(AMX, stp) == 36);
+static_assert(offsetof(AMX, error) == 76);
+static_assert(sizeof(AMX) == 112);
+
+inline constexpr int AMX_ERR_NONE = 0;
+inline constexpr int AMX_ERR_NATIVE = 10;
+
+// A native: params[0] is the byte count of the arguments that follow.
+using AMX_NATIVE = cell (*)(AMX* amx, cell* params);
+
 struct AMX_NATIVE_INFO {
     const char* name;
-    void* func;
+    AMX_NATIVE func;
 };
 static_assert(sizeof(AMX_NATIVE_INFO) == 8);
+
+enum ForwardExecType : int { ET_IGNORE = 0, ET_STOP = 1, ET_STOP2 = 2, ET_CONTINUE = 3 };
+
+enum ForwardParam : int {
+    FP_DONE = -1,
+    FP_CELL = 0,
+    FP_FLOAT = 1,
+    FP_STRING = 2,
+    FP_STRINGEX = 3,
+    FP_ARRAY = 4,
+    FP_CELL_BYREF = 5,
+    FP_FLOAT_BYREF = 6,
+};
+
+// The list is kept by the core, not copied; it ends with a null name.
+using PFN_ADD_NATIVES = int (*)(const AMX_NATIVE_INFO* list);
+using PFN_GET_AMXSTRING = char* (*)(AMX* amx, cell amx_addr, int buffer_id, int* length);
+using PFN_LOG_ERROR = void (*)(AMX* amx, int error, const char* format, ...);
+// The parameter types follow, ended by FP_DONE; the result is the forward's id (-1: none).
+using PFN_REGISTER_FORWARD = int (*)(const char* name, ForwardExecType type, ...);
+using PFN_EXECUTE_FORWARD = cell (*)(int id, ...);

@@ -3,6 +3,7 @@
 
 #include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
+#include "module/plugin_interface.h"
 #include "module/startup.h"
 #include "module/status_command.h"
 #include "platform/export.h"
@@ -138,20 +139,29 @@ VANTOREL_EXPORT int AMXX_Attach(PFN_REQ_FNPTR request) {
     if (!RequestAmxxFunctions(request)) {
         return AMXX_FUNC_NOT_PRESENT;
     }
+    // Even an inert module answers its plug-ins, so that they load.
+    AttachPluginInterface();
     return RunStartupChain();
 }
 
 VANTOREL_EXPORT int AMXX_Detach() {
+    ReleasePluginForwards();
     return AMXX_OK;
 }
 
 VANTOREL_EXPORT int AMXX_PluginsLoaded() {
+    RegisterPluginForwards();
     return AMXX_OK;
 }
 
-VANTOREL_EXPORT void AMXX_PluginsUnloaded() {}
+// The core frees its forwards between these two notifications.
+VANTOREL_EXPORT void AMXX_PluginsUnloading() {
+    ReleasePluginForwards();
+}
 
-VANTOREL_EXPORT void AMXX_PluginsUnloading() {}
+VANTOREL_EXPORT void AMXX_PluginsUnloaded() {
+    ReleasePluginForwards();
+}
 
 // The module offers no interfaces of its own.
 VANTOREL_EXPORT void* CreateInterface(const char*, int* return_code) {

@@ -10,6 +10,12 @@ struct AmxxServiceSlots {
     PFN_PLAYER_PROP_ADDR PlayerPropAddr;
     PFN_REG_AUTH_FUNC RegAuthFunc;
     PFN_UNREG_AUTH_FUNC UnregAuthFunc;
+    // For the plug-ins' natives and forward.
+    PFN_ADD_NATIVES AddNatives;
+    PFN_GET_AMXSTRING GetAmxString;
+    PFN_LOG_ERROR LogError;
+    PFN_REGISTER_FORWARD RegisterForward;
+    PFN_EXECUTE_FORWARD ExecuteForward;
 };
 
 extern AmxxServiceSlots Amxx;

@@ -102,3 +102,7 @@ int32_t AflStartup(void*, ModuleChain* chain) {
 void AflShutdown() {
     Tool.reset();
 }
+
+bool AflRunning() {
+    return static_cast<bool>(Tool);
+}

@@ -7,3 +7,5 @@
 
 int32_t AflStartup(void* user_data, ModuleChain* chain);
 void AflShutdown();
+// Switched on and started.
+bool AflRunning();

@@ -111,6 +111,9 @@ void BlockCommand() {
     }
 }
 
+// Told of every change the notices announce; kept for the life of the library.
+HiddenChangedListener HiddenListener = nullptr;
+
 using ConnectedChain = ReHldsClientConnectedPoint::ChainType;
 using FullUpdateChain = ReHldsSV_WriteFullClientUpdatePoint::ChainType;
 using ClientCommandChain = DllClientCommandPoint::ChainType;
@@ -121,6 +124,7 @@ public:
         const bool wanted = IsSet(ispec_auto);
         for (int i = 0; i <= kMaxPlayers; ++i) {
             hidden_[i] = false;
+            announced_[i] = false;
             wants_hidden_[i] = wanted;
         }
         constexpr int32_t kPriority = HC_PRIORITY_DEFAULT;
@@ -132,6 +136,12 @@ public:
     }
     InvisibleSpectator(const InvisibleSpectator&) = delete;
     InvisibleSpectator& operator=(const InvisibleSpectator&) = delete;
+
+    bool hides(int index) const { return index >= 1 && index <= kMaxPlayers && hidden_[index]; }
+
+    bool hides_from(int index, int viewer) const {
+        return hides(index) && !SeesHidden(ClientOf(index), ClientOf(viewer));
+    }
 
 private:
     bool should_hide(int index) const {
@@ -146,6 +156,11 @@ private:
     // reconnecting at a map change is written everybody's information before he is in the game.
     static bool AdminReceiver(IGameClient* receiver) {
         return receiver != nullptr && receiver->IsConnected() && HasAccess(receiver->GetId() + 1, IspecAccess());
+    }
+
+    // The rule applied to every receiver of a hidden player's information.
+    static bool SeesHidden(const IGameClient* client, IGameClient* receiver) {
+        return receiver == client || (receiver != nullptr && !IsSet(ispec_hide_from_admins) && AdminReceiver(receiver));
     }
 
     void notify(edict_t* receiver, int index, const char* key) {
@@ -164,7 +179,15 @@ private:
         }
         // Writes his information at once, which decides hidden_ on the way.
         ServerApis.rehlds_funcs->SV_UpdateUserInfo(client);
-        notify(notice_to, index, hidden_[index] ? "INVIS_ENABLED" : "INVIS_DISABLED");
+        const bool hidden = hidden_[index];
+        notify(notice_to, index, hidden ? "INVIS_ENABLED" : "INVIS_DISABLED");
+        if (hidden != announced_[index]) {
+            announced_[index] = hidden;
+            // Last: the listener runs plug-ins, which may switch the tool off.
+            if (HiddenListener != nullptr) {
+                HiddenListener(index, hidden);
+            }
+        }
     }
 
     static void OnFullUpdate(void* self, FullUpdateChain* chain, IGameClient* client, char* info, size_t size,
@@ -175,9 +198,7 @@ private:
             // Whoever is not in the game yet goes out as he is, so the next update decides afresh.
             const bool hide = PlayingEntity(client) != nullptr && tool->should_hide(index);
             tool->hidden_[index] = hide;
-            const bool sees_him = receiver == client ||
-                                  (receiver != nullptr && !IsSet(ispec_hide_from_admins) && AdminReceiver(receiver));
-            if (hide && !sees_him) {
+            if (hide && !SeesHidden(client, receiver)) {
                 // A later hook may write into what it is given.
                 tool->empty_info_[0] = '\0';
                 call_next(chain, client, tool->empty_info_, sizeof tool->empty_info_, message, receiver);
@@ -254,6 +275,7 @@ private:
         const int slot = client->GetId();
         if (slot >= 0 && slot < MaxClients() && slot < kMaxPlayers) {
             tool->hidden_[slot + 1] = false;
+            tool->announced_[slot + 1] = false;
             tool->wants_hidden_[slot + 1] = IsSet(ispec_auto);
         }
     }
@@ -287,6 +309,7 @@ private:
     LanguageDictionary dictionary_;
     HookSet hooks_;
     bool hidden_[kMaxPlayers + 1];
+    bool announced_[kMaxPlayers + 1];  // what the last notice that changed it said
     bool wants_hidden_[kMaxPlayers + 1];
     char empty_info_[1] = {'\0'};
 };
@@ -317,4 +340,20 @@ int32_t IspecStartup(void*, ModuleChain* chain) {
 
 void IspecShutdown() {
     Tool.reset();
+}
+
+bool IspecRunning() {
+    return static_cast<bool>(Tool);
+}
+
+bool IspecHides(int index) {
+    return Tool && Tool->hides(index);
+}
+
+bool IspecHidesFrom(int index, int viewer) {
+    return Tool && Tool->hides_from(index, viewer);
+}
+
+void SetIspecHiddenListener(HiddenChangedListener listener) {
+    HiddenListener = listener;
 }

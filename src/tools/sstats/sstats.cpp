@@ -310,3 +310,7 @@ int32_t SstatsStartup(void*, ModuleChain* chain) {
 void SstatsShutdown() {
     Tool.reset();
 }
+
+bool SstatsRunning() {
+    return static_cast<bool>(Tool);
+}

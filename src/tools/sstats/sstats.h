@@ -7,3 +7,5 @@
 
 int32_t SstatsStartup(void* user_data, ModuleChain* chain);
 void SstatsShutdown();
+// Switched on and started.
+bool SstatsRunning();

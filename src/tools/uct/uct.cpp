@@ -107,3 +107,7 @@ int32_t UctStartup(void*, ModuleChain* chain) {
 void UctShutdown() {
     Tool.reset();
 }
+
+bool UctRunning() {
+    return static_cast<bool>(Tool);
+}

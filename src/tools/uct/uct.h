@@ -7,3 +7,5 @@
 
 int32_t UctStartup(void* user_data, ModuleChain* chain);
 void UctShutdown();
+// Switched on and started.
+bool UctRunning();

@@ -145,7 +145,7 @@ void OnDropClient(void* user_data, DropClientChain* chain, IGameClient* client, 
     }
     const int slot = client->GetId();
     if (slot >= 0 && slot < MaxClients()) {
-        Of(user_data)->remove_marker(slot + 1);
+        Of(user_data)->player_left(slot + 1);
     }
 }
 
@@ -296,23 +296,24 @@ void EspRenderer::admin_update(CBasePlayer* admin, int a) {
             continue;
         }
         Target target{watched, w, entity, team, Length(watched->v.origin - entity->v.origin), state_.last_hit[w][i]};
-        if (settings.boxes != 0) {
-            draw_box(admin_entity, target);
+        if (settings.boxes != 0 && draw_box(admin_entity, target)) {
+            state_.last_sent[a] = now;
         }
         if (settings.lines != 0) {
             draw_line(admin_entity, target);
+            state_.last_sent[a] = now;
         }
     }
 }
 
-void EspRenderer::draw_box(edict_t* admin, const Target& target) {
+bool EspRenderer::draw_box(edict_t* admin, const Target& target) {
     const Vector& from = target.watched->v.origin;
     const Vector& to = target.entity->v.origin;
     TraceResult trace;
     TraceLine(from, to, target.watched, &trace);
     Vector top;
     if (!BoxTop(from, to, target.entity->v.view_ofs, trace.vecEndPos, IsDucking(target.entity), &top)) {
-        return;
+        return false;
     }
     const float fraction = trace.flFraction;
     const float view_length = Length(trace.vecEndPos - from);
@@ -336,6 +337,7 @@ void EspRenderer::draw_box(edict_t* admin, const Target& target) {
     WritePoint({top.x, top.y, top.z - BoxHeight(fraction)});
     EndBeam(resources_.beam_model, BeamLife(BeamUpdateRate()), BoxWidth(fraction), color,
             BoxBrightness(target.distance));
+    return true;
 }
 
 void EspRenderer::draw_line(edict_t* admin, const Target& target) {
@@ -392,6 +394,25 @@ void EspRenderer::remove_marker(int index) {
         marker->v.effects |= EF_NODRAW;
     }
     state_.marker[index] = nullptr;
+}
+
+void EspRenderer::player_left(int index) {
+    remove_marker(index);
+    if (index >= 1 && index <= kMaxPlayers) {
+        state_.last_sent[index] = 0.0f;
+    }
+}
+
+bool EspRenderer::sending_to(int index) const {
+    if (index < 1 || index > MaxClients() || state_.last_sent[index] == 0.0f || ServerGlobals == nullptr) {
+        return false;
+    }
+    edict_t* entity = PlayerEdict(index);
+    if (!IsValidEdict(entity) || IsAlive(entity) || !HasEspAccess(index)) {
+        return false;
+    }
+    const float since = ServerGlobals->time - state_.last_sent[index];
+    return since >= 0.0f && since <= 2.0f * BeamUpdateRate();
 }
 
 int EspRenderer::transmit(const Offer& offer) {
@@ -464,6 +485,7 @@ int EspRenderer::place(const Offer& offer) {
     offer.state->origin = pose.origin;
     offer.state->angles = angles;
     offer.state->scale = pose.scale;
+    state_.last_sent[IndexOfEdict(host)] = ServerGlobals->time;
     return 1;
 }
 

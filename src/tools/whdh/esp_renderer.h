@@ -24,6 +24,10 @@ public:
     // A client's packet begins: the markers and the module's pfnAddToFullPack entry are there for it
     // only when he may see markers.
     void packet_begins(edict_t* host);
+    void player_left(int index);
+    // Boxes and lines are renewed once an update period and markers every frame, so an admin to
+    // whom something went within the last two periods is still being sent to.
+    bool sending_to(int index) const;
     // The arguments of one pfnAddToFullPack call, handed on as one record: the hook handler then
     // need not keep a copy of each for a tail call.
     struct Offer {
@@ -49,7 +53,7 @@ private:
         float last_hit;
     };
 
-    void draw_box(edict_t* admin, const Target& target);
+    bool draw_box(edict_t* admin, const Target& target);
     void draw_line(edict_t* admin, const Target& target);
     int place(const Offer& offer);
 

@@ -151,6 +151,7 @@ void EspState::clear() {
     std::memset(last_draw, 0, sizeof last_draw);
     std::memset(marker, 0, sizeof marker);
     std::memset(last_hit, 0, sizeof last_hit);
+    std::memset(last_sent, 0, sizeof last_sent);
     marker_numbers.clear();
 }
 

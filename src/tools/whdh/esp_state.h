@@ -75,6 +75,7 @@ public:
     float last_draw[kSlots];
     edict_t* marker[kSlots];
     float last_hit[kSlots][kSlots];  // by attacker, then victim
+    float last_sent[kSlots];         // a box, line or marker to each admin; 0: nothing since the clear
     // The entity numbers markers were made at since the last clear (removed ones stay in: an
     // entity that is no marker any more is told by its tag, as before).
     EntitySet marker_numbers;

@@ -28,6 +28,7 @@ class Esp {
 public:
     Esp() : menu_(resources_), renderer_(state_, resources_, menu_) {}
     const esp::EspResources& resources() const { return resources_; }
+    bool sending_to(int index) const { return renderer_.sending_to(index); }
 
 private:
     esp::EspState state_;
@@ -109,4 +110,12 @@ WhdhReadiness WhdhReadinessNow() {
         return WhdhReadiness::Drawing;
     }
     return resources.tried_this_map() ? WhdhReadiness::NoSprite : WhdhReadiness::FromNextMap;
+}
+
+bool WhdhRunning() {
+    return static_cast<bool>(Tool);
+}
+
+bool WhdhEspActive(int index) {
+    return Tool && Tool->sending_to(index);
 }

@@ -12,3 +12,8 @@ void WhdhShutdown();
 // map's start.
 enum class WhdhReadiness { Off, Drawing, FromNextMap, NoSprite };
 WhdhReadiness WhdhReadinessNow();
+
+// Switched on and started.
+bool WhdhRunning();
+// index is a dead or spectating admin the ESP is sending boxes, lines or markers to.
+bool WhdhEspActive(int index);
