@@ -183,12 +183,6 @@ void Log(const char* format, ...) {
     engine().alert(at_logged, "L " + vformat(format, args) + "\n");
     va_end(args);
 }
-void LogError(void*, int, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    engine().alert(at_error, vformat(format, args) + "\n");
-    va_end(args);
-}
 int GetPlayerFlags(int index) {
     AmxxPlayer* p = amxx().player(index);
     return p ? p->flags[0] : 0;
@@ -232,7 +226,6 @@ const Named kWorking[] = {
     {"GetModname", reinterpret_cast<void*>(&GetModname)},
     {"PrintSrvConsole", reinterpret_cast<void*>(&PrintSrvConsole)},
     {"Log", reinterpret_cast<void*>(&Log)},
-    {"LogError", reinterpret_cast<void*>(&LogError)},
     {"GetPlayerFlags", reinterpret_cast<void*>(&GetPlayerFlags)},
     {"IsPlayerInGame", reinterpret_cast<void*>(&IsPlayerInGame)},
     {"IsPlayerAuthorized", reinterpret_cast<void*>(&IsPlayerAuthorized)},
@@ -357,6 +350,7 @@ void* Amxx::request(const char* name) {
     if (!name) return nullptr;
     requested_.emplace_back(name);
     if (missing_.count(name)) return nullptr;
+    if (void* function = AmxxScripts::function(name)) return function;
     for (const auto& entry : kWorking)
         if (std::strcmp(entry.name, name) == 0) return entry.function;
     for (const char* known : kAmxxFunctionNames)
@@ -659,6 +653,7 @@ void Amxx::plugins_unloading() {
     events_.clear();
     menu_titles_.clear();
     plugins_loaded_ = false;
+    scripts_.release_forwards();
     notify_module("AMXX_PluginsUnloaded");
     message_hooks_.clear();
     hooking_ = false;

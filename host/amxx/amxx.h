@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/amxx/scripts.h"
 #include "host/engine/engine.h"
 #include "sdk/abi.h"
 #include "sdk/amxx/amxx.h"
@@ -134,6 +135,9 @@ public:
         return path;
     }
 
+    // Plug-ins with memory of their own, the modules' natives and forwards (scripts.h).
+    AmxxScripts& scripts() { return scripts_; }
+
     // The server language AMX Mod X registers; the engine links this record.
     cvar_t language{const_cast<char*>("amx_language"), const_cast<char*>("en"), 0, 0, nullptr};
 
@@ -165,6 +169,7 @@ private:
     ReceivedMessage parsed_;
     int parsed_player_ = 0;
     int parse_state_ = 0;
+    AmxxScripts scripts_;
     enginefuncs_t engine_pre_{};
     enginefuncs_t engine_post_{};
     DLL_FUNCTIONS dll_pre_{};

@@ -93,7 +93,9 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
 
     report_.calls.push_back("AMXX_Attach");
     s.amxx().clear_requested();
+    s.amxx().scripts().set_attaching(true);
     report_.amxx_attach = abi::call_cdecl("AMXX_Attach", attach, s.amxx().request_function());
+    s.amxx().scripts().set_attaching(false);
     report_.requested = s.amxx().requested();
     if (options.getters_after_attach) request_tables();
     return report_;
@@ -124,6 +126,8 @@ UnloadReport ModuleLoader::unload() {
     for (RegistryBase* registry : s.registries())
         for (const auto& entry : registry->entries())
             if (range_.contains(entry.function)) result.leftover_hooks.push_back(registry->name());
+    // The core's natives table holds the module's functions.
+    s.amxx().scripts().forget_natives();
     result.calls.push_back("dlclose");
     os::forget_module(library_);
     result.close_result = os::close_library(library_);
