@@ -39,6 +39,7 @@ files=(
   "vantorel-check-lib/vantorel_shim_nofactory.so=build/default/host/shims/vantorel_shim_nofactory.so"
   "vantorel-check-lib/vantorel_shim.dll=build/windows-i686/windows-host/host/shims/vantorel_shim.dll"
   "vantorel-check-lib/vantorel_shim_nofactory.dll=build/windows-i686/windows-host/host/shims/vantorel_shim_nofactory.dll"
+  "addons/amxmodx/scripting/include/vantorel.inc=dist/scripting/include/vantorel.inc"
 )
 for entry in "${files[@]}"; do
   source=${entry#*=}

@@ -100,6 +100,7 @@ TEST_F(ReleasePackage, HoldsExactlyTheGameDirectoryFiles) {
                                      "addons/amxmodx/data/lang/whdh.txt",
                                      "addons/amxmodx/data/lang/invisible_spectator.txt",
                                      "sprites/whdh.spr",
+                                     "addons/amxmodx/scripting/include/vantorel.inc",
                                      "vantorel-install.txt",
                                      "vantorel-check",
                                      "vantorel-check.exe",

@@ -92,6 +92,7 @@ std::vector<InstalledFile> release_files() {
         {"addons/amxmodx/data/lang/whdh.txt", dist + "/data/lang/whdh.txt"},
         {"addons/amxmodx/data/lang/invisible_spectator.txt", dist + "/data/lang/invisible_spectator.txt"},
         {"sprites/whdh.spr", dist + "/sprites/whdh.spr"},
+        {"addons/amxmodx/scripting/include/vantorel.inc", dist + "/scripting/include/vantorel.inc"},
     };
 }
 
