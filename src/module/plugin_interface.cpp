@@ -95,12 +95,16 @@ bool IsStringAt(const AMX* amx, cell address) {
     return false;
 }
 
-cell vantorel_is_hidden(AMX* amx, cell* params) {
-    constexpr const char* kName = "vantorel_is_hidden";
-    if (!HasArguments(amx, kName, params, 1) || !CheckPlayer(amx, kName, "player", params[1])) {
+// A native of one player index, answered by a tool.
+cell AskAboutPlayer(AMX* amx, const cell* params, const char* native, bool (*query)(int index)) {
+    if (!HasArguments(amx, native, params, 1) || !CheckPlayer(amx, native, "player", params[1])) {
         return 0;
     }
-    return IspecHides(params[1]) ? 1 : 0;
+    return query(params[1]) ? 1 : 0;
+}
+
+cell vantorel_is_hidden(AMX* amx, cell* params) {
+    return AskAboutPlayer(amx, params, "vantorel_is_hidden", &IspecHides);
 }
 
 cell vantorel_is_hidden_from(AMX* amx, cell* params) {
@@ -143,11 +147,7 @@ cell vantorel_tool_enabled(AMX* amx, cell* params) {
 }
 
 cell vantorel_esp_active(AMX* amx, cell* params) {
-    constexpr const char* kName = "vantorel_esp_active";
-    if (!HasArguments(amx, kName, params, 1) || !CheckPlayer(amx, kName, "player", params[1])) {
-        return 0;
-    }
-    return WhdhEspActive(params[1]) ? 1 : 0;
+    return AskAboutPlayer(amx, params, "vantorel_esp_active", &WhdhEspActive);
 }
 
 // The core keeps the list itself, so it lives as long as the library.
