@@ -28,7 +28,8 @@ void PrintTo(const Heard& heard, std::ostream* out) {
 }
 
 // The module loaded with a configuration, a test plug-in listening to the forward loaded with the
-// first map's plug-ins, then the map; bob (no flags) and ann (the tools' flag d) connected.
+// first map's plug-ins, then the map; bob (no flags) and ann (the tools' flag d) connected, ann
+// a counter-terrorist. What the forward said of her while she chose her team is forgotten.
 struct PluginScene {
     explicit PluginScene(const std::string& config = "ispec_enable 1\n") : server(options()) {
         server.write_config("vantorel.cfg", config);
@@ -41,6 +42,8 @@ struct PluginScene {
         server.start_map("de_dust2");
         bob = server.connect("bob");
         ann = server.connect("ann", {.flags = "d"});
+        server.join_team(ann, Team::CT);
+        heard.clear();
     }
 
     static host::ServerOptions options() {
@@ -60,7 +63,6 @@ struct PluginScene {
     cell tool_enabled(const std::string& name) { return ask("vantorel_tool_enabled", {plugin->data_string(name)}); }
 
     void spectate(Player who) {
-        server.join_team(who, Team::CT);
         server.kill(who);
         server.join_team(who, Team::Spectator);
     }
@@ -99,7 +101,6 @@ TEST(PluginNatives, AnInertModuleStillOffersThemAndAnswersThatNothingRuns) {
 
 TEST(PluginNatives, IsHiddenFollowsTheInvisibleSpectatorAndTheForwardTellsEachChange) {
     PluginScene s;
-    s.server.join_team(s.ann, Team::CT);
     EXPECT_EQ(s.hidden(s.ann), 0);
     s.server.kill(s.ann);
     s.server.join_team(s.ann, Team::Spectator);
@@ -119,7 +120,6 @@ TEST(PluginNatives, IsHiddenFollowsTheInvisibleSpectatorAndTheForwardTellsEachCh
 TEST(PluginNatives, TheForwardIsSilentWhereNothingChanged) {
     PluginScene s;
     // An admin in a team asking to hide is told he is no spectator; bob may not ask at all.
-    s.server.join_team(s.ann, Team::CT);
     s.server.say(s.ann, "/is");
     s.server.join_team(s.bob, Team::Spectator);
     s.server.say(s.bob, "/is");
@@ -139,10 +139,11 @@ TEST(PluginNatives, TheForwardIsRegisteredWithEveryMapsPlugins) {
     ASSERT_GE(s.heard.size(), 3u);
     EXPECT_EQ(std::vector<Heard>(s.heard.end() - 2, s.heard.end()),
               (std::vector<Heard>{{s.ann.index, 0}, {s.ann.index, 1}}));
-    std::vector<std::string> forwards;
-    for (const host::AmxxScripts::Execution& execution : s.server.amxx().scripts().executions())
-        forwards.push_back(execution.forward);
-    EXPECT_EQ(support::count_of(forwards, "vantorel_hidden_changed"), static_cast<int>(s.heard.size()));
+    // Each map's forward found the plug-in's handler.
+    for (const host::AmxxScripts::Execution& execution : s.server.amxx().scripts().executions()) {
+        EXPECT_EQ(execution.forward, "vantorel_hidden_changed");
+        EXPECT_EQ(execution.handlers, 1u);
+    }
 }
 
 struct FromCase {
@@ -335,7 +336,6 @@ struct EspScene : PluginScene {
     explicit EspScene(const std::string& config = "whdh_enable 1\n") : PluginScene(config) {
         watched = server.connect("watched");
         target = server.connect("target");
-        server.join_team(ann, Team::CT);
         server.join_team(watched, Team::CT);
         server.join_team(target, Team::T);
         server.edict(watched)->v.origin = {0, 0, 0};
