@@ -112,6 +112,8 @@ TEST(PluginNatives, IsHiddenFollowsTheInvisibleSpectatorAndTheForwardTellsEachCh
     EXPECT_EQ(s.hidden(s.ann), 0);
     s.server.say(s.ann, "/is");
     EXPECT_EQ(s.hidden(s.ann), 1);
+    // One team change a round.
+    s.server.new_round();
     s.server.join_team(s.ann, Team::T);
     EXPECT_EQ(s.hidden(s.ann), 0);
     EXPECT_EQ(s.heard, (std::vector<Heard>{{s.ann.index, 1}, {s.ann.index, 0}, {s.ann.index, 1}, {s.ann.index, 0}}));
