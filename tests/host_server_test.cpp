@@ -163,6 +163,70 @@ TEST(HostMetamod, SupersedingPreHookHandsItsResultToTheEngine) {
 
 // The printf-style entries of the engine, Metamod and AMX Mod X format whole texts: a real
 // engine's limits are not the substitute's to invent.
+void TestCommand() {}
+
+// The engine table Metamod hands to plug-ins replaces the registrations: variables are copied,
+// commands are recorded with the plug-in that holds them and go with it, user message names are
+// kept in Metamod's memory, and client variable queries are recorded before they reach the engine.
+TEST(HostMetamod, ThePlugInsEngineTableReplacesTheRegistrations) {
+    Server server;
+    const enginefuncs_t& engine = server.engine().functions();
+    const enginefuncs_t& plugins = *server.metamod().plugin_engine();
+    auto differ = [](auto mine, auto engines) {
+        return reinterpret_cast<const void*>(mine) != reinterpret_cast<const void*>(engines);
+    };
+    EXPECT_TRUE(differ(plugins.pfnRegUserMsg, engine.pfnRegUserMsg));
+    EXPECT_TRUE(differ(plugins.pfnAddServerCommand, engine.pfnAddServerCommand));
+    EXPECT_TRUE(differ(plugins.pfnQueryClientCvarValue, engine.pfnQueryClientCvarValue));
+    EXPECT_TRUE(differ(plugins.pfnCVarRegister, engine.pfnCVarRegister));
+    EXPECT_EQ(reinterpret_cast<const void*>(plugins.pfnCvar_RegisterVariable),
+              reinterpret_cast<const void*>(plugins.pfnCVarRegister));
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann");
+    server.in_server([&] {
+        cvar_t mine{const_cast<char*>("test_variable"), const_cast<char*>("5"), 0, 0, nullptr};
+        plugins.pfnCvar_RegisterVariable(&mine);
+        cvar_t* live = engine.pfnCVarGetPointer("test_variable");
+        ASSERT_NE(live, nullptr);
+        EXPECT_NE(live, &mine);
+        EXPECT_STREQ(live->string, "5");
+        char name[] = "TestMsg";
+        const int id = plugins.pfnRegUserMsg(name, 2);
+        name[0] = 'X';
+        EXPECT_EQ(plugins.pfnRegUserMsg("TestMsg", 2), id);
+        EXPECT_EQ(server.engine().user_message(id)->name, "TestMsg");
+        plugins.pfnQueryClientCvarValue(server.edict(ann), "cl_lw");
+        // A function no plug-in holds: recorded without an owner, and the engine runs it.
+        plugins.pfnAddServerCommand("test_command", &TestCommand);
+        plugins.pfnAddServerCommand("TEST_COMMAND", &TestCommand);
+    });
+    EXPECT_EQ(server.metamod().cvar_queries(ann.index), std::vector<std::string>{"cl_lw"});
+    EXPECT_EQ(server.engine().client(ann.index)->cvar_queries, std::vector<std::string>{"cl_lw"});
+    ASSERT_EQ(server.metamod().plugin_commands().size(), 1u);
+    EXPECT_EQ(server.metamod().plugin_commands()[0].owner, nullptr);
+    EXPECT_TRUE(server.engine().has_command("test_command"));
+}
+
+// The module's own command is its plug-in's: Metamod removes it when the plug-in goes, and a
+// loaded module registers it afresh.
+TEST(HostMetamod, APlugInsCommandGoesWithThePlugIn) {
+    Server server;
+    server.load_module();
+    auto module_commands = [&] {
+        std::vector<std::string> names;
+        for (const auto& command : server.metamod().plugin_commands())
+            if (command.owner != nullptr) names.push_back(command.name);
+        return names;
+    };
+    EXPECT_EQ(module_commands(), std::vector<std::string>{"vantorel"});
+    EXPECT_TRUE(server.engine().has_command("vantorel"));
+    server.unload_module();
+    EXPECT_TRUE(module_commands().empty());
+    EXPECT_FALSE(server.engine().has_command("vantorel"));
+    server.load_module();
+    EXPECT_EQ(module_commands(), std::vector<std::string>{"vantorel"});
+}
+
 TEST(HostFormat, PrintfStyleEntriesKeepALongTextWhole) {
     Server server;
     const std::string text = std::string(5000, 'x') + "!";

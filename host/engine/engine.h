@@ -83,8 +83,9 @@ struct Client {
     std::array<char, kMaxInfoString> userinfo{};
     std::array<char, kMaxInfoString> physinfo{};
     std::vector<ReceivedMessage> received;
-    std::vector<std::string> printed;   // pfnClientPrintf
-    std::vector<std::string> commands;  // pfnClientCommand (stuffed text)
+    std::vector<std::string> printed;       // pfnClientPrintf
+    std::vector<std::string> commands;      // pfnClientCommand (stuffed text)
+    std::vector<std::string> cvar_queries;  // pfnQueryClientCvarValue: the variables asked for
     ClientChannel channel;
     int buttons = 0;           // what the client holds down; each user command carries it
     Packet packet;             // his last packet's entities

@@ -361,6 +361,10 @@ int IsMapValid(const char* name) {
 edict_t* CreateFakeClient(const char* name) {
     return current_server().create_fake_client(name ? name : "");
 }
+// The client is asked for one of his variables; his answer is not modelled.
+void QueryClientCvarValue(const edict_t* e, const char* name) {
+    if (Client* c = engine().client(engine().index_of(e))) c->cvar_queries.push_back(name ? name : "");
+}
 int GetCurrentPlayer() {
     return -1;
 }
@@ -470,6 +474,7 @@ void Engine::build_functions() {
     f.pfnCreateFakeClient = CreateFakeClient;
     f.pfnGetCurrentPlayer = GetCurrentPlayer;
     f.pfnAddServerCommand = AddServerCommand;
+    f.pfnQueryClientCvarValue = QueryClientCvarValue;
     f.pfnEngCheckParm = EngCheckParm;
 }
 

@@ -1,5 +1,6 @@
 #include "host/metamod/metamod.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +144,16 @@ int GameRegUserMsg(const char* name, int size) {
 
 void PluginCvarRegister(cvar_t* variable) {
     metamod().register_plugin_cvar(variable);
+}
+void PluginAddServerCommand(const char* name, void (*function)()) {
+    metamod().register_plugin_command(name, function);
+}
+int PluginRegUserMsg(const char* name, int size) {
+    return metamod().register_plugin_user_msg(name, size);
+}
+void PluginQueryClientCvarValue(const edict_t* player, const char* name) {
+    metamod().record_cvar_query(player, name);
+    if (engine().functions().pfnQueryClientCvarValue) engine().functions().pfnQueryClientCvarValue(player, name);
 }
 
 // ---- utility table ----
@@ -351,6 +362,10 @@ Metamod::~Metamod() {
 void Metamod::build_tables() {
     plugin_engine_ = *engine_real_;
     plugin_engine_.pfnCVarRegister = PluginCvarRegister;
+    plugin_engine_.pfnCvar_RegisterVariable = PluginCvarRegister;
+    plugin_engine_.pfnAddServerCommand = PluginAddServerCommand;
+    plugin_engine_.pfnRegUserMsg = PluginRegUserMsg;
+    if (engine_real_->pfnQueryClientCvarValue) plugin_engine_.pfnQueryClientCvarValue = PluginQueryClientCvarValue;
 
 #define HOST_ENGINE_DISPATCH(name) \
     game_engine_.name = &Dispatcher<enginefuncs_t, decltype(enginefuncs_t::name)>::call<&enginefuncs_t::name>;
@@ -413,6 +428,15 @@ MetaPlugin& Metamod::add_plugin(const std::string& name, const std::string& path
 }
 
 void Metamod::remove_plugin(MetaPlugin& plugin) {
+    // Its commands go with it (under ReHLDS through Cmd_RemoveCmd).
+    for (auto it = commands_.begin(); it != commands_.end();) {
+        if (it->owner != &plugin) {
+            ++it;
+            continue;
+        }
+        server_.rehlds().funcs().Cmd_RemoveCmd(it->name.c_str());
+        it = commands_.erase(it);
+    }
     for (auto it = plugins_.begin(); it != plugins_.end(); ++it) {
         if (it->get() != &plugin) continue;
         if (plugin.owns_tables) {
@@ -495,6 +519,46 @@ void Metamod::register_plugin_cvar(cvar_t* variable) {
     copy.record.flags = variable->flags;
     copy.record.value = variable->value;
     server_.engine().register_cvar(&copy.record);
+}
+
+namespace {
+bool same_name(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+}  // namespace
+
+// A reloaded plug-in's command of a name still held is left as it is.
+void Metamod::register_plugin_command(const char* name, void (*function)()) {
+    if (!name || !function) return;
+    for (const PluginCommand& command : commands_)
+        if (same_name(command.name, name)) return;
+    const MetaPlugin* owner = nullptr;
+    if (server_.is_module_function(reinterpret_cast<const void*>(function)))
+        for (const auto& plugin : plugins_)
+            if (plugin->owns_tables) owner = plugin.get();
+    commands_.push_back({name, owner});
+    engine_real_->pfnAddServerCommand(name, function);
+}
+
+int Metamod::register_plugin_user_msg(const char* name, int size) {
+    if (!name) return engine_real_->pfnRegUserMsg(name, size);
+    user_msg_names_.emplace_back(name);
+    return engine_real_->pfnRegUserMsg(user_msg_names_.back().c_str(), size);
+}
+
+void Metamod::record_cvar_query(const edict_t* player, const char* name) {
+    cvar_queries_.emplace_back(server_.engine().index_of(player), name ? name : "");
+}
+
+std::vector<std::string> Metamod::cvar_queries(int index) const {
+    std::vector<std::string> names;
+    for (const auto& [who, name] : cvar_queries_)
+        if (who == index) names.push_back(name);
+    return names;
 }
 
 Metamod& metamod() {

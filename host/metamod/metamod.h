@@ -157,8 +157,25 @@ public:
     void register_plugin_cvar(cvar_t* variable);
     const std::deque<CvarCopy>& plugin_cvars() const { return cvar_copies_; }
 
+    // Server commands plug-ins registered through their engine table: the engine runs the
+    // plug-in's function (under ReHLDS), and the command goes when its plug-in is unloaded.
+    struct PluginCommand {
+        std::string name;
+        const MetaPlugin* owner = nullptr;  // null: Metamod found no plug-in holding the function
+    };
+    void register_plugin_command(const char* name, void (*function)());
+    const std::vector<PluginCommand>& plugin_commands() const { return commands_; }
+    // The user message names plug-ins registered, in Metamod's own memory.
+    int register_plugin_user_msg(const char* name, int size);
+    // The client variables plug-ins asked a client for, per entity index, in order.
+    void record_cvar_query(const edict_t* player, const char* name);
+    std::vector<std::string> cvar_queries(int index) const;
+
 private:
     std::deque<CvarCopy> cvar_copies_;
+    std::vector<PluginCommand> commands_;
+    std::deque<std::string> user_msg_names_;
+    std::vector<std::pair<int, std::string>> cvar_queries_;
 };
 
 Metamod& metamod();
