@@ -443,6 +443,12 @@ void check_clamped(const std::vector<ConfigCommand>& commands, const host::Serve
     }
 }
 
+// Whether a module message names the file, in a path with either kind of separator.
+bool names_file(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(name + "\"");
+    return at != std::string::npos && at > 0 && (line[at - 1] == '/' || line[at - 1] == '\\');
+}
+
 // Given the server's root instead of its game directory.
 bool looks_like_server_root(const std::string& dir) {
     std::string ignored;
@@ -569,7 +575,7 @@ ConfigCheck check_config(const std::string& given_dir, host::ServerOptions optio
         // A missing file is reported once, below, with what it means.
         bool missing = false;
         for (const std::string& name : missing_language_files)
-            missing = missing || (language && line.find("/" + name + "\"") != std::string::npos);
+            missing = missing || (language && names_file(line, name));
         // The sprites are checked below, with the switch the operator set.
         if (missing || line.find("sprite") != std::string::npos) continue;
         check.findings.push_back(
