@@ -49,7 +49,7 @@ struct FrameScene {
     host::Player admins[4];
 };
 
-// A server as players have it: 32 players on a map of walls, crates and glass (48 solids) with
+// A server as players have it: 32 players on a map of walls, crates and glass (52 solids) with
 // about 200 entities with a model; 23 living players moving, turning and ducking along paths, 5
 // dead admins watching living players in first person with every ESP feature (two of them the same
 // player), 2 living statistics viewers, an invisible spectator and a dead player watching freely;

@@ -331,7 +331,7 @@ share() { awk -v n="$1" 'BEGIN { printf "%.1f", n * 1000 / 3e9 * 100 }'; }
   echo "  inside the handler (callgrind's collection toggled on at its entry, off inside the outside"
   echo "  chain's callNext it continues to). For the user message: all instructions of one TeamInfo with"
   echo "  the module, minus the same message without the module, minus the handler's own."
-  echo "- The moving scene: 32 players on a map of walls, crates and glass panes (48 solids) with about"
+  echo "- The moving scene: 32 players on a map of walls, crates and glass panes (52 solids) with about"
   echo "  200 entities with a model; 23 living players move, turn and duck along paths in every frame, 5"
   echo "  dead admins watch living players in first person with every ESP feature (two of them the same"
   echo "  player), 2 living players view the statistics line, an admin spectates invisibly, a dead player"
