@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -653,8 +654,16 @@ TEST(HostScene, ACoordTravelsAsAShortOfEighths) {
     Server server;
     server.start_map("de_dust2");
     const Player ann = server.connect("ann");
-    const CoordCase cases[] = {{100.0f, 100.0f},     {1.0f / 16, 0.0f},   {-3.3f, -3.25f},
-                               {4095.9f, 4095.875f}, {4096.0f, -4096.0f}, {-4100.0f, 4092.0f}};
+    const CoordCase cases[] = {{100.0f, 100.0f},
+                               {1.0f / 16, 0.0f},
+                               {-3.3f, -3.25f},
+                               {4095.9f, 4095.875f},
+                               {4096.0f, -4096.0f},
+                               {-4100.0f, 4092.0f},
+                               // Beyond the integers, as x86 converts: the lowest one, whose short is 0.
+                               {1e30f, 0.0f},
+                               {-INFINITY, 0.0f},
+                               {NAN, 0.0f}};
     const enginefuncs_t& e = server.engine().functions();
     for (const CoordCase& c : cases) {
         server.clear_received(ann);
