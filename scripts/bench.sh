@@ -376,6 +376,26 @@ if [ -x "$timed" ]; then
     echo '```'
     "$timed" --benchmark_min_time=0.05 2>&1 | grep -vE '^\*\*\*|^$' || true
     echo '```'
+    echo
+    cat <<'KEY'
+The timed rows:
+
+| row | what one iteration is |
+|---|---|
+| `BM_Dispatch/N` | one call through a hook chain of N enabled handlers |
+| `BM_EnableDisable` | a handler disabled and enabled again (tool switches, never per frame) |
+| `BM_BareIndirectCall` | a bare indirect call, the base of the instruction table's ratios |
+| `BM_MetamodEntry_EspMenuThink` | pfnPlayerPreThink through the module's Metamod entry to the ESP menu's handler |
+| `BM_ReGameDllChain_FreeLookCamera` | GetForceCamera through ReGameDLL's chain to free look's handler |
+| `BM_UserMessage_TeamInfo/module:1`, `module:0` | one TeamInfo message with the invisible spectator watching it, and the same without the module |
+| `BM_CvarWatch_AflAccess` | a change of afl_access through the module's console variable watch |
+| `BM_AddToFullPack/offered:0`, `1`, `2` | pfnAddToFullPack with the ESP on for a map entity, a living player, a marker placed for a dead admin |
+| `BM_PacketStartLiving` | the start of a living player's packet |
+| `BM_Frame32Players/tools:0`, `1`, `2` | a server frame of the 32-player scene with every tool on, every tool off, without the module |
+| `BM_FrameWhileNobodyViews` | a frame while no admin views the statistics line |
+| `BM_FrameBetweenUpdates` | a frame with a viewer between two updates of the line |
+| `BM_FrameWithUpdate` | a frame that builds and sends the statistics line |
+KEY
   } >>"$work/table.md"
 fi
 
