@@ -25,7 +25,7 @@ void usage(std::ostream& out) {
            "  --version      print the simulator's version and stop\n"
            "  --check-config GAME_DIRECTORY\n"
            "                 run the operator's addons/amxmodx/configs/vantorel.cfg, language files and\n"
-           "                 sprites/whdh.spr of that game directory (cstrike) through the module and\n"
+           "                 the ESP's sprites of that game directory (cstrike) through the module and\n"
            "                 report what the real server would reject; exit status 1 when it would\n"
            "\n"
         << sim::scenario_format_help()
