@@ -5,6 +5,7 @@
 // map's plug-ins.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,10 @@ void PrintTo(const Heard& heard, std::ostream* out) {
 // first map's plug-ins, then the map; bob (no flags) and ann (the tools' flag d) connected, ann
 // a counter-terrorist. What the forward said of her while she chose her team is forgotten.
 struct PluginScene {
-    explicit PluginScene(const std::string& config = "ispec_enable 1\n") : server(options()) {
+    // before_map: more of the first map's plug-ins.
+    explicit PluginScene(const std::string& config = "ispec_enable 1\n",
+                         const std::function<void(host::Server&)>& before_map = {})
+        : server(options()) {
         server.write_config("vantorel.cfg", config);
         EXPECT_TRUE(server.load_module().attached()) << server.module_output();
         plugin = &server.amxx().scripts().load("listener.amxx");
@@ -39,6 +43,7 @@ struct PluginScene {
             heard.push_back({arguments.at(0), arguments.at(1)});
             return 0;
         });
+        if (before_map) before_map(server);
         server.start_map("de_dust2");
         bob = server.connect("bob");
         ann = server.connect("ann", {.flags = "d"});
@@ -145,6 +150,37 @@ TEST(PluginNatives, TheForwardIsRegisteredWithEveryMapsPlugins) {
     for (const host::AmxxScripts::Execution& execution : s.server.amxx().scripts().executions()) {
         EXPECT_EQ(execution.forward, "vantorel_hidden_changed");
         EXPECT_EQ(execution.handlers, 1u);
+    }
+}
+
+// A handler may do anything a plug-in does, here switch the tool off, while the tool is still
+// inside the change it reports; both ways a change comes (the team message, the chat command).
+TEST(PluginNatives, AHandlerSwitchingTheToolOffFromTheForwardLeavesTheServerSound) {
+    for (const bool by_command : {false, true}) {
+        bool armed = false;
+        PluginScene s("ispec_enable 1\n", [&armed](host::Server& server) {
+            server.amxx()
+                .scripts()
+                .load("switcher.amxx")
+                .add_public("vantorel_hidden_changed", [&armed, &server](const std::vector<cell>&) {
+                    if (armed) support::set_cvar(server, "ispec_enable", "0");
+                    return 0;
+                });
+        });
+        if (by_command) s.spectate(s.ann);
+        s.heard.clear();
+        armed = true;
+        if (by_command) {
+            s.server.say(s.ann, "/is");
+        } else {
+            s.spectate(s.ann);
+        }
+        EXPECT_EQ(s.heard.size(), 1u) << by_command;
+        EXPECT_EQ(s.tool_enabled("ispec"), 0) << by_command;
+        EXPECT_EQ(s.hidden(s.ann), 0) << by_command;
+        s.server.run_frames(20);
+        s.server.say(s.ann, "/is");
+        EXPECT_EQ(s.heard.size(), 1u) << by_command;
     }
 }
 
