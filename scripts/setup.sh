@@ -26,6 +26,7 @@ required=(
   zip
   unzip
   xz-utils
+  libbz2-dev:i386
   wine
   wine32:i386
   valgrind
