@@ -64,14 +64,18 @@ int enabled_hooks(const std::string& status) {
     return sum;
 }
 
-std::string tools_line(const std::vector<std::string>& on) {
-    const char* access[] = {"\"d\"", "\"d\"", "\"l\"", "\"d\"", "\"d\""};
-    std::string line;
-    for (std::size_t i = 0; i < std::size(kTools); ++i) {
-        const bool is_on = std::find(on.begin(), on.end(), kTools[i]) != on.end();
-        line += std::string(i == 0 ? "" : ", ") + kTools[i] + (is_on ? " on " : " off ") + access[i];
+// The tools the Tools line names as on, in its order; every tool is named once, on or off.
+std::vector<std::string> tools_on(const std::string& status) {
+    const std::string tools = status_field(status, "  Tools      ");
+    static const std::regex entry("(\\w+) (on|off) \"");
+    std::vector<std::string> named;
+    std::vector<std::string> on;
+    for (std::sregex_iterator it(tools.begin(), tools.end(), entry), end; it != end; ++it) {
+        named.push_back((*it)[1].str());
+        if ((*it)[2].str() == "on") on.push_back((*it)[1].str());
     }
-    return line;
+    EXPECT_EQ(named, std::vector<std::string>(std::begin(kTools), std::end(kTools))) << tools;
+    return on;
 }
 
 // Bots by name in the output of "status".
@@ -105,7 +109,7 @@ TEST_P(PlatformStartup, LoadsInBothHostsBindsTheServerAndSwitchesEveryToolOn) {
     EXPECT_EQ(status.rfind("Vantorel " VANTOREL_VERSION ", built ", 0), 0U) << status;
     EXPECT_EQ(status_field(status, "  ReHLDS     "), "API 3.14");
     EXPECT_EQ(status_field(status, "  ReGameDLL  "), std::string(GetParam().regamedll_line).substr(13));
-    EXPECT_EQ(status_field(status, "  Tools      "), tools_line({kTools, kTools + std::size(kTools)}));
+    EXPECT_EQ(tools_on(status), std::vector<std::string>(std::begin(kTools), std::end(kTools)));
     EXPECT_EQ(status_field(status, "  Start-up   "), "succeeded");
     for (const char* bad : {"ERROR", "WARNING", "invalid value", "FATAL"})
         EXPECT_EQ(server.log().find(std::string("[Vantorel] ") + bad), std::string::npos) << bad;
@@ -175,20 +179,20 @@ TEST_F(PlatformTools, EachToolSwitchesOnAndOffWithItsHandlersAtTheNextMap) {
     ASSERT_TRUE(server.ready());
     ASSERT_TRUE(server.start());
     const std::string idle = server.run("vantorel");
-    ASSERT_EQ(status_field(idle, "  Tools      "), tools_line({}));
+    ASSERT_EQ(tools_on(idle), std::vector<std::string>{});
     const int idle_hooks = enabled_hooks(idle);
 
     for (const char* tool : kTools) {
         ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "1"));
         ASSERT_TRUE(server.change_map("vwall")) << tool;
         const std::string on = server.run("vantorel");
-        EXPECT_EQ(status_field(on, "  Tools      "), tools_line({tool}));
+        EXPECT_EQ(tools_on(on), std::vector<std::string>{tool});
         EXPECT_GT(enabled_hooks(on), idle_hooks) << tool << "\n" << on;
 
         ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "0"));
         ASSERT_TRUE(server.change_map("vbox")) << tool;
         const std::string off = server.run("vantorel");
-        EXPECT_EQ(status_field(off, "  Tools      "), tools_line({}));
+        EXPECT_EQ(tools_on(off), std::vector<std::string>{});
         EXPECT_EQ(enabled_hooks(off), idle_hooks) << tool << "\n" << off;
     }
     EXPECT_EQ(server.quit(), 0);

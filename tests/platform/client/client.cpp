@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace hlclient {
@@ -240,8 +241,20 @@ void Client::receive(const std::uint8_t* data, std::size_t size) {
     Bytes body(data + 8, data + size);
     Unmunge(body.data(), body.size(), static_cast<int>(first & 0xFF), MungeTable::Packet);
     incoming_ = sequence;
+    // The server's word 2 acknowledges our reliable commands.
+    const std::uint32_t second = Word(data + 4);
+    const auto acknowledged = static_cast<std::int32_t>(second & kSequenceMask);
+    acknowledged_ = acknowledged;
+    acknowledged_reliable_ = static_cast<int>(second >> 31);
+    if (reliable_length_ != 0 && acknowledged_reliable_ == reliable_sequence_ && acknowledged >= last_reliable_)
+        reliable_length_ = 0, reliable_.clear();
     const bool reliable = (first >> 31) != 0;
     if (reliable) incoming_reliable_ ^= 1;
+    if (std::getenv("HLCLIENT_DEBUG") != nullptr)
+        note("packet " + std::to_string(sequence) + (reliable ? " reliable" : "") +
+             (((first >> 30) & 1) ? " fragments" : "") + " ack " + std::to_string(Word(data + 4) & kSequenceMask) +
+             "/" + std::to_string(Word(data + 4) >> 31) + " size " + std::to_string(size) + " bit " +
+             std::to_string(incoming_reliable_));
 
     std::size_t at = 0;
     struct Part {
@@ -259,6 +272,10 @@ void Client::receive(const std::uint8_t* data, std::size_t size) {
             const std::size_t offset = body[at + 4] | body[at + 5] << 8;
             const std::size_t length = body[at + 6] | body[at + 7] << 8;
             parts.push_back({stream, id, offset, length});
+            if (std::getenv("HLCLIENT_DEBUG") != nullptr)
+                note("  fragment stream " + std::to_string(stream) + " " + std::to_string(id >> 16) + "/" +
+                     std::to_string(id & 0xFFFF) + " at " + std::to_string(offset) + " length " +
+                     std::to_string(length) + " of " + std::to_string(body.size() - at - 8));
             at += 8;
         }
     }
@@ -325,19 +342,32 @@ Bytes Client::move_message() {
 
 void Client::send_packet() {
     if (!connected_) return;
-    Writer payload;
-    for (const std::string& text : pending_) {
-        payload.byte(kClcStringCommand);
-        payload.string(text);
+    // String commands go reliably, as a real client sends them: kept until the server acknowledges
+    // them, sent again when it missed the packet that carried them.
+    bool send_reliable =
+        reliable_length_ != 0 && acknowledged_ > last_reliable_ && acknowledged_reliable_ != reliable_sequence_;
+    if (reliable_length_ == 0 && !pending_.empty()) {
+        Writer commands;
+        for (const std::string& text : pending_) {
+            commands.byte(kClcStringCommand);
+            commands.string(text);
+        }
+        pending_.clear();
+        reliable_ = commands.data();
+        reliable_length_ = reliable_.size();
+        reliable_sequence_ ^= 1;
+        send_reliable = true;
     }
-    pending_.clear();
+    if (send_reliable) last_reliable_ = outgoing_;
+    Writer payload;
+    if (send_reliable) payload.append(reliable_);
     payload.append(move_message());
     Bytes body = payload.data();
     while (body.size() < 16)
         body.push_back(kClcNop);
     Munge(body.data(), body.size(), outgoing_ & 0xFF, MungeTable::Packet);
     Writer packet;
-    packet.long32(static_cast<std::uint32_t>(outgoing_));
+    packet.long32(static_cast<std::uint32_t>(outgoing_) | (send_reliable ? 1u << 31 : 0u));
     packet.long32((static_cast<std::uint32_t>(incoming_) & kSequenceMask) |
                   (static_cast<std::uint32_t>(incoming_reliable_) << 31));
     packet.append(body);

@@ -10,7 +10,8 @@
 //   ann.press(kInReload);                  // held in the moves until release()
 //
 // A background thread does the networking; every reading goes through wait_until/read under the
-// client's lock. The client disconnects when destroyed.
+// client's lock. The client disconnects when destroyed. HLCLIENT_DEBUG=1 in the environment logs
+// every packet's header and fragments into log().
 #pragma once
 
 #include <atomic>
@@ -98,6 +99,12 @@ private:
     std::int32_t outgoing_ = 1;
     std::int32_t incoming_ = 0;
     int incoming_reliable_ = 0;
+    Bytes reliable_;  // our string commands on their way
+    std::size_t reliable_length_ = 0;
+    int reliable_sequence_ = 0;
+    std::int32_t last_reliable_ = 0;
+    std::int32_t acknowledged_ = 0;
+    int acknowledged_reliable_ = 0;
     std::map<int, Bytes> fragments_[2];
     int fragment_count_[2] = {0, 0};
     int buttons_ = 0;
