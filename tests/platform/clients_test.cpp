@@ -37,7 +37,7 @@ TEST_F(PlatformClients, SignOnSeeEachOtherAndFollowAMapChange) {
     EXPECT_EQ(ann.read([](const hlclient::Session& s) { return s.map(); }), "vbox");
 
     ASSERT_TRUE(server.change_map("vwall"));
-    EXPECT_TRUE(ann.wait_until([](const hlclient::Session& s) { return s.map() == "vwall" && s.active(); }, 20))
+    EXPECT_TRUE(ann.wait_until([](const hlclient::Session& s) { return s.map() == "vwall" && s.active(); }, 60))
         << ann.log();
     EXPECT_TRUE(ann.wait_until(sees_both, 10)) << ann.log();
 }

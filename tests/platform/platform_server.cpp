@@ -26,6 +26,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr auto kPoke = std::chrono::milliseconds(100);
+
 Clock::time_point deadline_after(double seconds) {
     return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
@@ -279,6 +281,14 @@ bool Server::running() {
     return false;
 }
 
+// The console flushes what the server printed only when it reads a character from its input,
+// so a wait types an empty line now and then.
+void Server::poke() {
+    if (console_ < 0) return;
+    const char line = '\n';
+    if (write(console_, &line, 1) != 1) return;
+}
+
 void Server::command(const std::string& line) {
     note(line);
     if (console_ < 0) return;
@@ -305,7 +315,9 @@ std::string Server::run(const std::string& line, double seconds) {
             mark_ = end + 1;
             return output_.substr(from, at - from);
         }
-        if (grew_.wait_until(lock, until) == std::cv_status::timeout) break;
+        if (Clock::now() >= until) break;
+        grew_.wait_for(lock, kPoke);
+        poke();
     }
     lock.unlock();
     note("no answer to " + line + " within " + std::to_string(seconds) + " s");
@@ -324,7 +336,9 @@ bool Server::wait_for(const std::string& regex, double seconds, std::string* mat
             if (match != nullptr) *match = found.str(0);
             return true;
         }
-        if (grew_.wait_until(lock, until) == std::cv_status::timeout) break;
+        if (Clock::now() >= until) break;
+        grew_.wait_for(lock, kPoke);
+        poke();
     }
     lock.unlock();
     note("waited " + std::to_string(seconds) + " s in vain for: " + regex);

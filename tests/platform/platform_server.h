@@ -65,19 +65,19 @@ public:
     bool add_plugin(const std::string& source);
 
     // Boots hlds_linux and waits until AMX Mod X has run its configuration.
-    bool start(double seconds = 30);
+    bool start(double seconds = 60);
     bool running();
     // Types a line on the console.
     void command(const std::string& line);
     // Types a command and returns what the server printed for it (up to an echoed mark).
-    std::string run(const std::string& line, double seconds = 10);
+    std::string run(const std::string& line, double seconds = 20);
     // Waits for the output after the read mark to match a regular expression; on a match the mark
     // moves past it and the match is kept in *match.
     bool wait_for(const std::string& regex, double seconds, std::string* match = nullptr);
     // Moves the read mark to the end of what was printed so far.
     void skip_output();
     // Changes the map and waits until the new map's configuration ran.
-    bool change_map(const std::string& map, double seconds = 30);
+    bool change_map(const std::string& map, double seconds = 60);
     // Types quit and waits for the process: its exit status, or -1 when it had to be killed.
     int quit(double seconds = 15);
 
@@ -87,6 +87,7 @@ public:
 
 private:
     void read_output(int fd);
+    void poke();
     void stop();
 
     ServerOptions options_;

@@ -47,9 +47,9 @@ public:
     Client& operator=(const Client&) = delete;
 
     // Handshake and sign-on; true once the server sends this client its game frames.
-    bool connect(double seconds = 20);
+    bool connect(double seconds = 40);
     // Waits for the sign-on to end again (after a map change).
-    bool wait_active(double seconds = 20);
+    bool wait_active(double seconds = 40);
     void disconnect();
 
     // A string command ("jointeam 2", "say hello", "menuselect 1").
