@@ -243,7 +243,7 @@ row "a watched user message (TeamInfo), the module's own instructions; heap allo
   "$(if ((message_own <= 400 && message_allocations == 0)); then echo met; else echo "NOT MET: every write is captured into heap records, copied for the handlers and sent again through Metamod; not reworked here"; fi)"
 fw_cvar=$((cvar - cvar_handler))
 row "framework per handler, console variable watch (afl_access, free look's handler)" "$fw_cvar" \
-  "$(ratio "$fw_cvar")" "≤ 80" "$(verdict "$fw_cvar" 80 "the new value copied into a heap text for the handlers to rewrite, the old value copied for them, the look-up and the walk, ReHLDS's chain with the level function; a text with room inside for short values was not done")"
+  "$(ratio "$fw_cvar")" "≤ 80" "$(verdict "$fw_cvar" 80 "the floor measured: the old value and the new one copied for the handlers (texts with room inside, no heap; their lengths, the copies and the reads back, some 75), the variable's entry looked up and its watches walked, each copied before its call (some 55), ReHLDS's chain with the level function and its continuation to the engine (some 30), the entry's checks and frame and the i386 PIC base of each function called (the rest); below 80 only without the copies the handlers rely on")"
 row "GetForceCamera with free look, the module's instructions per call" "$camera" "$(ratio "$camera")" "—" "—"
 row "pfnAddToFullPack, whdh on, a map entity (no marker), the module's instructions" "$entity" "$(ratio "$entity")" \
   "≤ 25" "$(verdict "$entity" 25 "")"

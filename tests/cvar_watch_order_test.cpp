@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hooks/cvar_hooks.h"
@@ -107,6 +108,94 @@ TEST(CvarWatchLayer, EveryWatchSeesTheTextTheVariableHadBeforeTheChange) {
     delete first;
     delete second;
     ServerApis.rehlds_hookchains = nullptr;
+}
+
+struct Rewrite {
+    std::size_t grow;  // characters the first watch appends to the new value
+    std::string seen;  // what the second watch saw
+};
+
+void Grow(void* user_data, cvar_t*, const char*, std::size_t, Text& new_value) {
+    auto* rewrite = static_cast<Rewrite*>(user_data);
+    for (std::size_t i = 0; i < rewrite->grow; ++i) {
+        new_value.append(static_cast<char>('A' + i % 26));
+    }
+}
+
+void Look(void* user_data, cvar_t*, const char*, std::size_t, Text& new_value) {
+    static_cast<Rewrite*>(user_data)->seen = new_value.c_str();
+}
+
+std::string Stored;
+
+// A substitute server whose engine keeps the last value set in Stored, and a variable to watch.
+struct StoringServer {
+    StoringServer() {
+        ServerApis.rehlds_hookchains = server.rehlds().api()->GetHookchains();
+        server.rehlds().cvar_direct_set().set_original([](cvar_t*, const char* value) { Stored = value; });
+        variable.name = const_cast<char*>("watched");
+        variable.string = const_cast<char*>("old");
+    }
+    ~StoringServer() { ServerApis.rehlds_hookchains = nullptr; }
+    host::Server server;
+    cvar_t variable{};
+};
+
+// The new value, short or long, rewritten past any room it started in, reaches the next watch and
+// the engine whole.
+TEST(CvarWatchLayer, ANewValueRewrittenToAnyLengthReachesTheNextWatchAndTheEngine) {
+    StoringServer stored;
+    cvar_t& variable = stored.variable;
+    Rewrite rewrite;
+    HookHandle* first = hook_cvar_change(&variable, &Grow, &rewrite, HookState::Enabled);
+    HookHandle* second = hook_cvar_change(&variable, &Look, &rewrite, HookState::Enabled);
+    const struct {
+        std::size_t length, grow;
+    } cases[] = {{0, 0},   {1, 0},   {127, 0}, {128, 0},   {300, 0}, {0, 5},
+                 {120, 7}, {120, 8}, {127, 1}, {126, 400}, {300, 3}};
+    for (const auto& c : cases) {
+        std::string value(c.length, 'x');
+        for (std::size_t i = 0; i < c.length; ++i) {
+            value[i] = static_cast<char>('a' + i % 26);
+        }
+        std::string expected = value;
+        for (std::size_t i = 0; i < c.grow; ++i) {
+            expected += static_cast<char>('A' + i % 26);
+        }
+        rewrite = {c.grow, ""};
+        Stored.clear();
+        stored.server.rehlds().cvar_direct_set().call(&variable, value.c_str());
+        EXPECT_EQ(rewrite.seen, expected) << "length " << c.length << ", grown by " << c.grow;
+        EXPECT_EQ(Stored, expected) << "length " << c.length << ", grown by " << c.grow;
+    }
+    delete first;
+    delete second;
+}
+
+void Keep(void* user_data, cvar_t*, const char*, std::size_t, Text& new_value) {
+    auto* kept = static_cast<std::vector<Text>*>(user_data);
+    kept->push_back(std::move(new_value));
+    Text moved_in(kept->back().c_str());
+    new_value = std::move(moved_in);
+}
+
+// A watch may move the new value away and give it one back: what it took outlives the change.
+TEST(CvarWatchLayer, ANewValueMovedAwayByAWatchOutlivesTheChange) {
+    StoringServer stored;
+    cvar_t& variable = stored.variable;
+    std::vector<Text> kept;
+    HookHandle* watch = hook_cvar_change(&variable, &Keep, &kept, HookState::Enabled);
+    const std::vector<std::string> values = {"", "ab", std::string(127, 'q'), std::string(128, 'r'),
+                                             std::string(300, 's')};
+    for (const std::string& value : values) {
+        stored.server.rehlds().cvar_direct_set().call(&variable, value.c_str());
+        EXPECT_EQ(Stored, value);
+    }
+    ASSERT_EQ(kept.size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(std::string(kept[i].c_str(), kept[i].size()), values[i]) << "change " << i;
+    }
+    delete watch;
 }
 
 }  // namespace

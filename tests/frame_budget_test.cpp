@@ -130,6 +130,20 @@ TEST(FrameBudget, TheCountSeesTheModulesOwnAllocations) {
     EXPECT_GT(count.module(), 0u);
 }
 
+// A change of a watched variable to a short value passes its watches without the heap; the
+// watch (free look's access letters) still takes the value.
+TEST(FrameBudget, AChangeOfAWatchedVariableAllocatesNothingInTheModule) {
+    if (!host::os::allocations_counted()) GTEST_SKIP() << "a sanitizer or memory checker owns malloc here";
+    support::ModuleScene scene("afl_enable 1\n");
+    const std::string longest(127, 'a');
+    for (const std::string& value : {std::string("ab"), std::string("d"), std::string(""), longest}) {
+        host::os::AllocationCount count;
+        support::set_cvar(scene.server, "afl_access", value);
+        EXPECT_EQ(count.module(), 0u) << "\"" << value << "\"";
+        EXPECT_EQ(support::cvar_text(scene.server, "afl_access"), value);
+    }
+}
+
 // The entries of Metamod's tables are frame_entries_test.cpp's; these are the server's calls.
 TEST(FrameBudget, WithEveryToolOffTheModuleIsNeverEnteredDuringFrames) {
     FullServer full("");

@@ -124,19 +124,12 @@ void OnDirectSet(void*, DirectSetChain* chain, cvar_t* variable, const char* val
         call_next(chain, variable, value);
         return;
     }
-    // The engine may replace the current text while we run; keep our own copy of it, on the
-    // stack when it is short (most are).
-    char short_copy[128];
-    Text long_copy;
+    // The engine may replace the current text while we run; keep our own copy of it. Both texts
+    // have room inside for short values (most are), so that a change needs no heap.
     const std::size_t old_length = std::strlen(variable->string);
-    const char* old_value = short_copy;
-    if (old_length < sizeof short_copy) {
-        std::memcpy(short_copy, variable->string, old_length + 1);
-    } else {
-        long_copy.assign(variable->string, old_length);
-        old_value = long_copy.c_str();
-    }
-    Text new_value(value);
+    const ShortText<128> old_copy(variable->string, old_length);
+    const char* const old_value = old_copy.c_str();
+    ShortText<128> new_value(value, std::strlen(value));
     ++WatchWalks;
     // The variable's watches in the order they were made, those made meanwhile included (the
     // link is read after each callback).

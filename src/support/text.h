@@ -21,22 +21,38 @@ public:
         }
         return *this;
     }
-    Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), capacity_(other.capacity_) {
+    Text(Text&& other) noexcept {
+        if (other.borrowed_) {
+            assign(other.c_str(), other.size());  // its room goes with it
+            return;
+        }
+        data_ = other.data_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
         other.data_ = nullptr;
         other.size_ = other.capacity_ = 0;
     }
     Text& operator=(Text&& other) noexcept {
-        if (this != &other) {
-            std::free(data_);
-            data_ = other.data_;
-            size_ = other.size_;
-            capacity_ = other.capacity_;
-            other.data_ = nullptr;
-            other.size_ = other.capacity_ = 0;
+        if (this == &other) {
+            return *this;
         }
+        if (other.borrowed_ || borrowed_) {
+            assign(other.c_str(), other.size());
+            return *this;
+        }
+        std::free(data_);
+        data_ = other.data_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.data_ = nullptr;
+        other.size_ = other.capacity_ = 0;
         return *this;
     }
-    ~Text() { std::free(data_); }
+    ~Text() {
+        if (!borrowed_) {
+            std::free(data_);
+        }
+    }
 
     const char* c_str() const { return data_ != nullptr ? data_ : ""; }
     char* data() {
@@ -111,15 +127,32 @@ public:
             }
             capacity *= 2;
         }
-        char* grown = static_cast<char*>(std::realloc(data_, capacity));
+        char* grown = static_cast<char*>(std::realloc(borrowed_ ? nullptr : data_, capacity));
         if (grown == nullptr) {
             std::abort();
         }
-        if (data_ == nullptr) {
+        if (borrowed_) {
+            std::memcpy(grown, data_, size_ + 1);
+            borrowed_ = false;
+        } else if (data_ == nullptr) {
             grown[0] = '\0';
         }
         data_ = grown;
         capacity_ = capacity;
+    }
+
+protected:
+    // Starts in the caller's room (never freed here); a longer text moves to the heap.
+    Text(char* room, std::size_t capacity, const char* text, std::size_t length)
+        : data_(room), capacity_(capacity), borrowed_(true) {
+        if (length < capacity) {
+            std::memcpy(room, text, length);
+            room[length] = '\0';
+            size_ = length;
+        } else {
+            room[0] = '\0';
+            assign(text, length);
+        }
     }
 
 private:
@@ -141,4 +174,19 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool borrowed_ = false;
+};
+
+template <std::size_t Capacity>
+struct ShortTextRoom {
+    char room[Capacity];
+};
+
+// A text that holds up to Capacity - 1 characters without the heap.
+template <std::size_t Capacity>
+class ShortText : private ShortTextRoom<Capacity>, public Text {
+public:
+    ShortText(const char* text, std::size_t length) : Text(this->room, Capacity, text, length) {}
+    ShortText(const ShortText&) = delete;
+    ShortText& operator=(const ShortText&) = delete;
 };
