@@ -49,7 +49,16 @@ void LogError(AMX* amx, int error, const char* format, ...) {
 
 int RegisterForward(const char* name, ForwardExecType type, ...) {
     va_list types;
+    // The published signature ends its named parameters with the enum; on both systems it travels as
+    // the int it is promoted to, which is what clang's warning is about.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
     va_start(types, type);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     int id = scripts().register_forward(name, type, types);
     va_end(types);
     return id;
