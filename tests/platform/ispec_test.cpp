@@ -1,0 +1,152 @@
+// The invisible spectator on the real platform, through scripted clients: a spectating admin is
+// missing from the other players' lists through their connects, his renames, new rounds and map
+// changes, his chat is held back, and an admin let to see him sees him.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "client/client.h"
+#include "platform_server.h"
+
+namespace {
+
+using hlclient::Client;
+using hlclient::Session;
+
+bool Lists(const Session& session, const std::string& name) {
+    const std::vector<std::string> names = session.player_names();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// True when `name` never shows in the client's list for the whole time.
+bool StaysOutOfTheList(Client& client, const std::string& name, double seconds) {
+    return !client.wait_until([&name](const Session& s) { return Lists(s, name); }, seconds);
+}
+
+class PlatformInvisibleSpectator : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+    }
+
+    // Boots vbox with the tool on; "ann" and "cid" are admins by name and password.
+    void boot(bool hide_from_admins) {
+        ASSERT_TRUE(server_.ready());
+        ASSERT_TRUE(server_.set_cvar_line("ispec_enable", "1"));
+        ASSERT_TRUE(server_.set_cvar_line("ispec_hide_from_admins", hide_from_admins ? "1" : "0"));
+        for (const char* admin : {"ann", "cid"})
+            ASSERT_TRUE(
+                server_.append_line("addons/amxmodx/configs/users.ini",
+                                    std::string("\"") + admin + "\" \"secret\" \"abcdefghijklmnopqrstu\" \"a\""));
+        ASSERT_TRUE(server_.start());
+    }
+
+    Client& join(const std::string& name, bool admin) {
+        hlclient::ClientOptions options{.name = name};
+        if (admin) options.info["_pw"] = "secret";
+        clients_.push_back(std::make_unique<Client>(server_.port(), options));
+        Client& client = *clients_.back();
+        EXPECT_TRUE(client.connect()) << client.log();
+        return client;
+    }
+
+    void TearDown() override {
+        if (HasFailure())
+            for (const auto& client : clients_)
+                std::cout << client->log();
+        clients_.clear();
+    }
+
+    platform::Server server_;
+    std::vector<std::unique_ptr<Client>> clients_;
+};
+
+bool GotTextMessage(const Session& session, const std::string& text) {
+    return std::any_of(session.text_messages.begin(), session.text_messages.end(),
+                       [&text](const hlclient::TextMessage& m) { return !m.parts.empty() && m.parts[0] == text; });
+}
+
+bool GotChat(const Session& session, const std::string& text) {
+    return std::any_of(session.chat.begin(), session.chat.end(), [&text](const hlclient::ChatLine& line) {
+        return hlclient::ChatText(line).find(text) != std::string::npos;
+    });
+}
+
+TEST_F(PlatformInvisibleSpectator, AHiddenAdminIsMissingFromPlayerListsThroughConnectsRenamesRoundsAndMaps) {
+    boot(true);
+    Client& bob = join("bob", false);
+    bob.command("jointeam 2");
+    bob.command("joinclass 1");
+    Client& ann = join("ann", true);
+    ann.command("jointeam 6");
+    // Bob learns that she spectates, and sees nothing else of her.
+    const int ann_index = ann.read([](const Session& s) { return s.slot() + 1; });
+    EXPECT_TRUE(bob.wait_until(
+        [ann_index](const Session& s) { return s.teams.count(ann_index) && s.teams.at(ann_index) == "SPECTATOR"; }, 10))
+        << bob.log();
+    EXPECT_TRUE(ann.wait_until([](const Session& s) { return Lists(s, "bob"); }, 10));
+    EXPECT_TRUE(StaysOutOfTheList(bob, "ann", 2));
+
+    // A player who connects later never sees her, but sees Bob.
+    Client& dan = join("dan", false);
+    EXPECT_TRUE(dan.wait_until([](const Session& s) { return Lists(s, "bob"); }, 10));
+    EXPECT_TRUE(StaysOutOfTheList(dan, "ann", 2));
+
+    // Her new name goes out to nobody (the game keeps it for her next spawn).
+    ann.command("setinfo name annika");
+    EXPECT_TRUE(ann.wait_until([](const Session& s) { return GotTextMessage(s, "#Name_change_at_respawn"); }, 10))
+        << ann.log();
+    for (Client* other : {&bob, &dan})
+        for (const char* name : {"ann", "annika"})
+            EXPECT_TRUE(StaysOutOfTheList(*other, name, 1)) << other->name() << " sees " << name;
+
+    // Nor does a new round show her.
+    server_.command("sv_restartround 1");
+    EXPECT_TRUE(bob.wait_until([](const Session& s) { return GotTextMessage(s, "#Game_will_restart_in"); }, 10));
+    EXPECT_TRUE(StaysOutOfTheList(bob, "ann", 3));
+
+    // Nor the next map.
+    ASSERT_TRUE(server_.change_map("vwall"));
+    for (Client* client : {&ann, &bob, &dan})
+        EXPECT_TRUE(client->wait_until([](const Session& s) { return s.map() == "vwall" && s.active(); }, 60))
+            << client->name();
+    EXPECT_TRUE(bob.wait_until([](const Session& s) { return Lists(s, "dan"); }, 10));
+    EXPECT_TRUE(StaysOutOfTheList(bob, "ann", 3));
+    EXPECT_TRUE(StaysOutOfTheList(dan, "ann", 1));
+}
+
+// Team changes without the one-a-round limit (the unrestricted team change) let her come back
+// within the round.
+TEST_F(PlatformInvisibleSpectator, HisChatIsHeldBackAnAdminLetToSeeHimSeesHimAndATeamShowsHim) {
+    ASSERT_TRUE(server_.set_cvar_line("uct_enable", "1"));
+    boot(false);
+    Client& bob = join("bob", false);
+    bob.command("jointeam 1");
+    bob.command("joinclass 1");
+    Client& cid = join("cid", true);
+    cid.command("jointeam 1");
+    cid.command("joinclass 1");
+    Client& ann = join("ann", true);
+    ann.command("jointeam 6");
+
+    EXPECT_TRUE(cid.wait_until([](const Session& s) { return Lists(s, "ann"); }, 10)) << cid.log();
+    EXPECT_TRUE(StaysOutOfTheList(bob, "ann", 3));
+
+    ann.command("say I am here");
+    // Ann is told why; nobody receives her line.
+    EXPECT_TRUE(ann.wait_until([](const Session& s) { return !s.chat.empty(); }, 10)) << ann.log();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (Client* client : {&ann, &bob, &cid})
+        EXPECT_FALSE(client->read([](const Session& s) { return GotChat(s, "I am here"); })) << client->name();
+
+    // Once she joins a team she is listed again.
+    ann.command("jointeam 2");
+    ann.command("joinclass 1");
+    EXPECT_TRUE(bob.wait_until([](const Session& s) { return Lists(s, "ann"); }, 10)) << bob.log();
+}
+
+}  // namespace
