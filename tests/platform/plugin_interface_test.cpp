@@ -1,18 +1,15 @@
 // The module's plug-in interface on the real platform: the shipped include compiled by the
 // package's Pawn compiler into a probe plug-in, which AMX Mod X loads with the module; from the
 // console the probe reports what the natives answer, when the forward fires while a scripted client
-// (the package's example client) hides and shows himself, and what AMX Mod X's error log says for
-// bad indexes.
+// hides and shows himself, and what AMX Mod X's error log says for bad indexes.
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
 
+#include "client/client.h"
 #include "platform_server.h"
 
 namespace {
@@ -36,29 +33,6 @@ std::string probe(platform::Server& server) {
     return server.run("vt_probe");
 }
 
-// The platform's example client, run in the background with a script; it ends by itself.
-class ScriptedClient {
-public:
-    ScriptedClient(const platform::Server& server, const std::string& name, const std::string& script)
-        : log_(server.root() + "/client-" + name + ".log") {
-        const std::string script_path = server.root() + "/client-" + name + ".txt";
-        std::ofstream(script_path) << script;
-        const std::string command = "python3 '" + platform::package_dir() + "/tools/hlclient.py' 127.0.0.1 " +
-                                    std::to_string(server.port()) + " '" + name + "' '" + script_path + "' '" + log_ +
-                                    "' >/dev/null 2>&1 &";
-        started_ = std::system(command.c_str()) == 0;
-    }
-    bool started() const { return started_; }
-    std::string log() const {
-        std::ifstream in(log_);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-private:
-    std::string log_;
-    bool started_ = false;
-};
-
 // Tester, an admin by name in users.ini, goes to the spectators (hidden on the way), then shows,
 // hides and shows himself with the chat command; a bot is a viewer without access.
 TEST_F(PlatformPlugin, NativesAndForwardFollowAClientWhoHidesAndShowsHimself) {
@@ -71,9 +45,9 @@ TEST_F(PlatformPlugin, NativesAndForwardFollowAClientWhoHidesAndShowsHimself) {
     ASSERT_TRUE(server.start());
     // The bot first: both are found before the client leaves the team choice.
     server.command("bot_add_t");
-    ScriptedClient client(server, "Tester",
-                          "sleep 5\njointeam 6\nsleep 4\nsay /is\nsleep 4\nsay /is\nsleep 4\nsay /is\nsleep 12\n");
-    ASSERT_TRUE(client.started());
+    hlclient::Client client(server.port(), {.name = "Tester"});
+    ASSERT_TRUE(client.connect()) << client.log();
+    client.command("jointeam 6");
 
     // Nothing read before the first call, so that no reading moves past it: it names his index.
     std::string first;
@@ -92,6 +66,7 @@ TEST_F(PlatformPlugin, NativesAndForwardFollowAClientWhoHidesAndShowsHimself) {
     } steps[] = {{"1", "1"}, {"0", "0"}, {"1", "1"}, {"0", "0"}};
     for (const auto& step : steps) {
         if (&step != &steps[0]) {
+            client.command("say /is");
             ASSERT_TRUE(server.wait_for("vt forward " + id + " " + step.hidden, 20)) << client.log();
         }
         const std::string answer = probe(server);
