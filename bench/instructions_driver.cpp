@@ -205,7 +205,7 @@ int Frames(Tools tools, long frames) {
 // One part of the frames counted: the packets built for one kind of viewer, or everything but the
 // packets. Run with callgrind's collection off at the start: the counting is switched on and off
 // around each packet, and the dump at the end holds the part alone.
-enum class Part { EspAdminPackets, LivingPackets, Outside };
+enum class Counted { EspAdminPackets, LivingPackets, Outside };
 
 // The entities the substitute server offers in a packet (players in the game, other entities drawn
 // with a model): the calls a plug-in hooking pfnAddToFullPack would receive.
@@ -225,7 +225,7 @@ long Offered(host::Server& server) {
 }
 
 template <typename Scene>
-int Packets(Part part, long frames) {
+int Packets(Counted counted, long frames) {
     Scene s(Tools::On);
     long packets = 0, offered = 0;
     bool counting = false;
@@ -234,7 +234,7 @@ int Packets(Part part, long frames) {
         counting = !counting;
     };
     s.server.watch_packets([&](host::Player player, bool begins) {
-        if (part == Part::Outside) {
+        if (counted == Counted::Outside) {
             toggle();
             if (begins) {
                 ++packets;
@@ -242,13 +242,14 @@ int Packets(Part part, long frames) {
             }
             return;
         }
-        const bench::Viewer wanted = part == Part::EspAdminPackets ? bench::Viewer::EspAdmin : bench::Viewer::Living;
+        const bench::Viewer wanted =
+            counted == Counted::EspAdminPackets ? bench::Viewer::EspAdmin : bench::Viewer::Living;
         if (s.viewer(player) != wanted) return;
         toggle();
         if (begins) ++packets;
     });
     VANTOREL_ZERO_COUNTS();
-    if (part == Part::Outside) toggle();
+    if (counted == Counted::Outside) toggle();
     for (long i = 0; i < frames; ++i)
         s.frame();
     if (counting) toggle();
@@ -288,12 +289,12 @@ int main(int argc, char** argv) {
     if (what == "moving-tools-on") return Frames<bench::MovingScene>(Tools::On, count);
     if (what == "moving-tools-off") return Frames<bench::MovingScene>(Tools::Off, count);
     if (what == "moving-no-module") return Frames<bench::MovingScene>(Tools::NoModule, count);
-    if (what == "packets-still-esp-admin") return Packets<bench::FrameScene>(Part::EspAdminPackets, count);
-    if (what == "packets-still-living") return Packets<bench::FrameScene>(Part::LivingPackets, count);
-    if (what == "packets-still-outside") return Packets<bench::FrameScene>(Part::Outside, count);
-    if (what == "packets-moving-esp-admin") return Packets<bench::MovingScene>(Part::EspAdminPackets, count);
-    if (what == "packets-moving-living") return Packets<bench::MovingScene>(Part::LivingPackets, count);
-    if (what == "packets-moving-outside") return Packets<bench::MovingScene>(Part::Outside, count);
+    if (what == "packets-still-esp-admin") return Packets<bench::FrameScene>(Counted::EspAdminPackets, count);
+    if (what == "packets-still-living") return Packets<bench::FrameScene>(Counted::LivingPackets, count);
+    if (what == "packets-still-outside") return Packets<bench::FrameScene>(Counted::Outside, count);
+    if (what == "packets-moving-esp-admin") return Packets<bench::MovingScene>(Counted::EspAdminPackets, count);
+    if (what == "packets-moving-living") return Packets<bench::MovingScene>(Counted::LivingPackets, count);
+    if (what == "packets-moving-outside") return Packets<bench::MovingScene>(Counted::Outside, count);
     std::fprintf(stderr, "vantorel_instructions: unknown measurement '%s'\n", argv[1]);
     return 2;
 }
