@@ -106,6 +106,7 @@ VANTOREL_EXPORT int Meta_Detach(PLUG_LOADTIME, PL_UNLOAD_REASON) {
     ReleaseStartupHandlers();
     DeleteUnownedHandles();
     ClearMetamodTables();
+    ForgetMetamodTables();
     return 1;
 }
 

@@ -25,29 +25,52 @@ namespace {
 template <typename Table>
 struct TableSlot {
     Table*& pointer;  // what the hook points write through; null once the table is dropped
+    Table* own;       // the module's own table, designated again after a detach
     bool owned;       // still the module's own table, not yet handed over
     int version;
     const char* null_message;
     const char* mismatch_message;
 };
 
-TableSlot<enginefuncs_t> EngineSlot{EngineHooks, true, ENGINE_INTERFACE_VERSION,
+TableSlot<enginefuncs_t> EngineSlot{EngineHooks,
+                                    &OwnEngineTables[0],
+                                    true,
+                                    ENGINE_INTERFACE_VERSION,
                                     "Export engine hooks: hooks_table is null.\n",
                                     "Export engine hooks: interface version mismatch; requested = %d; ours = %d.\n"};
 TableSlot<enginefuncs_t> EnginePostSlot{
-    EngineHooksPost, true, ENGINE_INTERFACE_VERSION, "Export engine post hooks: hooks_table is null.\n",
+    EngineHooksPost,
+    &OwnEngineTables[1],
+    true,
+    ENGINE_INTERFACE_VERSION,
+    "Export engine post hooks: hooks_table is null.\n",
     "Export engine post hooks: interface version mismatch; requested = %d; ours = %d.\n"};
-TableSlot<DLL_FUNCTIONS> GameDllSlot{GameDllHooks, true, INTERFACE_VERSION,
+TableSlot<DLL_FUNCTIONS> GameDllSlot{GameDllHooks,
+                                     &OwnGameDllTables[0],
+                                     true,
+                                     INTERFACE_VERSION,
                                      "Export gamedll hooks: hooks_table is null.\n",
                                      "Export gamedll hooks: interface version mismatch; requested = %d; ours = %d.\n"};
 TableSlot<DLL_FUNCTIONS> GameDllPostSlot{
-    GameDllHooksPost, true, INTERFACE_VERSION, "Export gamedll post hooks: hooks_table is null.\n",
+    GameDllHooksPost,
+    &OwnGameDllTables[1],
+    true,
+    INTERFACE_VERSION,
+    "Export gamedll post hooks: hooks_table is null.\n",
     "Export gamedll post hooks: interface version mismatch; requested = %d; ours = %d.\n"};
 TableSlot<NEW_DLL_FUNCTIONS> NewDllSlot{
-    GameDllNewHooks, true, NEW_DLL_FUNCTIONS_VERSION, "Export gamedll new hooks: hooks_table is null.\n",
+    GameDllNewHooks,
+    &OwnNewDllTables[0],
+    true,
+    NEW_DLL_FUNCTIONS_VERSION,
+    "Export gamedll new hooks: hooks_table is null.\n",
     "Export gamedll new hooks: interface version mismatch; requested = %d; ours = %d.\n"};
 TableSlot<NEW_DLL_FUNCTIONS> NewDllPostSlot{
-    GameDllNewHooksPost, true, NEW_DLL_FUNCTIONS_VERSION, "Export gamedll new post hooks: hooks_table is null.\n",
+    GameDllNewHooksPost,
+    &OwnNewDllTables[1],
+    true,
+    NEW_DLL_FUNCTIONS_VERSION,
+    "Export gamedll new post hooks: hooks_table is null.\n",
     "Export gamedll new post hooks: interface version mismatch; requested = %d; ours = %d.\n"};
 
 template <typename Function>
@@ -138,5 +161,13 @@ void ClearMetamodTables() {
         if (slot.pointer != nullptr) {
             std::memset(slot.pointer, 0, sizeof(*slot.pointer));
         }
+    });
+}
+
+void ForgetMetamodTables() {
+    ForEachSlot([](auto& slot) {
+        std::memset(slot.own, 0, sizeof(*slot.own));
+        slot.pointer = slot.own;
+        slot.owned = true;
     });
 }

@@ -24,6 +24,10 @@ int GetEngineFunctions_Post(enginefuncs_t* table, int* version);
 void ReleaseMetamodTables();
 // Zero-fills every table still designated, so Metamod calls nothing of the module any more.
 void ClearMetamodTables();
+// After a detach: Metamod frees its tables with the plug-in, so a later load (Metamod-r's
+// "meta load" re-enters the image AMX Mod X keeps) must start from the module's own empty tables,
+// never from the freed ones.
+void ForgetMetamodTables();
 
 template <typename Table>
 Table* HookTable(bool post);

@@ -210,6 +210,9 @@ bool Server::add_plugin(const std::string& source) {
 
 bool Server::start(double seconds) {
     if (!ready_) return false;
+    // A server that dies must fail the case with its log, not end the test program at the next
+    // line typed into its closed console.
+    signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments = {
         "./hlds_linux",        "-game",   "cstrike", "+ip",       "127.0.0.1",   "-port",
         std::to_string(port_), "+sv_lan", "1",       "-nomaster", "+maxplayers", std::to_string(options_.max_players)};

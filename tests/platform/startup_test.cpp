@@ -142,7 +142,7 @@ TEST_P(PlatformStartup, KeepsRunningThroughMapChangesWithBots) {
     EXPECT_EQ(server.quit(), 0);
 }
 
-TEST_P(PlatformStartup, UnloadedByMetamodItsHandlersAreGoneAndTheServerGoesOn) {
+TEST_P(PlatformStartup, UnloadedByMetamodItsHandlersAreGoneAndTheServerGoesOnAndLoadsAgain) {
     platform::Server server({.game = GetParam().game});
     ASSERT_TRUE(server.ready());
     for (const char* tool : kTools)
@@ -155,6 +155,13 @@ TEST_P(PlatformStartup, UnloadedByMetamodItsHandlersAreGoneAndTheServerGoesOn) {
     // Bots spawning, taking damage and changing teams run through the hooks the tools held.
     ASSERT_TRUE(server.change_map("vwall"));
     ASSERT_TRUE(server.change_map("vbox"));
+    EXPECT_TRUE(server.running());
+
+    // Loaded again by Metamod alone: AMX Mod X kept the library, so Metamod re-enters the same image
+    // and asks for the tables it freed at the unload.
+    server.run("meta load addons/amxmodx/modules/vantorel_amxx_i386.so");
+    EXPECT_TRUE(std::regex_search(server.run("meta list"), std::regex("\\] Vantorel +RUN ")));
+    ASSERT_TRUE(server.change_map("vwall"));
     EXPECT_TRUE(server.running());
     EXPECT_EQ(server.quit(), 0);
 }
