@@ -14,12 +14,7 @@ bool Has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-class PlatformClients : public testing::Test {
-protected:
-    void SetUp() override {
-        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-    }
-};
+class PlatformClients : public platform::Case<> {};
 
 TEST_F(PlatformClients, SignOnSeeEachOtherAndFollowAMapChange) {
     platform::Server server;

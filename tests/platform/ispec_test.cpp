@@ -27,12 +27,8 @@ bool StaysOutOfTheList(Client& client, const std::string& name, double seconds) 
     return !client.wait_until([&name](const Session& s) { return Lists(s, name); }, seconds);
 }
 
-class PlatformInvisibleSpectator : public testing::Test {
+class PlatformInvisibleSpectator : public platform::Case<> {
 protected:
-    void SetUp() override {
-        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-    }
-
     // Boots vbox with the tool on; "ann" and "cid" are admins by name and password.
     void boot(bool hide_from_admins) {
         ASSERT_TRUE(server_.ready());

@@ -16,6 +16,8 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -28,6 +30,15 @@ namespace platform {
 std::string package_dir();
 // Empty when the package is usable here; otherwise why not (the reason a test skips with).
 std::string unavailable();
+
+// The fixture of every real-platform case: skipped, with the reason, where the package is not.
+template <typename Base = testing::Test>
+class Case : public Base {
+protected:
+    void SetUp() override {
+        if (const std::string reason = unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+    }
+};
 
 enum class GameLibrary {
     ReGameDll530,  // cs.so: 5.30, entity interface 003

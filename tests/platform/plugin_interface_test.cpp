@@ -14,12 +14,7 @@
 
 namespace {
 
-class PlatformPlugin : public testing::Test {
-protected:
-    void SetUp() override {
-        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-    }
-};
+class PlatformPlugin : public platform::Case<> {};
 
 TEST_F(PlatformPlugin, TheShippedIncludeCompilesWithThePackagesCompiler) {
     platform::Server server;

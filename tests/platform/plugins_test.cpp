@@ -12,12 +12,7 @@
 
 namespace {
 
-class PlatformPlugins : public testing::Test {
-protected:
-    void SetUp() override {
-        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-    }
-};
+class PlatformPlugins : public platform::Case<> {};
 
 // The module hooks TeamInfo for the invisible spectator; AMX Mod X's event parser still raises
 // one event per message the game sends, as bots join their teams.

@@ -15,8 +15,9 @@ std::size_t HudTexts(hlclient::Client& client) {
     return client.read([](const hlclient::Session& s) { return s.hud_texts.size(); });
 }
 
-TEST(PlatformStatistics, TheLineReachesTheAdminWhoAskedAtItsRateAndStops) {
-    if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
+class PlatformStatistics : public platform::Case<> {};
+
+TEST_F(PlatformStatistics, TheLineReachesTheAdminWhoAskedAtItsRateAndStops) {
     platform::Server server;
     ASSERT_TRUE(server.ready());
     ASSERT_TRUE(server.set_cvar_line("sstats_enable", "1"));

@@ -86,12 +86,7 @@ int bots_in(const std::string& status) {
     return bots;
 }
 
-class PlatformStartup : public testing::TestWithParam<Generation> {
-protected:
-    void SetUp() override {
-        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-    }
-};
+class PlatformStartup : public platform::Case<testing::TestWithParam<Generation>> {};
 
 TEST_P(PlatformStartup, LoadsInBothHostsBindsTheServerAndSwitchesEveryToolOn) {
     platform::Server server({.game = GetParam().game});
@@ -172,12 +167,7 @@ std::string GenerationName(const testing::TestParamInfo<Generation>& generation)
 
 INSTANTIATE_TEST_SUITE_P(Generations, PlatformStartup, testing::ValuesIn(kGenerations), GenerationName);
 
-class PlatformTools : public testing::Test {
-protected:
-    void SetUp() override {
-        if (const std::string reason = platform::unavailable(); !reason.empty()) GTEST_SKIP() << reason;
-    }
-};
+class PlatformTools : public platform::Case<> {};
 
 // Each tool alone, switched on in vantorel.cfg and then off again, each time at the next map: the
 // status line names it, and its handlers go live and away with it.
