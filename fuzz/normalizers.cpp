@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "bindings/server_state.h"
 #include "fuzz_check.h"
-#include "server/server_state.h"
 #include "services/cvars.h"
 #include "services/scan_numbers.h"
 

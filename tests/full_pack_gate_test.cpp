@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "bindings/metamod_tables.h"
 #include "hooks/metamod_hooks.h"
 #include "sdk/hookchains/hookchains.h"
-#include "server/metamod_tables.h"
 #include "support/entity_set.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "menu_scene.h"
 
+#include "bindings/amxx_services.h"
+#include "bindings/metamod_tables.h"
+#include "bindings/server_state.h"
 #include "hooks/hook_handle.h"
-#include "server/amxx_services.h"
-#include "server/metamod_tables.h"
-#include "server/server_state.h"
 
 namespace support {
 

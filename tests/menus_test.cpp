@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "bindings/amxx_services.h"
 #include "menu_scene.h"
 #include "sdk/regamedll/game_constants.h"
-#include "server/amxx_services.h"
 
 namespace {
 

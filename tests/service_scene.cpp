@@ -1,6 +1,6 @@
 // The module-wide records the services compiled into the tests read; ServiceScene fills them.
-#include "server/amxx_services.h"
-#include "server/server_state.h"
+#include "bindings/amxx_services.h"
+#include "bindings/server_state.h"
 
 enginefuncs_t EngineFunctions{};
 globalvars_t* ServerGlobals = nullptr;

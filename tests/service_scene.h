@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
+#include "bindings/amxx_services.h"
+#include "bindings/server_state.h"
 #include "host/server.h"
-#include "server/amxx_services.h"
-#include "server/server_state.h"
 #include "services/localization.h"
 
 namespace support {

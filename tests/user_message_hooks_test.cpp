@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bindings/server_state.h"
 #include "hooks/user_message_hooks.h"
 #include "menu_scene.h"
-#include "server/server_state.h"
 #include "support.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "bindings/metamod_tables.h"
+#include "bindings/server_state.h"
 #include "hooks/hook_chain.h"
 #include "hooks/hook_counts.h"
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/game.h"
 #include "sdk/metamod/metamod.h"
-#include "server/metamod_tables.h"
-#include "server/server_state.h"
 #include "support/entity_set.h"
 #include "support/static_owner.h"
 

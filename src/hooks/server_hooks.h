@@ -8,10 +8,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "bindings/server_apis.h"
 #include "hooks/hook_chain.h"
 #include "hooks/hook_counts.h"
 #include "sdk/hookchains/hookchains.h"
-#include "server/server_apis.h"
 #include "support/static_owner.h"
 
 namespace server_hooks {

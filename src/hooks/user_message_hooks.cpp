@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "bindings/server_state.h"
 #include "hooks/hook_counts.h"
 #include "hooks/metamod_hooks.h"
-#include "server/server_state.h"
 #include "support/static_owner.h"
 
 namespace {

@@ -1,6 +1,9 @@
 // The exports through which Metamod and AMX Mod X enter the module.
 #include <cstring>
 
+#include "bindings/amxx_services.h"
+#include "bindings/metamod_tables.h"
+#include "bindings/server_state.h"
 #include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
 #include "module/plugin_interface.h"
@@ -9,9 +12,6 @@
 #include "platform/export.h"
 #include "sdk/amxx/amxx.h"
 #include "sdk/metamod/metamod.h"
-#include "server/amxx_services.h"
-#include "server/metamod_tables.h"
-#include "server/server_state.h"
 
 enginefuncs_t EngineFunctions{};
 globalvars_t* ServerGlobals = nullptr;

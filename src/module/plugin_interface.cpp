@@ -3,10 +3,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "bindings/amxx_services.h"
+#include "bindings/server_apis.h"
+#include "bindings/server_state.h"
 #include "sdk/amxx/amxx.h"
-#include "server/amxx_services.h"
-#include "server/server_apis.h"
-#include "server/server_state.h"
 #include "services/player_access.h"
 #include "tools/afl/afl.h"
 #include "tools/ispec/ispec.h"

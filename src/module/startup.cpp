@@ -1,9 +1,9 @@
 #include "module/startup.h"
 
+#include "bindings/server_apis.h"
+#include "bindings/startup_report.h"
 #include "hooks/hook_chain.h"
 #include "module/status_command.h"
-#include "server/server_apis.h"
-#include "server/startup_report.h"
 #include "services/cvars.h"
 #include "services/localization.h"
 #include "services/player_access.h"

@@ -1,10 +1,10 @@
 #include "module/status_command.h"
 
+#include "bindings/server_apis.h"
+#include "bindings/server_state.h"
+#include "bindings/startup_report.h"
 #include "hooks/hook_counts.h"
 #include "sdk/abi.h"
-#include "server/server_apis.h"
-#include "server/server_state.h"
-#include "server/startup_report.h"
 #include "services/cvars.h"
 #include "support/text.h"
 #include "tools/whdh/whdh.h"

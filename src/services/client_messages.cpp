@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "server/server_state.h"
+#include "bindings/server_state.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bindings/amxx_services.h"
+#include "bindings/log.h"
+#include "bindings/server_state.h"
 #include "hooks/server_hooks.h"
-#include "server/amxx_services.h"
-#include "server/log.h"
-#include "server/server_state.h"
 #include "services/scan_numbers.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "server/log.h"
+#include "bindings/log.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <strings.h>
 #include <cstring>
 
-#include "server/amxx_services.h"
-#include "server/server_state.h"
+#include "bindings/amxx_services.h"
+#include "bindings/server_state.h"
 #include "support/format.h"
 
 cvar_t* LanguageCvar = nullptr;

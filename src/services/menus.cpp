@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bindings/amxx_services.h"
+#include "bindings/server_state.h"
 #include "hooks/metamod_hooks.h"
 #include "hooks/user_message_hooks.h"
 #include "sdk/amxx/amxx.h"
 #include "sdk/regamedll/game_classes.h"
 #include "sdk/regamedll/game_constants.h"
-#include "server/amxx_services.h"
-#include "server/server_state.h"
 #include "services/client_messages.h"
 #include "support/utf8.h"
 

@@ -2,11 +2,11 @@
 
 #include <strings.h>
 
+#include "bindings/amxx_services.h"
+#include "bindings/server_state.h"
 #include "hooks/hook_chain.h"
 #include "hooks/hook_counts.h"
 #include "hooks/metamod_hooks.h"
-#include "server/amxx_services.h"
-#include "server/server_state.h"
 #include "support/static_owner.h"
 
 PlayerAccessRecord PlayerAccess{};

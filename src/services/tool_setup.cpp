@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "server/startup_report.h"
+#include "bindings/startup_report.h"
 #include "services/player_access.h"
 
 int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan) {

@@ -17,10 +17,10 @@ forbid() {
   fi
 }
 
-forbid src/support 'hooks/|services/|tools/|module/|server/|platform/' "support/ stands on nothing of the module"
-forbid src/platform 'hooks/|services/|tools/|module/|server/' "platform/ stands beside the rooms, below them"
-forbid src/server 'hooks/|services/|tools/|module/' "server/ is the lowest room"
-forbid src/hooks 'services/|tools/|module/' "hooks/ may use server/ and support/ only"
+forbid src/support 'hooks/|services/|tools/|module/|bindings/|platform/' "support/ stands on nothing of the module"
+forbid src/platform 'hooks/|services/|tools/|module/|bindings/' "platform/ stands beside the rooms, below them"
+forbid src/bindings 'hooks/|services/|tools/|module/' "bindings/ is the lowest room"
+forbid src/hooks 'services/|tools/|module/' "hooks/ may use bindings/ and support/ only"
 forbid src/services 'tools/|module/' "services/ may not reach up into tools/ or module/"
 forbid src 'host/|sim/|tests/' "the module knows nothing of the substitute server"
 for tool in src/tools/*/; do

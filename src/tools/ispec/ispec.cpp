@@ -5,13 +5,13 @@
 #include <cctype>
 #include <cstring>
 
+#include "bindings/server_apis.h"
+#include "bindings/server_state.h"
 #include "hooks/metamod_hooks.h"
 #include "hooks/server_hooks.h"
 #include "hooks/user_message_hooks.h"
 #include "sdk/regamedll/game_classes.h"
 #include "sdk/regamedll/game_constants.h"
-#include "server/server_apis.h"
-#include "server/server_state.h"
 #include "services/client_messages.h"
 #include "services/localization.h"
 #include "services/player_access.h"

@@ -1,8 +1,8 @@
 #include "tools/uct/uct.h"
 
+#include "bindings/server_apis.h"
 #include "hooks/server_hooks.h"
 #include "sdk/regamedll/game_constants.h"
-#include "server/server_apis.h"
 #include "services/player_access.h"
 #include "services/tool_setup.h"
 

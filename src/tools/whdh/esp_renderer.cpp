@@ -1,9 +1,9 @@
 #include "tools/whdh/esp_renderer.h"
 
+#include "bindings/server_apis.h"
+#include "bindings/server_state.h"
 #include "hooks/metamod_hooks.h"
 #include "hooks/server_hooks.h"
-#include "server/server_apis.h"
-#include "server/server_state.h"
 #include "tools/whdh/esp_geometry.h"
 
 namespace esp {

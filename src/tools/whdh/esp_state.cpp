@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bindings/log.h"
+#include "bindings/server_state.h"
 #include "hooks/metamod_hooks.h"
 #include "hooks/server_hooks.h"
-#include "server/log.h"
-#include "server/server_state.h"
 #include "support/text.h"
 
 namespace esp {

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "bindings/server_state.h"
 #include "hooks/hook_handle.h"
 #include "sdk/hlsdk/entity.h"
 #include "sdk/hlsdk/globals.h"
 #include "sdk/regamedll/game_classes.h"
-#include "server/server_state.h"
 #include "services/cvars.h"
 #include "services/player_access.h"
 #include "support/entity_set.h"

@@ -1,7 +1,7 @@
 // Diagnostics of the module itself, on the server process's standard output.
 #pragma once
 
-#include "server/server_state.h"
+#include "bindings/server_state.h"
 
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

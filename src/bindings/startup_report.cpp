@@ -1,4 +1,4 @@
-#include "server/startup_report.h"
+#include "bindings/startup_report.h"
 
 #include <cstdarg>
 #include <cstdio>

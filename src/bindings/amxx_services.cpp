@@ -1,4 +1,4 @@
-#include "server/amxx_services.h"
+#include "bindings/amxx_services.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
-#include "server/metamod_tables.h"
+#include "bindings/metamod_tables.h"
 
 #include <cstring>
 
-#include "server/server_state.h"
+#include "bindings/server_state.h"
 
 namespace {
 

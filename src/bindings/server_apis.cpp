@@ -1,9 +1,9 @@
-#include "server/server_apis.h"
+#include "bindings/server_apis.h"
 
+#include "bindings/amxx_services.h"
+#include "bindings/log.h"
+#include "bindings/server_state.h"
 #include "platform/library_loader.h"
-#include "server/amxx_services.h"
-#include "server/log.h"
-#include "server/server_state.h"
 #include "support/text.h"
 
 ServerApiRecord ServerApis;

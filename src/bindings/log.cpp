@@ -1,11 +1,11 @@
-#include "server/log.h"
+#include "bindings/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "server/server_state.h"
-#include "server/startup_report.h"
+#include "bindings/server_state.h"
+#include "bindings/startup_report.h"
 #include "support/text.h"
 
 namespace {
