@@ -14,7 +14,7 @@
 #include "bindings/server_state.h"
 #include "fuzz_check.h"
 #include "services/cvars.h"
-#include "services/scan_numbers.h"
+#include "support/scan_numbers.h"
 
 // The module-wide records the variables' code refers to; the normalisers use none of them.
 enginefuncs_t EngineFunctions{};

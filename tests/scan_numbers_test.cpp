@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "services/scan_numbers.h"
+#include "support/scan_numbers.h"
 
 namespace {
 

@@ -10,23 +10,14 @@
 #include "bindings/log.h"
 #include "bindings/server_state.h"
 #include "hooks/server_hooks.h"
-#include "services/scan_numbers.h"
+#include "support/scan_numbers.h"
+#include "support/whitespace.h"
 
 namespace {
 
 // The engine (or Metamod) copies the record it is given, so one template serves every
 // registration; the live variable is always looked up afterwards.
 cvar_t CvarTemplate{};
-
-// True also for the empty text.
-bool IsBlank(const Text& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!std::isspace(static_cast<unsigned char>(text[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 int Clamp(int value, int low, int high) {
     return value < low ? low : (value > high ? high : value);
@@ -90,20 +81,6 @@ cvar_t* RegisterCvar(const char* name, const char* default_value) {
         EngineFunctions.pfnCvar_DirectSet(variable, default_value);
     }
     return variable;
-}
-
-void TrimWhitespace(Text& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    if (begin != 0 || end != text.size()) {
-        text.assign(text.c_str() + begin, end - begin);
-    }
 }
 
 bool IsSwitchedOn(const char* trimmed) {

@@ -11,7 +11,6 @@
 // Registers the variable when the engine does not know it and resets it to its default.
 cvar_t* RegisterCvar(const char* name, const char* default_value);
 
-void TrimWhitespace(Text& text);
 bool IsSwitchedOn(const char* trimmed);
 
 using Normalizer = bool (*)(Text& proposed);

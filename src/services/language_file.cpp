@@ -1,30 +1,16 @@
 #include "services/language_file.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "bindings/log.h"
+#include "support/whitespace.h"
 
 namespace {
 
 // One read: at most 511 characters, so a longer line is taken as several.
 constexpr int kLineBuffer = 512;
-
-bool IsSpace(char c) {
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-// The text between begin and end without white space at either end.
-void Trim(const char*& begin, const char*& end) {
-    while (begin < end && IsSpace(*begin)) {
-        ++begin;
-    }
-    while (end > begin && IsSpace(end[-1])) {
-        --end;
-    }
-}
 
 // "^1", "^3" and "^4" become the chat colour bytes 0x01, 0x03 and 0x04; nothing else is an escape.
 Text ReplaceColorCodes(const char* begin, const char* end) {
@@ -48,7 +34,7 @@ struct Section {
 void ParseLine(const char* line, Section& section, LanguageDictionary& dictionary) {
     const char* begin = line;
     const char* end = line + std::strlen(line);
-    Trim(begin, end);
+    TrimWhitespace(begin, end);
     const auto length = static_cast<std::size_t>(end - begin);
     if (length < 3 || begin[0] == '#' || begin[0] == '/' || begin[0] == ';') {
         return;
@@ -68,13 +54,13 @@ void ParseLine(const char* line, Section& section, LanguageDictionary& dictionar
     }
     const char* key_begin = begin;
     const char* key_end = equals;
-    Trim(key_begin, key_end);
+    TrimWhitespace(key_begin, key_end);
     if (key_begin == key_end) {
         return;
     }
     const char* value_begin = equals + 1;
     const char* value_end = end;
-    Trim(value_begin, value_end);
+    TrimWhitespace(value_begin, value_end);
     const uint32_t key_hash = LanguageHash(key_begin, static_cast<std::size_t>(key_end - key_begin));
     dictionary.texts.store(EntryNumber(section.hash, key_hash), ReplaceColorCodes(value_begin, value_end));
 }

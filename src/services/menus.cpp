@@ -13,6 +13,7 @@
 #include "sdk/regamedll/game_constants.h"
 #include "services/client_messages.h"
 #include "support/utf8.h"
+#include "support/whitespace.h"
 
 namespace {
 
@@ -42,10 +43,6 @@ enginefuncs_t* EngineTable() {
 
 bool CanSendMenus() {
     return MessageId(UserMessage::ShowMenu) != 0 && EngineTable() != nullptr;
-}
-
-bool Blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 const char* Argument(int number) {
@@ -82,11 +79,7 @@ void OnMenuSelect(void* self, ClientCommandChain* chain, edict_t* entity) {
     if (command == nullptr || std::strcmp(command, "menuselect") != 0 || argument == nullptr) {
         return;
     }
-    bool blank = true;
-    for (const char* c = argument; *c != '\0'; ++c) {
-        blank = blank && Blank(*c);
-    }
-    if (blank) {
+    if (IsBlank(argument, argument + std::strlen(argument))) {
         return;
     }
     if (!OpenInAmxx(menu, index)) {

@@ -9,6 +9,7 @@
 #include "sdk/hlsdk/globals.h"
 #include "services/cvars.h"
 #include "support/static_owner.h"
+#include "support/whitespace.h"
 
 // One console variable of a tool. A variable with a change handler has a value cached by it: the
 // handler is installed right after the variables were obtained and computes the cached value from

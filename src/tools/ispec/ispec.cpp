@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "bindings/server_apis.h"
@@ -16,6 +15,7 @@
 #include "services/localization.h"
 #include "services/player_access.h"
 #include "services/tool_setup.h"
+#include "support/whitespace.h"
 
 namespace {
 
@@ -79,22 +79,17 @@ bool GameSendsLine(const char* arguments) {
     if (arguments == nullptr) {
         return false;
     }
-    const auto* begin = reinterpret_cast<const unsigned char*>(arguments);
-    const unsigned char* end = begin + std::strlen(arguments);
-    while (begin < end && std::isspace(*begin) != 0) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(end[-1]) != 0) {
-        --end;
-    }
+    const char* begin = arguments;
+    const char* end = begin + std::strlen(arguments);
+    TrimWhitespace(begin, end);
     if (begin < end && *begin == '"') {
         ++begin;
         if (begin < end) {
             --end;
         }
     }
-    for (const unsigned char* c = begin; c < end; ++c) {
-        if (*c >= 0x20 && std::isspace(*c) == 0) {
+    for (const char* c = begin; c < end; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x20 && !IsWhitespace(*c)) {
             return true;
         }
     }

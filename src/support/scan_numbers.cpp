@@ -1,4 +1,4 @@
-#include "services/scan_numbers.h"
+#include "support/scan_numbers.h"
 
 #include <climits>
 #include <cmath>
@@ -7,13 +7,9 @@
 #include <limits>
 
 #include "support/text.h"
+#include "support/whitespace.h"
 
 namespace {
-
-// The C locale's white space, whatever locale the server runs in.
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -30,13 +26,6 @@ int DigitValue(char c) {
     }
     const char lower = Lower(c);
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : 16;
-}
-
-const char* SkipSpace(const char* text) {
-    while (IsSpace(*text)) {
-        ++text;
-    }
-    return text;
 }
 
 bool MatchesLower(const char* text, const char* word) {
@@ -139,7 +128,7 @@ double HexValue(const char* digits) {
 }  // namespace
 
 bool ScanInteger(const char*& cursor, int& value) {
-    const char* p = SkipSpace(cursor);
+    const char* p = SkipWhitespace(cursor);
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-') {
         ++p;
@@ -176,7 +165,7 @@ bool ScanInteger(const char*& cursor, int& value) {
 }
 
 bool ScanDouble(const char*& cursor, double& value) {
-    const char* const start = SkipSpace(cursor);
+    const char* const start = SkipWhitespace(cursor);
     const char* p = start;
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-') {
