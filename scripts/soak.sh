@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The long randomised soak: the module on the substitute server through a seeded random game of
-# at least 100,000 frames (tests/soak_test.cpp), in one preset's build.
+# at least 100,000 frames (tests/soak/soak_test.cpp), in one preset's build.
 #
 #   bash scripts/soak.sh [frames] [seed]     (default 100000 frames, seed 20261218)
 #   VANTOREL_SOAK_PRESET=asan bash scripts/soak.sh
