@@ -87,6 +87,18 @@ void HookSet::add(HookHandle* handle) {
     handles_.push_back(handle);
 }
 
+void HookSet::enable() {
+    for (HookHandle* handle : handles_) {
+        handle->enable();
+    }
+}
+
+void HookSet::disable() {
+    for (HookHandle* handle : handles_) {
+        handle->disable();
+    }
+}
+
 std::size_t UnownedHandleCount() {
     return UnownedHandles ? UnownedHandles->size() : 0;
 }

@@ -51,7 +51,9 @@ protected:
     bool enabled_;
 };
 
-// A feature's handles; destroying the set deletes them in order.
+// A feature's handles, switched together; destroying the set deletes them in order. A feature
+// whose handles come and go at different times keeps one set for each, and its members' order
+// gives the order they go in.
 class HookSet {
 public:
     HookSet() = default;
@@ -62,6 +64,10 @@ public:
     // Claims the handle and keeps it.
     void add(HookHandle* handle);
     bool empty() const { return handles_.empty(); }
+
+    // Each handle in order.
+    void enable();
+    void disable();
 
 private:
     std::vector<HookHandle*> handles_;

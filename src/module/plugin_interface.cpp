@@ -6,12 +6,10 @@
 #include "bindings/amxx_services.h"
 #include "bindings/server_apis.h"
 #include "bindings/server_state.h"
+#include "module/tool_table.h"
 #include "sdk/amxx/amxx.h"
 #include "services/player_access.h"
-#include "tools/afl/afl.h"
 #include "tools/ispec/ispec.h"
-#include "tools/sstats/sstats.h"
-#include "tools/uct/uct.h"
 #include "tools/whdh/whdh.h"
 
 namespace {
@@ -116,16 +114,6 @@ cell vantorel_is_hidden_from(AMX* amx, cell* params) {
     return IspecHidesFrom(params[1], params[2]) ? 1 : 0;
 }
 
-struct ToolQuery {
-    const char* name;
-    bool (*running)();
-};
-
-constexpr ToolQuery kTools[] = {
-    {"whdh", &WhdhRunning}, {"ispec", &IspecRunning}, {"sstats", &SstatsRunning},
-    {"afl", &AflRunning},   {"uct", &UctRunning},
-};
-
 cell vantorel_tool_enabled(AMX* amx, cell* params) {
     constexpr const char* kName = "vantorel_tool_enabled";
     constexpr cell kUnknown = -1;
@@ -138,9 +126,9 @@ cell vantorel_tool_enabled(AMX* amx, cell* params) {
     }
     int length = 0;
     const char* name = Amxx.GetAmxString(amx, params[1], 0, &length);
-    for (const ToolQuery& tool : kTools) {
+    for (const ToolRow& tool : Tools()) {
         if (name != nullptr && std::strcmp(name, tool.name) == 0) {
-            return tool.running() ? 1 : 0;
+            return tool.controls.running() ? 1 : 0;
         }
     }
     return kUnknown;

@@ -4,15 +4,11 @@
 #include "bindings/startup_report.h"
 #include "hooks/hook_chain.h"
 #include "module/status_command.h"
+#include "module/tool_table.h"
 #include "services/cvars.h"
 #include "services/localization.h"
 #include "services/player_access.h"
 #include "support/static_owner.h"
-#include "tools/afl/afl.h"
-#include "tools/ispec/ispec.h"
-#include "tools/sstats/sstats.h"
-#include "tools/uct/uct.h"
-#include "tools/whdh/whdh.h"
 
 namespace {
 
@@ -56,18 +52,6 @@ int32_t LanguageStartup(void*, ModuleChain* chain) {
     return 0;
 }
 
-struct StartupHandler {
-    ModuleHandler handler;
-    int32_t priority;
-};
-
-constexpr StartupHandler kStartupHandlers[] = {
-    {&CoreStartup, HC_PRIORITY_UNINTERRUPTABLE}, {&LanguageStartup, HC_PRIORITY_HIGH},
-    {&AflStartup, HC_PRIORITY_DEFAULT},          {&IspecStartup, HC_PRIORITY_DEFAULT},
-    {&SstatsStartup, HC_PRIORITY_DEFAULT},       {&UctStartup, HC_PRIORITY_DEFAULT},
-    {&WhdhStartup, HC_PRIORITY_DEFAULT},
-};
-
 }  // namespace
 
 void RegisterStartupHandlers() {
@@ -78,8 +62,10 @@ void RegisterStartupHandlers() {
     }
     registered = true;
     HookSet& handles = StartupHandles.emplace();
-    for (const StartupHandler& entry : kStartupHandlers) {
-        handles.add(hook_module_start(entry.handler, nullptr, entry.priority, HookState::Enabled));
+    handles.add(hook_module_start(&CoreStartup, nullptr, HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
+    handles.add(hook_module_start(&LanguageStartup, nullptr, HC_PRIORITY_HIGH, HookState::Enabled));
+    for (const ToolRow& tool : Tools()) {
+        handles.add(hook_module_start(tool.controls.startup, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
     }
 }
 
@@ -88,9 +74,7 @@ void ReleaseStartupHandlers() {
 }
 
 void ShutdownTools() {
-    AflShutdown();
-    IspecShutdown();
-    SstatsShutdown();
-    UctShutdown();
-    WhdhShutdown();
+    for (const ToolRow& tool : Tools()) {
+        tool.controls.shutdown();
+    }
 }

@@ -1,7 +1,7 @@
 // The start-up run (once, when AMX Mod X attaches the module) and the detach clean-up.
 #pragma once
 
-// Registers the seven start-up handlers on the StartupChain.
+// Registers the start-up handlers on the StartupChain: the core's, the language's and each tool's.
 void RegisterStartupHandlers();
 
 // Deletes the start-up handlers: the start-up run does it on its way out, detach for a run that

@@ -4,10 +4,10 @@
 #include "bindings/server_state.h"
 #include "bindings/startup_report.h"
 #include "hooks/hook_counts.h"
+#include "module/tool_table.h"
 #include "sdk/abi.h"
 #include "services/cvars.h"
 #include "support/text.h"
-#include "tools/whdh/whdh.h"
 
 namespace {
 
@@ -16,22 +16,6 @@ constexpr const char* kCommandName = "vantorel";
 constexpr const char* kSystem = sdk::kWindows ? "Windows i686" : "Linux i386";
 
 bool Registered = false;
-
-struct ToolVariables {
-    const char* name;
-    const char* enable;
-    const char* access;
-    // Null for a tool that acts as soon as it is switched on.
-    WhdhReadiness (*readiness)() = nullptr;
-};
-
-constexpr ToolVariables kTools[] = {
-    {"afl", "afl_enable", "afl_access"},
-    {"ispec", "ispec_enable", "ispec_access"},
-    {"sstats", "sstats_enable", "sstats_access"},
-    {"uct", "uct_enable", "uct_access"},
-    {"whdh", "whdh_enable", "whdh_access", &WhdhReadinessNow},
-};
 
 struct KindName {
     HookKind kind;
@@ -51,24 +35,28 @@ void Print(const Text& line) {
     EngineFunctions.pfnServerPrint(line.c_str());
 }
 
-const char* CvarText(const char* name) {
-    const cvar_t* variable =
-        EngineFunctions.pfnCVarGetPointer != nullptr ? EngineFunctions.pfnCVarGetPointer(name) : nullptr;
+// The tool's variable <prefix>_<suffix>.
+const char* CvarText(const ToolRow& tool, const char* suffix) {
+    if (EngineFunctions.pfnCVarGetPointer == nullptr) {
+        return nullptr;
+    }
+    Text name;
+    name.format("%s_%s", tool.prefix, suffix);
+    const cvar_t* variable = EngineFunctions.pfnCVarGetPointer(name.c_str());
     return variable != nullptr && variable->string != nullptr ? variable->string : nullptr;
 }
 
-// Only the ESP waits: its sprites are loaded at a map's start.
-const char* Readiness(const ToolVariables& tool) {
+const char* Readiness(const ToolRow& tool) {
     if (tool.readiness == nullptr) {
         return " (acts now)";
     }
     switch (tool.readiness()) {
-    case WhdhReadiness::Drawing:
+    case ToolReadiness::ActsNow:
         return " (acts now)";
-    case WhdhReadiness::NoSprite:
+    case ToolReadiness::SpriteMissing:
         return " (does nothing: a sprite was not loaded, see the server log)";
-    case WhdhReadiness::FromNextMap:
-    case WhdhReadiness::Off:
+    case ToolReadiness::FromNextMap:
+    case ToolReadiness::Off:
         break;
     }
     return " (from the next map)";
@@ -77,9 +65,9 @@ const char* Readiness(const ToolVariables& tool) {
 void PrintTools(bool started) {
     Text line("  Tools      ");
     bool first = true;
-    for (const ToolVariables& tool : kTools) {
-        const char* enable = CvarText(tool.enable);
-        const char* access = CvarText(tool.access);
+    for (const ToolRow& tool : Tools()) {
+        const char* enable = CvarText(tool, "enable");
+        const char* access = CvarText(tool, "access");
         // A tool's switch works only once the start-up finished; it stores its value trimmed.
         const bool on = started && IsSwitchedOn(enable);
         Text item;

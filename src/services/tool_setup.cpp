@@ -5,7 +5,7 @@
 #include "bindings/startup_report.h"
 #include "services/player_access.h"
 
-int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan) {
+int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChangeCallback enable_handler) {
     bool complete = true;
     for (const ToolVariable& variable : plan.variables) {
         *variable.slot = RegisterCvar(variable.name, variable.default_value);
@@ -30,7 +30,7 @@ int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan) {
     if (result != 0) {
         return result;
     }
-    KeepUntilDetach(hook_cvar_change(*plan.enable_variable, plan.enable_handler, nullptr, HookState::Enabled));
+    KeepUntilDetach(hook_cvar_change(*plan.enable_variable, enable_handler, nullptr, HookState::Enabled));
     return 0;
 }
 

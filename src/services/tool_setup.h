@@ -25,21 +25,39 @@ struct ToolStartupPlan {
     std::span<const ToolVariable> variables;
     // The switch is installed only after every later start-up handler succeeded.
     cvar_t** enable_variable;
-    CvarChangeCallback enable_handler;
 };
 
-int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan);
+int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChangeCallback enable_handler);
 
-// The tool's object exists exactly while its switch is on; Meta_Detach switches tools off.
-template <typename Tool>
-void ToolSwitchHandler(Text& proposed, StaticOwner<Tool>& tool) {
-    TrimWhitespace(proposed);
-    if (IsSwitchedOn(proposed.c_str())) {
-        tool.emplace();
-    } else {
-        tool.reset();
+// What a switched-on tool does now, for the status command.
+enum class ToolReadiness { Off, ActsNow, FromNextMap, SpriteMissing };
+
+// What the module's table of tools starts, stops and asks after; each tool defines one.
+struct ToolControls {
+    ModuleHandler startup;
+    void (*shutdown)();
+    // Switched on and started.
+    bool (*running)();
+};
+
+// The tail every tool ends with, written once: the tool's object exists exactly while its switch
+// is on, from its start-up on; Meta_Detach switches tools off.
+template <typename Object, StaticOwner<Object>& Owner, const ToolStartupPlan& Plan>
+struct ToolSwitch {
+    static void on_switch(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
+        TrimWhitespace(proposed);
+        if (IsSwitchedOn(proposed.c_str())) {
+            Owner.emplace();
+        } else {
+            Owner.reset();
+        }
     }
-}
+    static int32_t startup(void*, ModuleChain* chain) { return RunToolStartup(chain, Plan, &on_switch); }
+    static void shutdown() { Owner.reset(); }
+    static bool running() { return static_cast<bool>(Owner); }
+
+    static constexpr ToolControls kControls{&startup, &shutdown, &running};
+};
 
 // Trims the proposed access letters and keeps their mask.
 void AccessHandler(Text& proposed, uint32_t& mask);

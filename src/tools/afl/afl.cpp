@@ -78,10 +78,6 @@ private:
 
 StaticOwner<AdminFreeLook> Tool;
 
-void OnAflEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Tool);
-}
-
 constexpr ToolVariable kVariables[] = {
     {"afl_enable", "0", &afl_enable},
     {"afl_access", "d", &afl_access, &OnAflAccessChanged},
@@ -90,19 +86,8 @@ constexpr ToolVariable kVariables[] = {
 constexpr ToolStartupPlan kStartupPlan{
     .variables = kVariables,
     .enable_variable = &afl_enable,
-    .enable_handler = &OnAflEnableChanged,
 };
 
 }  // namespace
 
-int32_t AflStartup(void*, ModuleChain* chain) {
-    return RunToolStartup(chain, kStartupPlan);
-}
-
-void AflShutdown() {
-    Tool.reset();
-}
-
-bool AflRunning() {
-    return static_cast<bool>(Tool);
-}
+const ToolControls AflTool = ToolSwitch<AdminFreeLook, Tool, kStartupPlan>::kControls;

@@ -1,11 +1,6 @@
 // Admin free look: admins may move the spectator camera freely while the server forces a camera.
 #pragma once
 
-#include <cstdint>
+#include "services/tool_setup.h"
 
-#include "hooks/hook_chain.h"
-
-int32_t AflStartup(void* user_data, ModuleChain* chain);
-void AflShutdown();
-// Switched on and started.
-bool AflRunning();
+extern const ToolControls AflTool;

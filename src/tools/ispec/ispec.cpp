@@ -311,10 +311,6 @@ private:
 
 StaticOwner<InvisibleSpectator> Tool;
 
-void OnIspecEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Tool);
-}
-
 constexpr ToolVariable kVariables[] = {
     {"ispec_enable", "0", &ispec_enable},     {"ispec_access", "d", &ispec_access, &OnIspecAccessChanged},
     {"ispec_command", "/is", &ispec_command}, {"ispec_auto", "1", &ispec_auto},
@@ -324,22 +320,11 @@ constexpr ToolVariable kVariables[] = {
 constexpr ToolStartupPlan kStartupPlan{
     .variables = kVariables,
     .enable_variable = &ispec_enable,
-    .enable_handler = &OnIspecEnableChanged,
 };
 
 }  // namespace
 
-int32_t IspecStartup(void*, ModuleChain* chain) {
-    return RunToolStartup(chain, kStartupPlan);
-}
-
-void IspecShutdown() {
-    Tool.reset();
-}
-
-bool IspecRunning() {
-    return static_cast<bool>(Tool);
-}
+const ToolControls IspecTool = ToolSwitch<InvisibleSpectator, Tool, kStartupPlan>::kControls;
 
 bool IspecHides(int index) {
     return Tool && Tool->hides(index);

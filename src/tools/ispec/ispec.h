@@ -1,14 +1,9 @@
 // Invisible spectator: spectating admins disappear from the other players' lists.
 #pragma once
 
-#include <cstdint>
+#include "services/tool_setup.h"
 
-#include "hooks/hook_chain.h"
-
-int32_t IspecStartup(void* user_data, ModuleChain* chain);
-void IspecShutdown();
-// Switched on and started.
-bool IspecRunning();
+extern const ToolControls IspecTool;
 
 // What the player lists show now: index hidden from those who may not see him, and from viewer
 // in particular. False while the tool is off.

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <memory>
 #include <vector>
 
 #include "hooks/metamod_hooks.h"
@@ -110,26 +109,19 @@ using ClientCommandChain = DllClientCommandPoint::ChainType;
 class StatisticsHud {
 public:
     StatisticsHud() {
-        frame_hook_ =
-            hook_dll_StartFrame(&OnStartFrame, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
-        hooks_.add(frame_hook_);
-        drop_hook_ = hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
-        hooks_.add(drop_hook_);
-        deactivate_hook_ = hook_dll_ServerDeactivate(&OnServerDeactivate, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT,
-                                                     HookState::Disabled);
-        hooks_.add(deactivate_hook_);
-        command_hook_.reset(
+        viewing_hooks_.add(
+            hook_dll_StartFrame(&OnStartFrame, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled));
+        viewing_hooks_.add(hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
+        viewing_hooks_.add(hook_dll_ServerDeactivate(&OnServerDeactivate, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT,
+                                                     HookState::Disabled));
+        command_hooks_.add(
             hook_dll_ClientCommand(&OnClientCommand, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Enabled));
-        command_hook_->claim();
         params_.channel = kHudChannel;
         // Every item at its widest, and more: a longer line grows the text once.
         line_.reserve(kLineCapacity);
     }
     StatisticsHud(const StatisticsHud&) = delete;
     StatisticsHud& operator=(const StatisticsHud&) = delete;
-
-    // The command hook goes first, then the set's handles in order.
-    ~StatisticsHud() { command_hook_.reset(); }
 
 private:
     static void OnStartFrame(void* self, StartFrameChain* chain) {
@@ -176,9 +168,7 @@ private:
             counter_.restart(ServerGlobals->time);
         }
         viewers_.push_back(entity);
-        frame_hook_->enable();
-        drop_hook_->enable();
-        deactivate_hook_->enable();
+        viewing_hooks_.enable();
     }
 
     // The reset also happens when the entity was not a viewer.
@@ -187,9 +177,7 @@ private:
         if (!viewers_.empty()) {
             return;
         }
-        frame_hook_->disable();
-        drop_hook_->disable();
-        deactivate_hook_->disable();
+        viewing_hooks_.disable();
         counter_.frames_per_second = 1;
         counter_.frames = 1;
         counter_.last_measurement = 0.0f;
@@ -243,11 +231,9 @@ private:
     float last_update_ = 0.0f;
     HudTextParams params_{};
     std::vector<edict_t*> viewers_;
-    HookSet hooks_;
-    HookHandle* frame_hook_ = nullptr;
-    HookHandle* drop_hook_ = nullptr;
-    HookHandle* deactivate_hook_ = nullptr;
-    std::unique_ptr<HookHandle> command_hook_;
+    // Destroyed bottom up: the command hook first.
+    HookSet viewing_hooks_;
+    HookSet command_hooks_;
 };
 
 StaticOwner<StatisticsHud> Tool;
@@ -255,10 +241,6 @@ StaticOwner<StatisticsHud> Tool;
 // Seconds between two updates; the text is kept as given.
 bool NormalizeUpdateRate(Text& proposed) {
     return LeadingNumberInRange(proposed, 0.1, 10.0, nullptr);
-}
-
-void OnSstatsEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Tool);
 }
 
 void OnAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
@@ -298,19 +280,8 @@ constexpr ToolVariable kVariables[] = {
 constexpr ToolStartupPlan kStartupPlan{
     .variables = kVariables,
     .enable_variable = &sstats_enable,
-    .enable_handler = &OnSstatsEnableChanged,
 };
 
 }  // namespace
 
-int32_t SstatsStartup(void*, ModuleChain* chain) {
-    return RunToolStartup(chain, kStartupPlan);
-}
-
-void SstatsShutdown() {
-    Tool.reset();
-}
-
-bool SstatsRunning() {
-    return static_cast<bool>(Tool);
-}
+const ToolControls SstatsTool = ToolSwitch<StatisticsHud, Tool, kStartupPlan>::kControls;

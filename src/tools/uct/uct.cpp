@@ -79,10 +79,6 @@ private:
 
 StaticOwner<UnrestrictedTeamChange> Tool;
 
-void OnUctEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Tool);
-}
-
 void OnUctAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
     AccessHandler(proposed, UctAccessMask);
 }
@@ -95,19 +91,8 @@ constexpr ToolVariable kVariables[] = {
 constexpr ToolStartupPlan kStartupPlan{
     .variables = kVariables,
     .enable_variable = &uct_enable,
-    .enable_handler = &OnUctEnableChanged,
 };
 
 }  // namespace
 
-int32_t UctStartup(void*, ModuleChain* chain) {
-    return RunToolStartup(chain, kStartupPlan);
-}
-
-void UctShutdown() {
-    Tool.reset();
-}
-
-bool UctRunning() {
-    return static_cast<bool>(Tool);
-}
+const ToolControls UctTool = ToolSwitch<UnrestrictedTeamChange, Tool, kStartupPlan>::kControls;

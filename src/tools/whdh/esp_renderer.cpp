@@ -197,17 +197,14 @@ int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* 
 EspRenderer::EspRenderer(EspState& state, EspResources& resources, EspMenu& menu)
     : state_(state), resources_(resources), menu_(menu) {
     // Only markers concern the handler: every other entity is let through before the chain.
-    handles_[0] = hook_dll_AddToFullPack_of(state_.marker_numbers, &OnAddToFullPack, this, MetaPhase::Pre,
-                                            HC_PRIORITY_DEFAULT, HookState::Disabled, &AnswerOffer);
-    handles_[1] = hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
-    handles_[2] = hook_regamedll_CBasePlayer_Spawn(&OnSpawn, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
-    handles_[3] = hook_regamedll_CBasePlayer_Killed(&OnKilled, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
-    handles_[4] = hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled);
-    handles_[5] =
-        hook_dll_SetupVisibility(&OnSetupVisibility, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
-    for (HookHandle* handle : handles_) {
-        hooks_.add(handle);
-    }
+    hooks_.add(hook_dll_AddToFullPack_of(state_.marker_numbers, &OnAddToFullPack, this, MetaPhase::Pre,
+                                         HC_PRIORITY_DEFAULT, HookState::Disabled, &AnswerOffer));
+    hooks_.add(hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
+    hooks_.add(hook_regamedll_CBasePlayer_Spawn(&OnSpawn, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
+    hooks_.add(hook_regamedll_CBasePlayer_Killed(&OnKilled, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
+    hooks_.add(hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
+    hooks_.add(
+        hook_dll_SetupVisibility(&OnSetupVisibility, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled));
     resources_.add_listener(&OnReadinessChanged, this);
 }
 
@@ -219,12 +216,10 @@ EspRenderer::~EspRenderer() {
 
 void EspRenderer::readiness_changed() {
     const bool ready = resources_.ready();
-    for (HookHandle* handle : handles_) {
-        if (ready) {
-            handle->enable();
-        } else {
-            handle->disable();
-        }
+    if (ready) {
+        hooks_.enable();
+    } else {
+        hooks_.disable();
     }
     state_.clear();
     // Until a packet says otherwise, nobody sees markers.

@@ -62,9 +62,9 @@ private:
     EspMenu& menu_;
     void show_markers(bool shown);
 
-    HookHandle* handles_[6] = {};
     // The markers are drawn (EF_NODRAW clear) exactly while a packet for a host who may see them is built.
     bool markers_shown_ = false;
+    // Enabled exactly while the sprites are ready.
     HookSet hooks_;
 };
 

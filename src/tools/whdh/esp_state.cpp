@@ -156,13 +156,12 @@ void EspState::clear() {
 }
 
 EspResources::EspResources() {
-    rules_hook_ = hook_regamedll_InstallGameRules(&OnInstallGameRules, this, HC_PRIORITY_DEFAULT, HookState::Enabled);
-    hooks_.add(rules_hook_);
-    spawn_hook_ = hook_dll_Spawn(&OnSpawn, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled);
-    hooks_.add(spawn_hook_);
-    hooks_.add(
+    rules_hooks_.add(
+        hook_regamedll_InstallGameRules(&OnInstallGameRules, this, HC_PRIORITY_DEFAULT, HookState::Enabled));
+    spawn_hooks_.add(hook_dll_Spawn(&OnSpawn, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled));
+    map_hooks_.add(
         hook_dll_ServerActivate(&OnServerActivate, this, MetaPhase::Post, HC_PRIORITY_DEFAULT, HookState::Enabled));
-    hooks_.add(
+    map_hooks_.add(
         hook_dll_ServerDeactivate(&OnServerDeactivate, this, MetaPhase::Post, HC_PRIORITY_DEFAULT, HookState::Enabled));
 }
 
@@ -185,8 +184,8 @@ void EspResources::set_not_ready() {
 void EspResources::map_starts() {
     const bool was_ready = ready();
     set_not_ready();
-    rules_hook_->disable();
-    spawn_hook_->enable();
+    rules_hooks_.disable();
+    spawn_hooks_.enable();
     if (was_ready) {
         notify();
     }
@@ -195,7 +194,7 @@ void EspResources::map_starts() {
 void EspResources::load(edict_t* entity) {
     if (activated_) {
         // Precaching a new name once the map is loaded is fatal: this map goes without.
-        spawn_hook_->disable();
+        spawn_hooks_.disable();
         return;
     }
     if (!IsValidEdict(entity)) {
@@ -210,20 +209,20 @@ void EspResources::load(edict_t* entity) {
     marker_model = PrecacheSprite("whdh_marker_sprite", marker_model_name);
     class_name = EngineString("whdh");
     entity_class = EngineString("info_target");
-    spawn_hook_->disable();
+    spawn_hooks_.disable();
     notify();
 }
 
 void EspResources::map_loaded() {
     activated_ = true;
-    spawn_hook_->disable();
+    spawn_hooks_.disable();
 }
 
 void EspResources::map_ends() {
     activated_ = false;
     set_not_ready();
-    rules_hook_->enable();
-    spawn_hook_->disable();
+    rules_hooks_.enable();
+    spawn_hooks_.disable();
     notify();
 }
 

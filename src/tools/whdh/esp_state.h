@@ -126,9 +126,10 @@ private:
     Text beam_path_;
     Text marker_path_;
     std::vector<Subscriber> listeners_;
-    HookHandle* rules_hook_ = nullptr;
-    HookHandle* spawn_hook_ = nullptr;
-    HookSet hooks_;
+    // Destroyed bottom up: the rules hook first.
+    HookSet map_hooks_;
+    HookSet spawn_hooks_;
+    HookSet rules_hooks_;
 };
 
 // The player object of a player entity (null for anything else).

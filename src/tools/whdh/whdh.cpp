@@ -51,10 +51,6 @@ bool NormalizeBeamUpdateRate(Text& proposed) {
     return true;
 }
 
-void OnWhdhEnableChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    ToolSwitchHandler(proposed, Tool);
-}
-
 void OnAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
     AccessHandler(proposed, esp::Values.access);
 }
@@ -88,32 +84,21 @@ constexpr ToolVariable kVariables[] = {
 constexpr ToolStartupPlan kStartupPlan{
     .variables = kVariables,
     .enable_variable = &whdh_enable,
-    .enable_handler = &OnWhdhEnableChanged,
 };
 
 }  // namespace
 
-int32_t WhdhStartup(void*, ModuleChain* chain) {
-    return RunToolStartup(chain, kStartupPlan);
-}
+const ToolControls WhdhTool = ToolSwitch<Esp, Tool, kStartupPlan>::kControls;
 
-void WhdhShutdown() {
-    Tool.reset();
-}
-
-WhdhReadiness WhdhReadinessNow() {
+ToolReadiness WhdhReadiness() {
     if (!Tool) {
-        return WhdhReadiness::Off;
+        return ToolReadiness::Off;
     }
     const esp::EspResources& resources = Tool->resources();
     if (resources.ready()) {
-        return WhdhReadiness::Drawing;
+        return ToolReadiness::ActsNow;
     }
-    return resources.tried_this_map() ? WhdhReadiness::NoSprite : WhdhReadiness::FromNextMap;
-}
-
-bool WhdhRunning() {
-    return static_cast<bool>(Tool);
+    return resources.tried_this_map() ? ToolReadiness::SpriteMissing : ToolReadiness::FromNextMap;
 }
 
 bool WhdhEspActive(int index) {

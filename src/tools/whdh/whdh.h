@@ -1,19 +1,12 @@
 // Admin ESP: boxes, lines and wall markers for dead or spectating admins.
 #pragma once
 
-#include <cstdint>
+#include "services/tool_setup.h"
 
-#include "hooks/hook_chain.h"
+extern const ToolControls WhdhTool;
 
-int32_t WhdhStartup(void* user_data, ModuleChain* chain);
-void WhdhShutdown();
+// What the ESP does now: it draws only with both sprites loaded at a map's start.
+ToolReadiness WhdhReadiness();
 
-// What the ESP does now, for the status command: it draws only with both sprites loaded at a
-// map's start.
-enum class WhdhReadiness { Off, Drawing, FromNextMap, NoSprite };
-WhdhReadiness WhdhReadinessNow();
-
-// Switched on and started.
-bool WhdhRunning();
 // index is a dead or spectating admin the ESP is sending boxes, lines or markers to.
 bool WhdhEspActive(int index);
