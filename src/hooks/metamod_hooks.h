@@ -282,6 +282,13 @@ VANTOREL_ENGINE_HOOK(RegUserMsg)
 #undef VANTOREL_DLL_HOOK
 #undef VANTOREL_ENGINE_HOOK
 
+// Raises the result of the call a handler is in to at least result; another handler's higher one stays.
+inline void RaiseMetaResult(META_RES result) {
+    if (MetaGlobals != nullptr && MetaGlobals->mres < result) {
+        MetaGlobals->mres = result;
+    }
+}
+
 // The result the game's (or engine's) function produced for the call a post handler sees.
 template <typename R>
 R MetaOriginalResult() {

@@ -9,6 +9,7 @@
 #include "module/tool_table.h"
 #include "sdk/amxx/amxx.h"
 #include "services/player_access.h"
+#include "services/players.h"
 #include "tools/ispec/ispec.h"
 #include "tools/whdh/whdh.h"
 
@@ -38,11 +39,6 @@ bool HasArguments(AMX* amx, const char* native, const cell* params, int count) {
     }
     NativeError(amx, "%s: expects %d argument(s), was given %d", native, count, given);
     return false;
-}
-
-int MaxClients() {
-    const int max_clients = ServerGlobals != nullptr ? ServerGlobals->maxClients : 0;
-    return max_clients < kMaxPlayers ? max_clients : kMaxPlayers;
 }
 
 // Without ReHLDS the module is inert and every tool off; only the range is checked then.

@@ -11,7 +11,9 @@
 #include "sdk/amxx/amxx.h"
 #include "sdk/regamedll/game_classes.h"
 #include "sdk/regamedll/game_constants.h"
+#include "services/client_commands.h"
 #include "services/client_messages.h"
+#include "services/players.h"
 #include "support/utf8.h"
 #include "support/whitespace.h"
 
@@ -21,17 +23,13 @@ constexpr std::size_t kMenuPiece = 172;
 
 enginefuncs_t* MenuEngineTable = nullptr;
 
-int MaxClients() {
-    return ServerGlobals != nullptr ? ServerGlobals->maxClients : 0;
-}
-
 // A player entity the menus may use: valid and within the server's slots.
 int PlayerIndex(const edict_t* entity) {
     if (!IsValidEdict(entity)) {
         return 0;
     }
     const int index = IndexOfEdict(entity);
-    return index >= 1 && index <= MaxClients() && index <= kMaxPlayers ? index : 0;
+    return IsPlayerIndex(index) ? index : 0;
 }
 
 enginefuncs_t* EngineTable() {
@@ -43,10 +41,6 @@ enginefuncs_t* EngineTable() {
 
 bool CanSendMenus() {
     return MessageId(UserMessage::ShowMenu) != 0 && EngineTable() != nullptr;
-}
-
-const char* Argument(int number) {
-    return EngineFunctions.pfnCmd_Argv != nullptr ? EngineFunctions.pfnCmd_Argv(number) : nullptr;
 }
 
 // Whether this menu is the one AMX Mod X's properties show open for the player now: a menu of its
@@ -74,9 +68,8 @@ void OnMenuSelect(void* self, ClientCommandChain* chain, edict_t* entity) {
     if (index == 0 || menu.key_mask[index] == 0) {
         return;
     }
-    const char* command = Argument(0);
-    const char* argument = Argument(1);
-    if (command == nullptr || std::strcmp(command, "menuselect") != 0 || argument == nullptr) {
+    const char* argument = CommandArgument(1);
+    if (std::strcmp(CommandArgument(0), "menuselect") != 0) {
         return;
     }
     if (IsBlank(argument, argument + std::strlen(argument))) {
@@ -159,7 +152,7 @@ void PlayerMenu::fetch_amxx_states() {
     if (Amxx.PlayerPropAddr == nullptr) {
         return;
     }
-    for (int i = 1; i <= MaxClients() && i <= kMaxPlayers; ++i) {
+    for (int i = 1; i <= MaxClients(); ++i) {
         amxx_menu_state[i] = static_cast<int32_t*>(Amxx.PlayerPropAddr(i, Player_Menu));
         amxx_newmenu_state[i] = static_cast<int32_t*>(Amxx.PlayerPropAddr(i, Player_Newmenu));
         amxx_keys_state[i] = static_cast<int32_t*>(Amxx.PlayerPropAddr(i, Player_Keys));
@@ -200,7 +193,7 @@ bool ShowPlayerMenu(PlayerMenu& menu, edict_t* player, uint32_t keys, const char
     if (index == 0) {
         return false;
     }
-    auto* object = static_cast<CBasePlayer*>(player->pvPrivateData);
+    CBasePlayer* object = PlayerOf(player);
     if (sdk::field<CBaseEntity::has_disconnected>(object)) {
         return false;
     }
@@ -231,7 +224,7 @@ void ClosePlayerMenu(PlayerMenu& menu, edict_t* player) {
         return;
     }
     const int max_clients = MaxClients();
-    if (max_clients < 1 || max_clients > kMaxPlayers || EngineFunctions.pfnPEntityOfEntIndex == nullptr) {
+    if (max_clients < 1 || EngineFunctions.pfnPEntityOfEntIndex == nullptr) {
         return;
     }
     for (int i = 1; i <= max_clients; ++i) {

@@ -4,6 +4,7 @@
 #include "hooks/server_hooks.h"
 #include "sdk/regamedll/game_constants.h"
 #include "services/player_access.h"
+#include "services/players.h"
 #include "services/tool_setup.h"
 
 namespace {
@@ -54,11 +55,11 @@ int OnGetForceCamera(void*, GetForceCameraChain* chain, CBasePlayer* observer) {
     if (!(fade_to_black <= 0)) {
         return restriction;
     }
-    entvars_t* vars = sdk::field<CBaseEntity::pev>(observer);
-    if (vars == nullptr) {
+    edict_t* entity = EdictOf(observer);
+    if (entity == nullptr) {
         return restriction;
     }
-    return HasAccess(IndexOfEdict(vars->pContainingEntity), AflAccessMask) ? CAMERA_MODE_SPEC_ANYONE : restriction;
+    return HasAccess(IndexOfEdict(entity), AflAccessMask) ? CAMERA_MODE_SPEC_ANYONE : restriction;
 }
 
 class AdminFreeLook {

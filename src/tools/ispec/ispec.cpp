@@ -1,7 +1,5 @@
 #include "tools/ispec/ispec.h"
 
-#include <strings.h>
-
 #include <cstring>
 
 #include "bindings/server_apis.h"
@@ -11,9 +9,11 @@
 #include "hooks/user_message_hooks.h"
 #include "sdk/regamedll/game_classes.h"
 #include "sdk/regamedll/game_constants.h"
+#include "services/client_commands.h"
 #include "services/client_messages.h"
 #include "services/localization.h"
 #include "services/player_access.h"
+#include "services/players.h"
 #include "services/tool_setup.h"
 #include "support/whitespace.h"
 
@@ -41,18 +41,9 @@ AccessMask IspecAccess() {
     return IspecAccessMask;
 }
 
-int MaxClients() {
-    return ServerGlobals != nullptr ? ServerGlobals->maxClients : 0;
-}
-
-bool Spectating(const edict_t* entity) {
-    const int team = sdk::field<CBasePlayer::m_iTeam>(static_cast<CBasePlayer*>(entity->pvPrivateData));
-    return team == UNASSIGNED || team == SPECTATOR;
-}
-
 // The client of player i, or null outside the server's slots (GetClient ends the server there).
 IGameClient* ClientOf(int index) {
-    if (index < 1 || index > MaxClients() || index > kMaxPlayers || ServerApis.rehlds_server_static == nullptr) {
+    if (!IsPlayerIndex(index) || ServerApis.rehlds_server_static == nullptr) {
         return nullptr;
     }
     return ServerApis.rehlds_server_static->GetClient(index - 1);
@@ -65,11 +56,6 @@ edict_t* PlayingEntity(IGameClient* client) {
     }
     edict_t* entity = client->GetEdict();
     return IsValidEdict(entity) ? entity : nullptr;
-}
-
-const char* Argument(int number) {
-    const char* text = EngineFunctions.pfnCmd_Argv != nullptr ? EngineFunctions.pfnCmd_Argv(number) : nullptr;
-    return text != nullptr ? text : "";
 }
 
 // Whether the game's chat sends a line for this argument text (all of it, as the game reads it):
@@ -94,16 +80,6 @@ bool GameSendsLine(const char* arguments) {
         }
     }
     return false;
-}
-
-const char* CommandArguments() {
-    return EngineFunctions.pfnCmd_Args != nullptr ? EngineFunctions.pfnCmd_Args() : nullptr;
-}
-
-void BlockCommand() {
-    if (MetaGlobals != nullptr && MetaGlobals->mres <= MRES_OVERRIDE) {
-        MetaGlobals->mres = MRES_SUPERCEDE;
-    }
 }
 
 // Told of every change the notices announce; kept for the life of the library.
@@ -210,7 +186,7 @@ private:
             return;
         }
         const int index = (*values)[0].i;
-        if (index < 1 || index > MaxClients() || index > kMaxPlayers) {
+        if (!IsPlayerIndex(index)) {
             return;
         }
         if (IsSet(ispec_auto)) {
@@ -231,17 +207,13 @@ private:
         if (!IsValidEdict(entity)) {
             return;
         }
-        const char* name = Argument(0);
         const int index = IndexOfEdict(entity);
-        if ((std::strcmp(name, "say") != 0 && std::strcmp(name, "say_team") != 0) || index < 1 ||
-            index > MaxClients() || index > kMaxPlayers) {
+        if (!IsChatLine() || !IsPlayerIndex(index)) {
             return;
         }
         const bool access = HasAccess(index, IspecAccess());
-        const char* text = Argument(1);
-        const char* toggle = ispec_command != nullptr && ispec_command->string != nullptr ? ispec_command->string : "";
-        if (access && text[0] != '\0' && strcasecmp(text, toggle) == 0) {
-            BlockCommand();
+        if (access && IsChatCommand(ispec_command != nullptr ? ispec_command->string : nullptr)) {
+            RaiseMetaResult(MRES_SUPERCEDE);
             if (Spectating(entity)) {
                 wants_hidden_[index] = !wants_hidden_[index];
                 refresh_visibility(index, entity);
@@ -252,7 +224,7 @@ private:
         }
         // The lock goes by what the game would send: a blank first argument may hide the text.
         if (hidden_[index] && IsSet(ispec_lock_say) && GameSendsLine(CommandArguments())) {
-            BlockCommand();
+            RaiseMetaResult(MRES_SUPERCEDE);
             notify(entity, index, "BE_QUIET");
         }
         // Flags change without notice: whoever lost them is shown again here.
@@ -268,7 +240,7 @@ private:
             return;
         }
         const int slot = client->GetId();
-        if (slot >= 0 && slot < MaxClients() && slot < kMaxPlayers) {
+        if (slot >= 0 && slot < MaxClients()) {
             tool->hidden_[slot + 1] = false;
             tool->announced_[slot + 1] = false;
             tool->wants_hidden_[slot + 1] = IsSet(ispec_auto);
@@ -278,7 +250,7 @@ private:
     static void OnAuthorized(void* self, AuthorizedChain* chain, int index) {
         call_next(chain, index);
         auto* tool = static_cast<InvisibleSpectator*>(self);
-        if (index < 1 || index > MaxClients() || index > kMaxPlayers) {
+        if (!IsPlayerIndex(index)) {
             return;
         }
         // Authorised among the spectators: the automatic rule as if he had just joined them.
@@ -293,7 +265,7 @@ private:
         if (IsSet(ispec_hide_from_admins) || !HasAccess(index, IspecAccess()) || ServerApis.rehlds_funcs == nullptr) {
             return;
         }
-        for (int other = 1; other <= MaxClients() && other <= kMaxPlayers; ++other) {
+        for (int other = 1; other <= MaxClients(); ++other) {
             IGameClient* client = ClientOf(other);
             if (other != index && tool->hidden_[other] && PlayingEntity(client) != nullptr) {
                 ServerApis.rehlds_funcs->SV_UpdateUserInfo(client);

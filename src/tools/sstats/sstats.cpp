@@ -1,10 +1,7 @@
 #include "tools/sstats/sstats.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -12,8 +9,10 @@
 #include "hooks/server_hooks.h"
 #include "platform/process_stats.h"
 #include "sdk/regamedll/game_classes.h"
+#include "services/client_commands.h"
 #include "services/client_messages.h"
 #include "services/player_access.h"
+#include "services/players.h"
 #include "services/tool_setup.h"
 #include "support/format.h"
 #include "tools/sstats/figures.h"
@@ -82,21 +81,11 @@ void BuildLine(Text& line, uint32_t frames_per_second) {
 
 // Bots and other entities that are no network client answer false.
 bool IsNetClient(edict_t* entity) {
-    auto* object = static_cast<CBaseEntity*>(entity->pvPrivateData);
-    return object->IsNetClient() != 0;
+    return EntityOf(entity)->IsNetClient() != 0;
 }
 
 bool IsToggleCommand() {
-    if (EngineFunctions.pfnCmd_Argv == nullptr) {
-        return false;
-    }
-    const char* command = EngineFunctions.pfnCmd_Argv(0);
-    if (command == nullptr || (std::strcmp(command, "say") != 0 && std::strcmp(command, "say_team") != 0)) {
-        return false;
-    }
-    const char* argument = EngineFunctions.pfnCmd_Argv(1);
-    const char* expected = sstats_command != nullptr ? sstats_command->string : nullptr;
-    return argument != nullptr && argument[0] != '\0' && expected != nullptr && strcasecmp(argument, expected) == 0;
+    return IsChatCommand(sstats_command != nullptr ? sstats_command->string : nullptr);
 }
 
 using StartFrameChain = DllStartFramePoint::ChainType;
@@ -156,9 +145,7 @@ private:
             return;
         }
         // The game never sees the chat line.
-        if (MetaGlobals != nullptr && MetaGlobals->mres < MRES_SUPERCEDE) {
-            MetaGlobals->mres = MRES_SUPERCEDE;
-        }
+        RaiseMetaResult(MRES_SUPERCEDE);
         if (std::find(viewers_.begin(), viewers_.end(), entity) != viewers_.end()) {
             remove_viewer(entity);
             return;

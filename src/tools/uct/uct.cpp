@@ -4,6 +4,7 @@
 #include "hooks/server_hooks.h"
 #include "sdk/regamedll/game_constants.h"
 #include "services/player_access.h"
+#include "services/players.h"
 #include "services/tool_setup.h"
 
 namespace {
@@ -21,11 +22,8 @@ AccessMask UctAccessMask = 0;
 char TeamSelectSpectMenu[22] = "#IG_Team_Select_Spect";
 
 bool IsAdmin(CBasePlayer* player) {
-    if (player == nullptr) {
-        return false;
-    }
-    entvars_t* vars = sdk::field<CBaseEntity::pev>(player);
-    return vars != nullptr && HasAccess(IndexOfEdict(vars->pContainingEntity), UctAccessMask);
+    edict_t* entity = EdictOf(player);
+    return entity != nullptr && HasAccess(IndexOfEdict(entity), UctAccessMask);
 }
 
 using ShowVGUIMenuChain = ReGameDllShowVGUIMenuPoint::ChainType;
@@ -46,7 +44,7 @@ void OnShowVGUIMenu(void*, ShowVGUIMenuChain* chain, CBasePlayer* player, int me
 
 int OnHandleMenuChooseTeam(void*, ChooseTeamChain* chain, CBasePlayer* player, int slot) {
     if (slot == MENU_SLOT_TEAM_SPECT && IsAdmin(player)) {
-        if (IsAlive(sdk::field<CBaseEntity::pev>(player)->pContainingEntity)) {
+        if (IsAlive(EdictOf(player))) {
             if (CGameRules* rules = ServerApis.regamedll->GetGameRules()) {
                 rules->ChangePlayerTeam(player, "SPECTATOR", 1, 0);
                 return 1;

@@ -14,9 +14,6 @@ namespace {
 constexpr int kMarkerTag = 0x57484448;
 // pfnTraceLine's flag that lets the line pass glass; players still stop it.
 constexpr int kIgnoreGlass = 0x100;
-constexpr int kTerrorists = 1;
-constexpr int kCounterTerrorists = 2;
-constexpr int kSpectators = 3;
 
 using AddToFullPackChain = DllAddToFullPackPoint::ChainType;
 using PlayerChain = ReGameDllCBasePlayer_PreThinkPoint::ChainType;  // PreThink and Spawn alike
@@ -29,7 +26,7 @@ EspRenderer* Of(void* user_data) {
 }
 
 bool InPlayingTeam(int team) {
-    return team == kTerrorists || team == kCounterTerrorists;
+    return team == TERRORIST || team == CT;
 }
 
 edict_t* PlayerEdict(int index) {
@@ -118,7 +115,7 @@ void OnReadinessChanged(void* user_data) {
 void OnPreThink(void* user_data, PlayerChain* chain, CBasePlayer* player) {
     call_next(chain, player);
     edict_t* entity = EdictOf(player);
-    if (entity == nullptr || IsAlive(entity) || sdk::field<CBasePlayer::m_iTeam>(player) == 0) {
+    if (entity == nullptr || IsAlive(entity) || sdk::field<CBasePlayer::m_iTeam>(player) == UNASSIGNED) {
         return;
     }
     const int index = IndexOfEdict(entity);
@@ -159,13 +156,6 @@ bool IsMarker(const edict_t* entity, int player) {
     return player == 0 && IsValidEdict(entity) && entity->v.impulse == kMarkerTag;
 }
 
-// A marker: the game's own function is not called for it by the hook layer.
-void Supersede() {
-    if (MetaGlobals != nullptr && MetaGlobals->mres < MRES_SUPERCEDE) {
-        MetaGlobals->mres = MRES_SUPERCEDE;
-    }
-}
-
 // The handler's answer while it is the only one, before any chain: what is no marker passes on,
 // a marker offered to a living host (most hosts, who never see one) is refused.
 bool AnswerOffer(const edict_t* entity, const edict_t* host, int player) {
@@ -175,7 +165,7 @@ bool AnswerOffer(const edict_t* entity, const edict_t* host, int player) {
     if (!IsAlive(host)) {
         return false;
     }
-    Supersede();
+    RaiseMetaResult(MRES_SUPERCEDE);  // a marker: the game does not make its own entry
     return true;
 }
 
@@ -185,7 +175,7 @@ int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* 
     if (!IsMarker(entity, player)) {
         return result;
     }
-    Supersede();
+    RaiseMetaResult(MRES_SUPERCEDE);
     if (IsAlive(host)) {
         return 0;
     }
@@ -262,7 +252,7 @@ void EspRenderer::admin_update(CBasePlayer* admin, int a) {
     if (admin_entity->v.iuser1 != OBS_IN_EYE) {
         return;
     }
-    if (sdk::field<CBasePlayer::m_iTeam>(admin) != kSpectators && SpectatorsOnly()) {
+    if (sdk::field<CBasePlayer::m_iTeam>(admin) != SPECTATOR && SpectatorsOnly()) {
         return;
     }
     const EspSettings& settings = menu_.settings(a);
@@ -324,7 +314,7 @@ bool EspRenderer::draw_box(edict_t* admin, const Target& target) {
         break;
     case BoxColor::Team:
     default:
-        color = Color(target.team == kCounterTerrorists ? ColorSlot::BoxCt : ColorSlot::BoxT);
+        color = Color(target.team == CT ? ColorSlot::BoxCt : ColorSlot::BoxT);
         break;
     }
     BeginBeam(admin, TE_BEAMPOINTS);
@@ -338,7 +328,7 @@ bool EspRenderer::draw_box(edict_t* admin, const Target& target) {
 void EspRenderer::draw_line(edict_t* admin, const Target& target) {
     const ColorBytes color = ChooseLineColor(HitOf(target.last_hit, ColorSlot::LineHit)) == LineColor::Hit
                                  ? Color(ColorSlot::LineHit)
-                                 : Color(target.team == kCounterTerrorists ? ColorSlot::LineCt : ColorSlot::LineT);
+                                 : Color(target.team == CT ? ColorSlot::LineCt : ColorSlot::LineT);
     BeginBeam(admin, TE_BEAMENTPOINT);
     EngineFunctions.pfnWriteShort(target.watched_index);
     WritePoint(target.entity->v.origin);
@@ -432,7 +422,7 @@ int EspRenderer::place(const Offer& offer) {
         return 0;
     }
     const int host_team = TeamOf(host);
-    if (host_team == 0 || (host_team != kSpectators && SpectatorsOnly())) {
+    if (host_team == UNASSIGNED || (host_team != SPECTATOR && SpectatorsOnly())) {
         return 0;
     }
     edict_t* viewpoint = host;

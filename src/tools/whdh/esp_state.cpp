@@ -21,10 +21,6 @@ using SpawnChain = DllSpawnPoint::ChainType;
 using ServerActivateChain = DllServerActivatePoint::ChainType;
 using ServerDeactivateChain = DllServerDeactivatePoint::ChainType;
 
-bool IsPlayerIndex(int index) {
-    return index >= 1 && index <= MaxClients();
-}
-
 BOOL RecordHit(void* user_data, TakeDamageChain* chain, CBasePlayer* victim, entvars_t* inflictor, entvars_t* attacker,
                float* damage, int damage_bits) {
     const BOOL result = call_next(chain, victim, inflictor, attacker, damage, damage_bits);
@@ -123,23 +119,6 @@ EspValues Values;
 
 float BeamUpdateRate() {
     return Values.beam_update_rate != nullptr ? Values.beam_update_rate->value : 0.2f;
-}
-
-CBasePlayer* PlayerOf(const edict_t* entity) {
-    return entity != nullptr ? static_cast<CBasePlayer*>(entity->pvPrivateData) : nullptr;
-}
-
-edict_t* EdictOf(CBasePlayer* player) {
-    if (player == nullptr) {
-        return nullptr;
-    }
-    entvars_t* vars = sdk::field<CBaseEntity::pev>(player);
-    return vars != nullptr ? vars->pContainingEntity : nullptr;
-}
-
-int TeamOf(const edict_t* entity) {
-    CBasePlayer* player = PlayerOf(entity);
-    return player != nullptr ? sdk::field<CBasePlayer::m_iTeam>(player) : 0;
 }
 
 EspState::EspState() {

@@ -12,6 +12,7 @@
 #include "sdk/regamedll/game_classes.h"
 #include "services/cvars.h"
 #include "services/player_access.h"
+#include "services/players.h"
 #include "support/entity_set.h"
 #include "support/text.h"
 
@@ -131,18 +132,5 @@ private:
     HookSet spawn_hooks_;
     HookSet rules_hooks_;
 };
-
-// The player object of a player entity (null for anything else).
-CBasePlayer* PlayerOf(const edict_t* entity);
-edict_t* EdictOf(CBasePlayer* player);
-int TeamOf(const edict_t* entity);
-
-inline int MaxClients() {
-    if (ServerGlobals == nullptr) {
-        return 0;
-    }
-    const int max_clients = ServerGlobals->maxClients;
-    return max_clients < kMaxPlayers ? max_clients : kMaxPlayers;
-}
 
 }  // namespace esp
