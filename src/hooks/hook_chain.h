@@ -39,6 +39,9 @@ public:
 protected:
     // active.size(), kept beside it: call_next compares against it on every call.
     uint32_t active_count_ = 0;
+    // Set by a chain whose exhausted call_next goes on elsewhere (its fall_through): the others
+    // end there without a virtual call.
+    bool continues_outside_ = false;
 
     // Every running dispatch keeps the cursor it interrupted here (0 for the outermost one), so
     // the cursor rules apply to all of them and an outer dispatch continues where it was.
@@ -88,6 +91,9 @@ public:
             void* const user_data = entry.user_data;
             ++cursor;
             return handler(user_data, this, args...);
+        }
+        if (!continues_outside_) {
+            return R();
         }
         return fall_through(args...);
     }

@@ -98,7 +98,7 @@ private:
     // Once a level's handlers are exhausted, the outside chain of the call in progress goes on.
     class Level : public ChainType {
     public:
-        using ChainType::ChainType;
+        explicit Level(HookChain::OnEmpty when_empty) : ChainType(when_empty) { this->continues_outside_ = true; }
 
     protected:
         R fall_through(typename Argument<A>::Handler... args) override {

@@ -3,12 +3,12 @@
 #include <strings.h>
 
 #include <cstring>
-#include <utility>
 
 #include "bindings/server_state.h"
 #include "hooks/hook_counts.h"
 #include "hooks/metamod_hooks.h"
 #include "support/static_owner.h"
+#include "support/text.h"
 
 namespace {
 
@@ -98,20 +98,30 @@ public:
     }
 };
 
+// Room for the longest message the engine sends to a client (192 bytes of writes, each of a
+// byte at least); a longer one ends the server at the engine whatever the layer does.
+constexpr std::size_t kMaxValues = 192;
+constexpr std::size_t kMaxText = 512;
+// A handler may send a watched message of its own, whose handlers may send again: each level
+// captures into its own record, so the one being reported keeps its values.
+constexpr int kLevels = 8;
+
 // The message being captured. Kept outside the chain's lifetime: a handler may end the layer
 // while the capture functions still run.
 struct Capture {
     bool capturing = false;    // recording the game's message
     bool superseding = false;  // withheld from the engine until the layer sends its copy
     bool ending = false;       // its end has been reached
-    bool resending = false;    // the layer's own copy is on its way
     int destination = 0;
     int type = 0;
     bool has_origin = false;
     float origin[3] = {0.0f, 0.0f, 0.0f};
     edict_t* entity = nullptr;
-    MessageArgs values;
-    std::vector<int32_t> kinds;
+    uint32_t count = 0;
+    uint32_t text_used = 0;
+    uint8_t kinds[kMaxValues] = {};
+    MessageValue values[kMaxValues];
+    char text[kMaxText] = {};
 };
 
 struct MessageLayer {
@@ -119,31 +129,46 @@ struct MessageLayer {
     StaticOwner<HookSet> engine_handles;
     HookHandle* handles[11] = {};
     int32_t enabled_count[kMessageTypes] = {};
+    // A type's handler while it is the type's only enabled one, called without a dispatch.
+    HandlerRecord* only[kMessageTypes] = {};
+    bool engine_hooked = false;  // the handles above are enabled
+    bool can_resend = false;     // the engine's table has every function a copy needs
 };
 
 MessageLayer Layer;
-Capture Current;
-// Counts the messages begun outside the layer's own copies.
-uint32_t MessagesBegun = 0;
+// One per level of reporting: Captures[Level] records the message being written now.
+Capture Captures[kLevels];
+int Level = 0;
+// The layer's own copy is on its way to the engine.
+bool Resending = false;
+// Where the writes go: Captures[Level] while it records the game's message, else null.
+Capture* Open = nullptr;
+
+void Reopen() {
+    Open = !Resending && Level < kLevels && Captures[Level].capturing ? &Captures[Level] : nullptr;
+}
+
+bool EngineTakesCopies() {
+    const enginefuncs_t& e = EngineFunctions;
+    return e.pfnMessageBegin != nullptr && e.pfnMessageEnd != nullptr && e.pfnWriteByte != nullptr &&
+           e.pfnWriteChar != nullptr && e.pfnWriteShort != nullptr && e.pfnWriteLong != nullptr &&
+           e.pfnWriteAngle != nullptr && e.pfnWriteCoord != nullptr && e.pfnWriteString != nullptr &&
+           e.pfnWriteEntity != nullptr;
+}
 
 // ---- the re-send ----
 
 // Straight to the engine: Metamod's plug-ins, AMX Mod X's event parser among them, saw the game's
 // own message pass already, and a second pass would count it twice.
-void Resend(bool with_end) {
+// Only messages withheld while the engine takes copies (Layer.can_resend) come here.
+void Resend(const Capture& c, bool with_end) {
     const enginefuncs_t* table = &EngineFunctions;
-    if (table->pfnMessageBegin == nullptr || table->pfnMessageEnd == nullptr || table->pfnWriteByte == nullptr ||
-        table->pfnWriteChar == nullptr || table->pfnWriteShort == nullptr || table->pfnWriteLong == nullptr ||
-        table->pfnWriteAngle == nullptr || table->pfnWriteCoord == nullptr || table->pfnWriteString == nullptr ||
-        table->pfnWriteEntity == nullptr) {
-        return;
-    }
-    Current.resending = true;
-    table->pfnMessageBegin(Current.destination, Current.type, Current.has_origin ? Current.origin : nullptr,
-                           Current.entity);
-    for (std::size_t i = 0; i < Current.kinds.size() && i < Current.values.size(); ++i) {
-        const MessageValue& value = Current.values[i];
-        switch (Current.kinds[i]) {
+    Resending = true;
+    Open = nullptr;
+    table->pfnMessageBegin(c.destination, c.type, c.has_origin ? c.origin : nullptr, c.entity);
+    for (uint32_t i = 0; i < c.count; ++i) {
+        const MessageValue& value = c.values[i];
+        switch (c.kinds[i]) {
         case kByte:
             table->pfnWriteByte(value.i);
             break;
@@ -163,7 +188,7 @@ void Resend(bool with_end) {
             table->pfnWriteCoord(value.f);
             break;
         case kString:
-            table->pfnWriteString(value.s.c_str());
+            table->pfnWriteString(value.s);
             break;
         case kEntity:
             table->pfnWriteEntity(value.i);
@@ -175,21 +200,22 @@ void Resend(bool with_end) {
     if (with_end) {
         table->pfnMessageEnd();
     }
-    Current.resending = false;
+    Resending = false;
 }
 
 // Sends what the engine was kept from: the whole message once its end was reached, else the part
 // written so far, the rest following straight from the game.
-void FinishCapture() {
-    if (!Current.capturing) {
+void FinishCapture(Capture& c) {
+    if (!c.capturing) {
         return;
     }
-    Current.capturing = false;
-    if (Current.superseding) {
-        Resend(Current.ending);
+    c.capturing = false;
+    if (c.superseding) {
+        Resend(c, c.ending);
     }
-    Current.superseding = false;
-    Current.ending = false;
+    c.superseding = false;
+    c.ending = false;
+    Reopen();
 }
 
 void SetSupersede() {
@@ -209,13 +235,15 @@ using RegUserMsgChain = EngineRegUserMsgPoint::ChainType;
 
 void OnMessageBegin(void*, BeginChain* chain, int destination, int type, const float* origin, edict_t* entity) {
     call_next(chain, destination, type, origin, entity);
-    if (Current.resending) {
+    // Too deep a nesting of handlers' messages goes its way unreported.
+    if (Resending || Level >= kLevels) {
         return;
     }
-    ++MessagesBegun;
-    Current.capturing = false;
-    Current.superseding = false;
-    Current.ending = false;
+    Capture& c = Captures[Level];
+    c.capturing = false;
+    c.superseding = false;
+    c.ending = false;
+    Open = nullptr;
     if (!ValidType(type) || Layer.enabled_count[type] == 0) {
         return;
     }
@@ -223,96 +251,127 @@ void OnMessageBegin(void*, BeginChain* chain, int destination, int type, const f
     // plug-in): it reaches the engine, if at all, as they decide, and the handlers see it after.
     const bool taken =
         MetaGlobals != nullptr && (MetaGlobals->status == MRES_SUPERCEDE || MetaGlobals->mres == MRES_SUPERCEDE);
-    Current.capturing = true;
-    Current.superseding = !taken;
-    Current.destination = destination;
-    Current.type = type;
-    Current.has_origin = origin != nullptr;
-    for (int i = 0; i < 3; ++i) {
-        Current.origin[i] = origin != nullptr ? origin[i] : 0.0f;
+    c.capturing = true;
+    c.superseding = !taken && Layer.can_resend;
+    c.destination = destination;
+    c.type = type;
+    c.has_origin = origin != nullptr;
+    if (c.has_origin) {
+        c.origin[0] = origin[0];
+        c.origin[1] = origin[1];
+        c.origin[2] = origin[2];
     }
-    Current.entity = entity;
-    Current.values.clear();
-    Current.kinds.clear();
-    if (Current.superseding) {
+    c.entity = entity;
+    c.count = 0;
+    c.text_used = 0;
+    Open = &c;
+    if (c.superseding) {
         SetSupersede();
     }
 }
 
-void Record(Kind kind, MessageValue value) {
-    if (!Current.capturing || Current.resending) {
+// A message too long for any client is given up: what was withheld goes to the engine, the rest
+// follows straight from the game, and the engine deals with it as without the layer.
+[[gnu::noinline, gnu::cold]] void GiveUp(Capture& c) {
+    FinishCapture(c);
+}
+
+// Records one value of the message being captured.
+template <Kind K>
+void Record(int32_t i, float f, const char* s) {
+    Capture* c = Open;
+    if (c == nullptr) {
         return;
     }
-    Current.values.push_back(std::move(value));
-    Current.kinds.push_back(kind);
-    if (Current.superseding) {
+    if (c->count == kMaxValues) {
+        GiveUp(*c);
+        return;
+    }
+    constexpr auto kTag = K == kString                 ? MessageValue::Tag::String
+                          : K == kAngle || K == kCoord ? MessageValue::Tag::Float
+                                                       : MessageValue::Tag::Int;
+    c->kinds[c->count] = K;
+    c->values[c->count++] = MessageValue{kTag, i, f, s};
+    if (c->superseding) {
         SetSupersede();
     }
-}
-
-void RecordInt(Kind kind, int value) {
-    MessageValue recorded;
-    recorded.tag = MessageValue::Tag::Int;
-    recorded.i = value;
-    Record(kind, std::move(recorded));
-}
-
-void RecordFloat(Kind kind, float value) {
-    MessageValue recorded;
-    recorded.tag = MessageValue::Tag::Float;
-    recorded.f = value;
-    Record(kind, std::move(recorded));
 }
 
 template <Kind K>
 void OnWriteInt(void*, IntChain* chain, int value) {
     call_next(chain, value);
-    RecordInt(K, value);
+    Record<K>(value, 0.0f, "");
 }
 
 template <Kind K>
 void OnWriteFloat(void*, FloatChain* chain, float value) {
     call_next(chain, value);
-    RecordFloat(K, value);
+    Record<K>(0, value, "");
 }
 
 // A null text is recorded as the empty text, which keeps the message's shape.
 void OnWriteString(void*, StringChain* chain, const char* value) {
     call_next(chain, value);
-    MessageValue recorded;
-    recorded.tag = MessageValue::Tag::String;
-    recorded.s.assign(value != nullptr ? value : "");
-    Record(kString, std::move(recorded));
+    Capture* c = Open;
+    if (c == nullptr) {
+        return;
+    }
+    // Copied and measured in one pass: the texts of messages are short.
+    char* const text = c->text + c->text_used;
+    const std::size_t room = kMaxText - c->text_used;
+    std::size_t length = 0;
+    if (value != nullptr) {
+        while (length < room && (text[length] = value[length]) != '\0') {
+            ++length;
+        }
+    }
+    if (length >= room) {
+        GiveUp(*c);
+        return;
+    }
+    text[length] = '\0';
+    c->text_used += static_cast<uint32_t>(length + 1);
+    Record<kString>(0, 0.0f, text);
 }
 
-// A message a handler sends through Metamod passes the begin hook and takes the record: the one
-// being reported gets it back.
-void DispatchCurrent() {
+// The handlers run a level deeper: a message one of them sends is captured beside this one.
+void Report(Capture& c) {
     if (!Layer.chain) {
         return;
     }
-    Capture reported = Current;
-    const uint32_t begun = MessagesBegun;
-    MessageArgs copy = Current.values;
-    Layer.chain->dispatch(reported.destination, reported.type, reported.has_origin ? reported.origin : nullptr,
-                          reported.entity, &copy);
-    if (MessagesBegun != begun && Layer.engine_handles) {
-        Current = std::move(reported);
+    ++Level;
+    if (Level < kLevels) {
+        Captures[Level].capturing = false;
+    }
+    Open = nullptr;
+    MessageArgs args(c.values, c.count);
+    const float* origin = c.has_origin ? c.origin : nullptr;
+    if (HandlerRecord* only = Layer.only[c.type]) {
+        only->handler(only->user_data, c.destination, c.type, origin, c.entity, &args);
+    } else {
+        Layer.chain->dispatch(c.destination, c.type, origin, c.entity, &args);
+    }
+    --Level;
+    Reopen();
+    // Switched off meanwhile: its end will not pass the layer again.
+    if (!Layer.engine_hooked) {
+        FinishCapture(c);
     }
 }
 
 // A withheld message is reported here, so that what the handlers send goes out before it.
 void OnMessageEndPre(void*, EndChain* chain) {
     call_next(chain);
-    if (!Current.capturing || Current.resending) {
+    Capture* c = Open;
+    if (c == nullptr) {
         return;
     }
-    if (Current.superseding) {
+    if (c->superseding) {
         SetSupersede();
     }
-    Current.ending = true;
-    if (Current.superseding) {
-        DispatchCurrent();
+    c->ending = true;
+    if (c->superseding) {
+        Report(*c);
     }
 }
 
@@ -320,19 +379,29 @@ void OnMessageEndPre(void*, EndChain* chain) {
 // send inside it, so they run once the engine is done with it.
 void OnMessageEndPost(void*, EndChain* chain) {
     call_next(chain);
-    if (!Current.capturing || Current.resending) {
+    Capture* c = Open;
+    if (c == nullptr) {
         return;
     }
-    if (!Current.superseding && Current.ending) {
-        DispatchCurrent();
+    if (!c->superseding && c->ending) {
+        Report(*c);
     }
-    FinishCapture();
+    FinishCapture(*c);
+}
+
+// The message being written, if any, goes out now; those being reported go once their handlers
+// are done.
+void FinishWriting() {
+    if (Capture* c = Open) {
+        FinishCapture(*c);
+    }
 }
 
 void SwitchEngineHandles(bool on) {
     if (!on) {
-        FinishCapture();
+        FinishWriting();
     }
+    Layer.engine_hooked = on;
     for (HookHandle* handle : Layer.handles) {
         if (handle == nullptr) {
             continue;
@@ -345,14 +414,18 @@ void SwitchEngineHandles(bool on) {
     }
 }
 
+// The message being written goes out now, those being reported once their handlers are done.
 void Teardown() {
-    FinishCapture();
+    FinishWriting();
+    Layer.engine_hooked = false;
+    for (HandlerRecord*& only : Layer.only) {
+        only = nullptr;
+    }
     Layer.engine_handles.reset();
     for (HookHandle*& handle : Layer.handles) {
         handle = nullptr;
     }
     Layer.chain.reset();
-    Current = Capture{};
 }
 
 void BuildEngineHandles() {
@@ -380,6 +453,20 @@ void BuildEngineHandles() {
     }
 }
 
+// The chain has taken the change already: its first listener is its own.
+void FindOnly(int type) {
+    HandlerRecord* only = nullptr;
+    if (Layer.enabled_count[type] == 1 && Layer.chain) {
+        for (const HandlerEntry& entry : Layer.chain->active) {
+            if (static_cast<MessageHookHandle*>(entry.handle)->msg_id == type) {
+                only = static_cast<HandlerRecord*>(entry.user_data);
+                break;
+            }
+        }
+    }
+    Layer.only[type] = only;
+}
+
 // Counts enabled handles per type.
 void OnCount(void*, HookHandle* handle, HookEvent event) {
     if (event == HookEvent::Destroyed) {
@@ -392,13 +479,17 @@ void OnCount(void*, HookHandle* handle, HookEvent event) {
     switch (event) {
     case HookEvent::Enabled:
         ++Layer.enabled_count[type];
+        FindOnly(type);
         SwitchEngineHandles(true);
         break;
     case HookEvent::Disabled:
-        if (Layer.enabled_count[type] > 0 && --Layer.enabled_count[type] == 0 && Current.capturing &&
-            Current.type == type) {
-            FinishCapture();
+        if (Layer.enabled_count[type] > 0 && --Layer.enabled_count[type] == 0) {
+            Capture* c = Open;
+            if (c != nullptr && c->type == type) {
+                FinishCapture(*c);
+            }
         }
+        FindOnly(type);
         if (Layer.chain && Layer.chain->active.empty()) {
             SwitchEngineHandles(false);
         }
@@ -440,9 +531,16 @@ HookHandle* hook_user_message(const char* name, MessageHandler handler, void* us
     auto* record = new HandlerRecord{handler, user_data};
     MessageChain& chain = Layer.chain.emplace(&Teardown);
     if (!Layer.engine_handles) {
-        Current = Capture{};
+        // Records of messages still being reported stay theirs.
+        for (int level = Level; level < kLevels; ++level) {
+            Captures[level].capturing = false;
+        }
+        Layer.engine_hooked = false;
+        Layer.can_resend = EngineTakesCopies();
+        Reopen();
         for (int type = 0; type < kMessageTypes; ++type) {
             Layer.enabled_count[type] = 0;
+            Layer.only[type] = nullptr;
         }
         BuildEngineHandles();
     }

@@ -6,25 +6,37 @@
 // reported after its end, so that nothing a handler sends goes out inside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "hooks/hook_chain.h"
 #include "sdk/hlsdk/entity.h"
-#include "support/text.h"
 
-// One written argument; the tag tells which field holds it.
+// One written argument; the tag tells which field holds it. A text lives as long as the call.
 struct MessageValue {
     enum class Tag : int32_t { Int = 0, Float = 1, String = 2 };
     Tag tag = Tag::Int;
     int32_t i = 0;
     float f = 0.0f;
-    Text s;
+    const char* s = "";
 };
 
-using MessageArgs = std::vector<MessageValue>;
+// The message's values as the layer captured them, read-only.
+class MessageArgs {
+public:
+    MessageArgs(const MessageValue* values, std::size_t count) : values_(values), count_(count) {}
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    const MessageValue& operator[](std::size_t index) const { return values_[index]; }
+    const MessageValue* begin() const { return values_; }
+    const MessageValue* end() const { return values_ + count_; }
 
-// The values are a copy made for the call; origin is null when the message had none.
+private:
+    const MessageValue* values_;
+    std::size_t count_;
+};
+
+// origin is null when the message had none; values and origin are valid during the call only.
 using MessageHandler = void (*)(void* user_data, int destination, int type, const float* origin, edict_t* entity,
                                 MessageArgs* values);
 

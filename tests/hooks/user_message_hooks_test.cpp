@@ -295,7 +295,7 @@ TEST_P(SendingHandlers, NeverSendInsideTheMessageTheyAreShown) {
         const enginefuncs_t& e = current->through_metamod ? *hooked : sender->engine().functions();
         e.pfnMessageBegin(MSG_ALL, sender->engine().user_message("SayText")->id, nullptr, nullptr);
         e.pfnWriteByte(0);
-        e.pfnWriteString(("saw " + std::string((*values)[1].s.c_str())).c_str());
+        e.pfnWriteString(("saw " + std::string((*values)[1].s)).c_str());
         e.pfnMessageEnd();
     };
     HookHandle* handle = nullptr;
@@ -425,6 +425,7 @@ struct WrittenCase {
     const char* text;  // null: the game passes a null text
     PluginAction plugin = nullptr;
     std::size_t delivered = 1;
+    bool every_kind = false;  // a value of every kind and a second text after the first
 };
 
 void PrintTo(const WrittenCase& c, std::ostream* out) {
@@ -451,6 +452,17 @@ TEST_P(WrittenMessages, AreSentAgainAsTheGameWroteThem) {
             origin[0] = origin[1] = origin[2] = 9.0f;
             e.pfnWriteByte(ann.index);
             e.pfnWriteString(GetParam().text);
+            if (GetParam().every_kind) {
+                e.pfnWriteChar(-3);
+                e.pfnWriteShort(-1000);
+                e.pfnWriteLong(70000);
+                e.pfnWriteAngle(90.0f);
+                e.pfnWriteCoord(-12.5f);
+                e.pfnWriteString("second");
+                e.pfnWriteEntity(ann.index);
+                e.pfnWriteString("");
+                e.pfnWriteByte(255);
+            }
             e.pfnMessageEnd();
         });
         const std::vector<ReceivedMessage> all = server.received(ann);
@@ -470,6 +482,7 @@ const WrittenCase kWritten[] = {
     {"hooked by a plug-in", "TeamInfo", false, "CT", kHooks},
     {"a menu hooked by a plug-in", "ShowMenu", false, "menu", kHooks},
     {"blocked once by a plug-in", "VGUIMenu", false, " ", kBlocksOnce, 0},
+    {"every kind of value and three texts", "TeamInfo", true, "CT", nullptr, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, WrittenMessages, testing::ValuesIn(kWritten));

@@ -3,6 +3,7 @@
 // tool off, the server never enters the module during frames.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,44 @@ TEST(FrameBudget, AChangeOfAWatchedVariableAllocatesNothingInTheModule) {
         support::set_cvar(scene.server, "afl_access", value);
         EXPECT_EQ(count.module(), 0u) << "\"" << value << "\"";
         EXPECT_EQ(support::cvar_text(scene.server, "afl_access"), value);
+    }
+}
+
+// The messages the tools watch (the invisible spectator's TeamInfo, the menus' ShowMenu) pass the
+// module's capture without the heap, the first of each type too, and reach the client as the game
+// wrote them: a team change, a spectator's TeamInfo handled by the tool, the game's menu text.
+TEST(FrameBudget, WatchedUserMessagesAllocateNothingInTheModule) {
+    if (!host::os::allocations_counted()) GTEST_SKIP() << "a sanitizer or memory checker owns malloc here";
+    support::ModuleScene scene("ispec_enable 1\nispec_auto 1\nwhdh_enable 1\n", esp_options());
+    host::Server& s = scene.server;
+    const Player admin = s.connect("admin", {.flags = "d"});
+    const Player ann = s.connect("ann");
+    s.run_frames(4);
+    const std::string menu = "Menu\n" + std::string(170, 'x');
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* message;
+        std::string expected;
+    };
+    const Step steps[] = {
+        {"a team change", [&] { s.join_team(ann, Team::CT); }, "TeamInfo", "CT"},
+        {"a spectator", [&] { s.join_team(admin, Team::Spectator); }, "TeamInfo", "SPECTATOR"},
+        {"the game's menu, its longest piece",
+         [&] { s.in_server([&] { s.game().show_menu(s.player_object(admin), 1023, -1, 0, menu.c_str()); }); },
+         "ShowMenu", menu},
+    };
+    for (const Step& step : steps) {
+        for (Player p : s.players())
+            s.clear_received(p);
+        host::os::AllocationCount count;
+        step.act();
+        EXPECT_EQ(count.module(), 0u) << step.what;
+        const std::vector<host::ReceivedMessage> got = s.received(admin, step.message);
+        ASSERT_FALSE(got.empty()) << step.what;
+        const host::MessageArg& text = got.back().args.back();
+        ASSERT_EQ(text.kind, host::MessageArg::Kind::String) << step.what;
+        EXPECT_EQ(text.s, step.expected) << step.what;
     }
 }
 

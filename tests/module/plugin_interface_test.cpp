@@ -169,11 +169,17 @@ TEST(PluginNatives, AHandlerSwitchingTheToolOffFromTheForwardLeavesTheServerSoun
         });
         if (by_command) s.spectate(s.ann);
         s.heard.clear();
+        s.server.clear_received(s.bob);
         armed = true;
         if (by_command) {
             s.server.say(s.ann, "/is");
         } else {
             s.spectate(s.ann);
+            // The team message the tool was handling when it went off still reaches everybody.
+            std::vector<std::string> teams;
+            for (const host::ReceivedMessage& m : s.server.received(s.bob, "TeamInfo"))
+                if (m.args.size() == 2 && m.args[0].i == s.ann.index) teams.push_back(m.args[1].s);
+            EXPECT_EQ(teams, std::vector<std::string>{"SPECTATOR"});
         }
         EXPECT_EQ(s.heard.size(), 1u) << by_command;
         EXPECT_EQ(s.tool_enabled("ispec"), 0) << by_command;

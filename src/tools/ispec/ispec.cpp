@@ -190,7 +190,7 @@ private:
             return;
         }
         if (IsSet(ispec_auto)) {
-            const char first = (*values)[1].s.c_str()[0];
+            const char first = (*values)[1].s[0];
             tool->wants_hidden_[index] = first == 'S' || first == 'U';
         }
         if (tool->hidden_[index] != tool->should_hide(index)) {
