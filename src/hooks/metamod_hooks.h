@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "bindings/metamod_tables.h"
 #include "bindings/server_state.h"
@@ -13,58 +12,42 @@
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/game.h"
 #include "sdk/metamod/metamod.h"
-#include "support/entity_set.h"
 #include "support/static_owner.h"
 
 // Which of Metamod's two tables an entry is in: called before the game's (or engine's) function or after it.
 enum class MetaPhase : bool { Pre = false, Post = true };
 
-// pfnAddToFullPack only: the handler's own answer to an offer of an entity of its set, where it
-// needs no chain: true when answered (result 0, the result code raised as the handler raises it
-// on top of "ignored"), false when the handler must run.
-using FullPackShortcut = bool (*)(const edict_t* entity, const edict_t* host, int player);
-
-class MetaHookHandle : public HookHandle {
-public:
-    MetaHookHandle(int32_t priority, bool is_post, const EntitySet* interest = nullptr,
-                   FullPackShortcut answer = nullptr)
-        : HookHandle(priority, false), post(is_post), entities(interest), shortcut(answer) {}
-
-    const bool post;
-    // pfnAddToFullPack only: the entities the handler acts on (null: all). For any other entity it
-    // must do nothing but pass the call on.
-    const EntitySet* const entities;
-    const FullPackShortcut shortcut;
+// An entry's gate: what its only enabled handler tells of itself so that calls it has no part in
+// skip the chain. Most entries have none; one with a gate names its policy as the point's Gate
+// (hooks/full_pack_gate.h).
+struct NoGate {
+    static constexpr bool kActive = false;
 };
 
-template <auto Member>
-constexpr bool IsAddToFullPack() {
-    if constexpr (std::is_same_v<decltype(Member), decltype(&DLL_FUNCTIONS::pfnAddToFullPack)>) {
-        return Member == &DLL_FUNCTIONS::pfnAddToFullPack;
-    } else {
-        return false;
-    }
-}
+template <typename Gate>
+class MetaHookHandle : public HookHandle {
+public:
+    MetaHookHandle(int32_t priority, bool is_post, Gate handler_gate)
+        : HookHandle(priority, false), post(is_post), gate(handler_gate) {}
 
-template <auto Member, typename = decltype(Member)>
+    const bool post;
+    const Gate gate;
+};
+
+template <auto Member, typename Gate = NoGate, typename = decltype(Member)>
 class MetaHookPoint;
 
 // One instance per table entry; points of the same signature share the chain type.
-template <auto Member, typename Table, typename R, typename... A>
-class MetaHookPoint<Member, R (*Table::*)(A...)> {
+template <auto Member, typename Gate, typename Table, typename R, typename... A>
+class MetaHookPoint<Member, Gate, R (*Table::*)(A...)> {
 public:
     using ChainType = Chain<R, A...>;
     using Handler = typename ChainType::Handler;
 
-    // The engine's entity number is the second argument of pfnAddToFullPack.
-    static constexpr bool kGated = IsAddToFullPack<Member>();
-
     [[nodiscard]] static HookHandle* hook(Handler handler, void* user_data, MetaPhase phase, int32_t priority,
-                                          HookState state, const EntitySet* entities = nullptr,
-                                          FullPackShortcut shortcut = nullptr) {
-        static_assert(sizeof...(A) > 1 || !kGated);
+                                          HookState state, Gate gate = {}) {
         const bool post = phase == MetaPhase::Post;
-        auto* handle = new MetaHookHandle(priority, post, kGated ? entities : nullptr, kGated ? shortcut : nullptr);
+        auto* handle = new MetaHookHandle<Gate>(priority, post, gate);
         chains_[post ? 1 : 0]
             .emplace(post ? &on_empty<true> : &on_empty<false>)
             .add(handle, reinterpret_cast<void*>(handler), user_data);
@@ -80,10 +63,10 @@ public:
         return handle;
     }
 
-    // pfnAddToFullPack only: while idle, the entry stays empty as long as its only handler names
-    // its entities; that handler has said the packets now built need nothing of it.
+    // A gated entry only: while idle, the entry stays empty as long as its only handler names its
+    // entities; that handler has said the calls now made need nothing of it.
     static void set_idle(bool idle) {
-        static_assert(kGated);
+        static_assert(Gate::kActive);
         if (idle_ == idle) {
             return;
         }
@@ -99,16 +82,6 @@ private:
         }
     }
 
-    template <typename First, typename Second, typename... Rest>
-    static int entity_number(First, Second number, Rest...) {
-        return number;
-    }
-    template <typename... Rest>
-    static bool answer(FullPackShortcut shortcut, entity_state_t*, int, edict_t* entity, edict_t* host, int, int player,
-                       Rest...) {
-        return shortcut(entity, host, player);
-    }
-
     static void set_ignored() {
         if (MetaGlobals != nullptr) {
             MetaGlobals->mres = MRES_IGNORED;
@@ -119,17 +92,12 @@ private:
     // acts on, returns before anything else is touched.
     template <bool Post>
     static R dispatcher(A... args) {
-        if constexpr (kGated) {
-            const EntitySet* gate = gates_[Post ? 1 : 0].entities;
-            if (gate != nullptr && !gate->may_contain(entity_number(args...))) [[likely]] {
+        if constexpr (Gate::kActive) {
+            if (gates_[Post ? 1 : 0].passes_over(args...)) [[likely]] {
                 set_ignored();
                 return R();  // what the handler's exhausted call_next yields, passed on unchanged
             }
-            // An ordinary call, not a jump: a tail call would copy every argument up front,
-            // on the fast path too.
-            R result = run<Post>(args...);
-            asm volatile("" : "+r"(result));
-            return result;
+            return Gate::after_call(run<Post>(args...));
         } else {
             set_ignored();
             ChainType* chain = chains_[Post ? 1 : 0].get();
@@ -152,10 +120,9 @@ private:
     template <bool Post>
     [[gnu::noinline]] static R run(A... args) {
         set_ignored();
-        // The entities of the set that the only handler answers without its chain.
-        if constexpr (kGated) {
-            const FullPackShortcut shortcut = gates_[Post ? 1 : 0].shortcut;
-            if (shortcut != nullptr && answer(shortcut, args...)) {
+        // The calls the only handler answers without its chain.
+        if constexpr (Gate::kActive) {
+            if (gates_[Post ? 1 : 0].answers(args...)) {
                 return R();
             }
         }
@@ -182,10 +149,10 @@ private:
         if (chain == nullptr || chain->active.empty()) {
             only = {};
             write(nullptr, Post);
-        } else if (kGated && idle_ && gates_[Post ? 1 : 0].entities != nullptr) {
+        } else if (idle_ && names_entities(gates_[Post ? 1 : 0])) {
             only = {};
             write(nullptr, Post);
-        } else if (!kGated && chain->active.size() == 1) {
+        } else if (!Gate::kActive && chain->active.size() == 1) {
             only = {chain->active[0].function, chain->active[0].user_data, empties_[Post ? 1 : 0].get()};
             write(&direct<Post>, Post);
         } else {
@@ -194,15 +161,22 @@ private:
         }
     }
 
-    // Gated while the one active handler names its entities; any other handler sees every call.
+    static bool names_entities(const Gate& gate) {
+        if constexpr (Gate::kActive) {
+            return gate.names_entities();
+        } else {
+            return false;
+        }
+    }
+
+    // Gated by the one active handler's gate; with any other handler every call enters the chain.
     template <bool Post>
     static void update_gate() {
-        if constexpr (kGated) {
+        if constexpr (Gate::kActive) {
             const ChainType* chain = chains_[Post ? 1 : 0].get();
             Gate gate;
             if (chain != nullptr && chain->active.size() == 1) {
-                const auto* only = static_cast<const MetaHookHandle*>(chain->active[0].handle);
-                gate = {only->entities, only->shortcut};
+                gate = static_cast<const MetaHookHandle<Gate>*>(chain->active[0].handle)->gate;
             }
             gates_[Post ? 1 : 0] = gate;
         }
@@ -220,11 +194,6 @@ private:
             break;
         }
     }
-
-    struct Gate {
-        const EntitySet* entities = nullptr;
-        FullPackShortcut shortcut = nullptr;
-    };
 
     static inline StaticOwner<ChainType> chains_[2];
     static inline Gate gates_[2] = {};
@@ -250,21 +219,7 @@ VANTOREL_DLL_HOOK(ClientConnect)
 VANTOREL_DLL_HOOK(ClientCommand)
 VANTOREL_DLL_HOOK(StartFrame)
 VANTOREL_DLL_HOOK(PlayerPreThink)
-VANTOREL_DLL_HOOK(AddToFullPack)
-// A handler that acts only on the entities of a set (which it keeps up to date): the others
-// reach the game without entering the module's chain while it is the only handler.
-// With a shortcut, the offers of its entities that it answers skip the chain too.
-[[nodiscard]] inline HookHandle* hook_dll_AddToFullPack_of(const EntitySet& entities,
-                                                           DllAddToFullPackPoint::Handler handler, void* user_data,
-                                                           MetaPhase phase, int32_t priority, HookState state,
-                                                           FullPackShortcut shortcut = nullptr) {
-    return DllAddToFullPackPoint::hook(handler, user_data, phase, priority, state, &entities, shortcut);
-}
-// While set, the entry above stays empty for as long as its only handler names its entities: for
-// the packets in which that handler has nothing to do.
-inline void set_full_pack_idle(bool idle) {
-    DllAddToFullPackPoint::set_idle(idle);
-}
+// pfnAddToFullPack, with its gate: hooks/full_pack_gate.h.
 VANTOREL_DLL_HOOK(SetupVisibility)
 VANTOREL_ENGINE_HOOK(MessageBegin)
 VANTOREL_ENGINE_HOOK(MessageEnd)

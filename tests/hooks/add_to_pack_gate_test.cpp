@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bindings/metamod_tables.h"
-#include "hooks/metamod_hooks.h"
+#include "hooks/full_pack_gate.h"
 #include "sdk/hookchains/hookchains.h"
 #include "support/entity_set.h"
 
@@ -24,8 +24,8 @@ int Record(void* user_data, FullPackChain* chain, entity_state_t* state, int e, 
 }
 
 // Answers every offer of entity 6 itself, as the ESP answers its markers offered to the living.
-bool AnswerSix(const edict_t*, const edict_t*, int) {
-    return OfferedEntity == 6;
+OfferAnswer AnswerSix(const edict_t*, const edict_t*, int) {
+    return OfferedEntity == 6 ? OfferAnswer::Answered : OfferAnswer::RunChain;
 }
 
 struct GateScene {

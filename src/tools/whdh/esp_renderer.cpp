@@ -2,6 +2,7 @@
 
 #include "bindings/server_apis.h"
 #include "bindings/server_state.h"
+#include "hooks/full_pack_gate.h"
 #include "hooks/metamod_hooks.h"
 #include "hooks/server_hooks.h"
 #include "tools/whdh/esp_geometry.h"
@@ -158,15 +159,15 @@ bool IsMarker(const edict_t* entity, int player) {
 
 // The handler's answer while it is the only one, before any chain: what is no marker passes on,
 // a marker offered to a living host (most hosts, who never see one) is refused.
-bool AnswerOffer(const edict_t* entity, const edict_t* host, int player) {
+OfferAnswer AnswerOffer(const edict_t* entity, const edict_t* host, int player) {
     if (!IsMarker(entity, player)) {
-        return true;
+        return OfferAnswer::PassOn;
     }
     if (!IsAlive(host)) {
-        return false;
+        return OfferAnswer::RunChain;
     }
     RaiseMetaResult(MRES_SUPERCEDE);  // a marker: the game does not make its own entry
-    return true;
+    return OfferAnswer::Answered;
 }
 
 int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* state, int number, edict_t* entity,
