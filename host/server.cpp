@@ -6,14 +6,12 @@
 #include <cstring>
 #include <map>
 
+#include "host/current.h"
 #include "host/fatal.h"
-#include "host/game/cs_rules.h"
 
 namespace host {
 
 namespace {
-Server* g_current = nullptr;
-
 using Factory = void* (*)(const char*, int*);
 
 // What a module's CreateInterface answers, as the test chose for that module.
@@ -56,25 +54,52 @@ std::string entity_interface_text(const ServerOptions& o) {
 }  // namespace
 
 Server& current_server() {
-    if (!g_current) fatal("no substitute server is running");
-    return *g_current;
+    return Current<Server>::get();
+}
+
+// What the C entry points find as the running server.
+struct Server::Components {
+    Server* server = nullptr;
+    Engine* engine = nullptr;
+    Rehlds* rehlds = nullptr;
+    Regamedll* regamedll = nullptr;
+    Metamod* metamod = nullptr;
+    Amxx* amxx = nullptr;
+    Game* game = nullptr;
+};
+
+Server::Components Server::make_current() {
+    return {Current<Server>::exchange(this),
+            Current<Engine>::exchange(engine_.get()),
+            Current<Rehlds>::exchange(rehlds_.get()),
+            Current<Regamedll>::exchange(regamedll_.get()),
+            Current<Metamod>::exchange(metamod_.get()),
+            Current<Amxx>::exchange(amxx_.get()),
+            Current<Game>::exchange(game_.get())};
+}
+
+void Server::restore(const Components& previous) {
+    Current<Server>::exchange(previous.server);
+    Current<Engine>::exchange(previous.engine);
+    Current<Rehlds>::exchange(previous.rehlds);
+    Current<Regamedll>::exchange(previous.regamedll);
+    Current<Metamod>::exchange(previous.metamod);
+    Current<Amxx>::exchange(previous.amxx);
+    Current<Game>::exchange(previous.game);
 }
 
 // Everything a test does may reach the module; its standard output is captured meanwhile.
 class Server::Scope {
 public:
-    explicit Scope(Server& server) : server_(server), previous_(g_current) {
-        g_current = &server;
-        server_.capture_.start();
-    }
+    explicit Scope(Server& server) : server_(server), previous_(server.make_current()) { server_.capture_.start(); }
     ~Scope() {
         server_.capture_.stop();
-        g_current = previous_;
+        restore(previous_);
     }
 
 private:
     Server& server_;
-    Server* previous_;
+    Components previous_;
 };
 
 int access_bits(const std::string& letters) {
@@ -86,27 +111,39 @@ int access_bits(const std::string& letters) {
 }
 
 Server::Server(ServerOptions options)
-    : options_(std::move(options)),
-      dir_(layout_of(options_)),
-      capture_(dir_.root() + "/module_stdout.txt"),
-      loader_(*this) {
-    previous_ = g_current;
-    g_current = this;
+    : options_(std::move(options)), dir_(layout_of(options_)), capture_(dir_.root() + "/module_stdout.txt") {
+    // The newest server stays current until it goes; each component from its construction on.
+    previous_ = std::make_unique<Components>(make_current());
     plans_.resize(static_cast<std::size_t>(std::max(options_.max_clients, 0)) + 1);
-    engine_ = std::make_unique<Engine>(*this, options_.max_clients, options_.max_entities);
-    rehlds_ = std::make_unique<Rehlds>(*this, options_.rehlds_major, options_.rehlds_minor);
+    engine_ = std::make_unique<Engine>(options_.max_clients, options_.max_entities, dir_.root());
+    Current<Engine>::exchange(engine_.get());
+    rehlds_ = std::make_unique<Rehlds>(*engine_, options_.rehlds_major, options_.rehlds_minor);
+    Current<Rehlds>::exchange(rehlds_.get());
     std::string entity_interface = entity_interface_text(options_);
-    regamedll_ = std::make_unique<Regamedll>(*this, options_.regamedll_major, options_.regamedll_minor,
-                                             entity_interface, options_.game_rules_interface);
-    metamod_ = std::make_unique<Metamod>(*this);
-    amxx_ = std::make_unique<Amxx>(*this);
+    regamedll_ = std::make_unique<Regamedll>(options_.regamedll_major, options_.regamedll_minor, entity_interface,
+                                             options_.game_rules_interface);
+    Current<Regamedll>::exchange(regamedll_.get());
+    metamod_ = std::make_unique<Metamod>(*engine_, *rehlds_, GameDir::kGameModule, dir_.game_module());
+    Current<Metamod>::exchange(metamod_.get());
+    amxx_ = std::make_unique<Amxx>(*engine_, *metamod_);
+    Current<Amxx>::exchange(amxx_.get());
     engine_->register_cvar(&amxx_->language);
     amxx_->missing_functions() = options_.missing_amxx_functions;
     auto layout =
         entity_interface == CSENTITY_API_INTERFACE_VERSION002 ? sdk::CsEntityVersion::V002 : sdk::CsEntityVersion::V003;
-    game_ = std::make_unique<Game>(*this, layout);
+    game_ = std::make_unique<Game>(*engine_, *rehlds_, *regamedll_, *metamod_->game_engine(), layout);
+    Current<Game>::exchange(game_.get());
     metamod_->set_game(game_->functions(), game_->new_functions());
+    engine_->load_game(metamod_->engine_dll(), game_.get());
     engine_->on_private_data_freed([this](edict_t* e) { metamod_->engine_new_dll()->pfnOnFreeEntPrivateData(e); });
+    // A bot is connected the way every client is.
+    engine_->on_create_fake_client([this](const std::string& name) -> edict_t* {
+        ConnectOptions bot;
+        bot.bot = true;
+        Player p = connect(name, bot);
+        return p ? engine_->edict(p.index) : nullptr;
+    });
+    loader_ = std::make_unique<ModuleLoader>(*engine_, *metamod_, *amxx_, registries());
     if (options_.engine_factory.present) bind_shim(dir_.engine_module(), &EngineFactory);
     if (options_.game_factory.present) bind_shim(dir_.game_module(), &GameFactory);
     Scope scope(*this);
@@ -116,7 +153,7 @@ Server::Server(ServerOptions options)
 Server::~Server() {
     {
         Scope scope(*this);
-        if (loader_.loaded()) loader_.unload();
+        if (loader_->loaded()) loader_->unload();
         engine_->free_all_private_data();
         game_.reset();
         amxx_.reset();
@@ -127,7 +164,7 @@ Server::~Server() {
     }
     for (void* shim : shims_)
         os::discard_library(shim);
-    g_current = previous_;
+    restore(*previous_);
 }
 
 void Server::bind_shim(const std::string& path, void* (*factory)(const char*, int*)) {
@@ -162,12 +199,12 @@ void Server::write_file(const std::string& relative_path, const std::string& tex
 const LoadReport& Server::load_module() {
     Scope scope(*this);
     // Without a path the module is found the way AMX Mod X finds it: through modules.ini.
-    return loader_.load(options_.module_path.empty() ? dir_.module_from_ini() : options_.module_path, options_.loader);
+    return loader_->load(options_.module_path.empty() ? dir_.module_from_ini() : options_.module_path, options_.loader);
 }
 
 UnloadReport Server::unload_module() {
     Scope scope(*this);
-    return loader_.unload();
+    return loader_->unload();
 }
 
 void Server::in_server(const std::function<void()>& action) {
@@ -176,7 +213,7 @@ void Server::in_server(const std::function<void()>& action) {
 }
 
 void* Server::module_table(TableKind kind) const {
-    MetaPlugin* plugin = loader_.plugin();
+    MetaPlugin* plugin = loader_->plugin();
     return plugin ? plugin->table(kind) : nullptr;
 }
 const enginefuncs_t* Server::module_engine_table(bool post) const {
@@ -219,7 +256,7 @@ int Server::free_slot() const {
 void Server::start_map(const std::string& name) {
     Scope scope(*this);
     DLL_FUNCTIONS& dll = *metamod_->engine_dll();
-    if (map_running_) {
+    if (engine_->map_running()) {
         // The level change: bots go, everyone else stays connected and is sent a reconnect.
         for (int i = 1; i <= engine_->max_clients(); ++i) {
             Client& c = *engine_->client(i);
@@ -231,7 +268,7 @@ void Server::start_map(const std::string& name) {
             c.fully_connected = false;
         }
         dll.pfnServerDeactivate();
-        map_running_ = false;
+        engine_->set_map_running(false);
     }
     engine_->new_entity_array();
     engine_->begin_map_loading();
@@ -259,7 +296,7 @@ void Server::start_map(const std::string& name) {
         if (box.kind == Solid::Glass) spawn_glass(box, true);
     dll.pfnServerActivate(engine_->edicts(), engine_->edict_count(), engine_->max_clients());
     engine_->end_map_loading();
-    map_running_ = true;
+    engine_->set_map_running(true);
     for (int i = 1; i <= engine_->max_clients(); ++i)
         if (engine_->client(i)->connected) connect_client(i);
 }
@@ -418,7 +455,7 @@ Player Server::connect(const std::string& name, ConnectOptions options) {
     if (options.hltv) Engine::info_set(c.userinfo.data(), "*hltv", "1");
     plans_[static_cast<std::size_t>(index)] = options;
     game_->view(index).vgui_menus = options.vgui_menus;
-    if (map_running_) connect_client(index);
+    if (engine_->map_running()) connect_client(index);
     return Player{index};
 }
 
@@ -487,43 +524,7 @@ void Server::disconnect(Player player, const std::string& reason) {
 }
 
 void Server::drop_client(int index, bool crash, const std::string& reason) {
-    GameClient* client = rehlds_->client(index - 1);
-    Client* c = engine_->client(index);
-    if (!client || !c || !c->connected) return;
-    rehlds_->drop_client().call(client, crash, reason.c_str());
-}
-
-void Server::drop_client_original(int index, bool, const std::string& reason) {
-    Client* c = engine_->client(index);
-    if (!c || !c->connected) return;
-    if (map_running_ && c->spawned) metamod_->engine_dll()->pfnClientDisconnect(engine_->edict(index));
-    engine_->print_console("Dropped " + c->name + " from server\nReason:  " + reason);
-    c->connected = false;
-    c->accepted = false;
-    c->active = false;
-    c->spawned = false;
-    c->fully_connected = false;
-    // His information, now empty, goes to the others through the full-update chain: their
-    // clients drop him from their lists.
-    c->userinfo.fill('\0');
-    rehlds_->update_user_info(index - 1);
-}
-
-// SV_ExtractFromUserinfo: the game's ClientUserInfoChanged through Metamod, then the engine takes
-// the name the information holds (the game may have put the old one back).
-void Server::extract_user_info(int index) {
-    Client* c = engine_->client(index);
-    if (!c || !c->connected) return;
-    if (map_running_) metamod_->engine_dll()->pfnClientUserInfoChanged(engine_->edict(index), c->userinfo.data());
-    const char* name = Engine::info_value(c->userinfo.data(), "name");
-    if (name[0]) c->name = name;
-}
-
-edict_t* Server::create_fake_client(const std::string& name) {
-    ConnectOptions options;
-    options.bot = true;
-    Player p = connect(name, options);
-    return p ? engine_->edict(p.index) : nullptr;
+    rehlds_->drop(index, crash, reason);
 }
 
 CBasePlayer* Server::player_object(Player player) const {
@@ -652,7 +653,7 @@ void Server::set_info(Player player, const std::string& key, const std::string& 
     Client* c = engine_->client(player.index);
     if (!c || !c->connected) fatal("client " + std::to_string(player.index) + " is not connected");
     Engine::info_set(c->userinfo.data(), key.c_str(), value.c_str());
-    extract_user_info(player.index);
+    engine_->extract_user_info(player.index);
     rehlds_->update_user_info(player.index - 1);
 }
 
@@ -774,7 +775,7 @@ std::vector<ClientUpdate> Server::client_updates(Player player) {
 int Server::add_box(Solid kind, Vector mins, Vector maxs) {
     Scope scope(*this);
     const int number = engine_->world().add_box(kind, mins, maxs);
-    if (map_running_ && kind == Solid::Glass)
+    if (engine_->map_running() && kind == Solid::Glass)
         spawn_glass(engine_->world().boxes()[static_cast<std::size_t>(number)], false);
     return number;
 }

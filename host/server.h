@@ -137,16 +137,16 @@ public:
     // The module.
     const LoadReport& load_module();
     UnloadReport unload_module();
-    bool module_loaded() const { return loader_.loaded(); }
-    const LoadReport& load_report() const { return loader_.report(); }
+    bool module_loaded() const { return loader_->loaded(); }
+    const LoadReport& load_report() const { return loader_->report(); }
     const std::string& module_output() const { return capture_.text(); }
-    bool is_module_function(const void* address) const { return loader_.is_module_address(address); }
+    bool is_module_function(const void* address) const { return loader_->is_module_address(address); }
     // Calls made into the module's code so far: table entries, hooks, callbacks, its exports.
     std::size_t calls_into_module() const { return os::calls_into_modules(); }
     // Calls an export of the loaded module as a host would (null when not loaded or not exported).
     template <typename Fn>
     Fn module_export(const char* name) const {
-        return reinterpret_cast<Fn>(loader_.symbol(name));
+        return reinterpret_cast<Fn>(loader_->symbol(name));
     }
     // Runs such a call the way the server's own calls run: this server current, output captured.
     void in_server(const std::function<void()>& action);
@@ -155,8 +155,8 @@ public:
     const enginefuncs_t* module_engine_table(bool post) const;
     const DLL_FUNCTIONS* module_dll_table(bool post) const;
     const NEW_DLL_FUNCTIONS* module_new_dll_table(bool post) const;
-    const plugin_info_t* plugin_info() const { return loader_.report().plugin_info; }
-    const amxx_module_info_s& module_info() const { return loader_.report().module_info; }
+    const plugin_info_t* plugin_info() const { return loader_->report().plugin_info; }
+    const amxx_module_info_s& module_info() const { return loader_->report().module_info; }
 
     // Hook registries of ReHLDS and ReGameDLL, by published hook name.
     std::vector<RegistryBase*> registries();
@@ -166,7 +166,7 @@ public:
     // Maps and time.
     void start_map(const std::string& name);
     void change_map(const std::string& name) { start_map(name); }
-    bool map_running() const { return map_running_; }
+    bool map_running() const { return engine_->map_running(); }
     // Server time advances by 1/rate per frame (100 frames a second unless told otherwise).
     void set_frame_rate(float frames_per_second);
     void run_frames(int count);
@@ -269,15 +269,12 @@ public:
     Regamedll& regamedll() { return *regamedll_; }
     Game& game() { return *game_; }
 
-    // Used by the engine's and ReHLDS's entry points.
-    edict_t* create_fake_client(const std::string& name);
-    void drop_client(int index, bool crash, const std::string& reason);
-    void drop_client_original(int index, bool crash, const std::string& reason);
-    // The engine's reading of a client's information (SV_ExtractFromUserinfo): the game is told.
-    void extract_user_info(int index);
-
 private:
     class Scope;
+    struct Components;
+    Components make_current();
+    static void restore(const Components& previous);
+    void drop_client(int index, bool crash, const std::string& reason);
     void bind_shim(const std::string& path, void* (*factory)(const char*, int*));
     void connect_client(int index);
     void run_frame();
@@ -295,15 +292,14 @@ private:
     std::unique_ptr<Metamod> metamod_;
     std::unique_ptr<Amxx> amxx_;
     std::unique_ptr<Game> game_;
-    ModuleLoader loader_;
+    std::unique_ptr<ModuleLoader> loader_;
     std::vector<void*> shims_;
     std::vector<ConnectOptions> plans_;  // per slot, kept for reconnects at map changes
-    bool map_running_ = false;
     int next_user_id_ = 1;
     int frame_ = 0;
-    double realtime_ = 0.0;        // the engine's clock, which goes on across maps
-    std::vector<int> release_at_;  // per slot: the frame after which pressed keys are let go
-    Server* previous_ = nullptr;
+    double realtime_ = 0.0;                 // the engine's clock, which goes on across maps
+    std::vector<int> release_at_;           // per slot: the frame after which pressed keys are let go
+    std::unique_ptr<Components> previous_;  // what was current before this server
     std::function<void(Player, bool)> packet_watch_;
 };
 

@@ -7,11 +7,12 @@
 #include <cstring>
 #include <utility>
 
+#include "host/current.h"
 #include "host/engine/engine.h"
 #include "host/format.h"
 #include "host/metamod/metamod.h"
 #include "host/platform/abi_check.h"
-#include "host/server.h"
+#include "host/platform/os.h"
 
 namespace host {
 
@@ -316,8 +317,8 @@ void HookClientCommand(edict_t* e) {
 
 }  // namespace
 
-Amxx::Amxx(Server& server) : server_(server) {
-    int max_clients = server.engine().max_clients();
+Amxx::Amxx(Engine& engine, Metamod& metamod) : engine_(engine), metamod_(metamod) {
+    int max_clients = engine_.max_clients();
     players_.resize(static_cast<std::size_t>(std::max(max_clients, 0)));
     admin_flags_.resize(players_.size());
     local_info_["amxx_configsdir"] = "addons/amxmodx/configs";
@@ -337,7 +338,7 @@ Amxx::Amxx(Server& server) : server_(server) {
     dll_post_.pfnServerDeactivate = HookServerDeactivatePost;
     dll_post_.pfnClientConnect = HookClientConnectPost;
     dll_post_.pfnClientPutInServer = HookClientPutInServerPost;
-    MetaPlugin& plugin = server.metamod().amxx_plugin();
+    MetaPlugin& plugin = metamod_.amxx_plugin();
     plugin.engine = {&engine_pre_, &engine_post_};
     plugin.dll = {&dll_pre_, &dll_post_};
 }
@@ -444,8 +445,8 @@ int Amxx::register_menu_id(const std::string& title) {
 // of a VGUI menu.
 void Amxx::parse_begin(int dest, int type, edict_t* entity) {
     parsed_ = ReceivedMessage{dest, type, {}, {}, false, {}};
-    if (const UserMessage* user = server_.engine().user_message(type)) parsed_.name = user->name;
-    parsed_player_ = entity ? server_.engine().index_of(entity) : 0;
+    if (const UserMessage* user = engine_.user_message(type)) parsed_.name = user->name;
+    parsed_player_ = entity ? engine_.index_of(entity) : 0;
     parse_state_ = 0;
 }
 
@@ -488,7 +489,7 @@ void Amxx::parse_end() {
 void Amxx::add_plugin(PluginInit plugin_init) {
     plugins_.push_back(std::move(plugin_init));
     // A plug-in added while a map runs starts at once.
-    if (server_.map_running()) plugins_.back()(*this);
+    if (engine_.map_running()) plugins_.back()(*this);
 }
 
 // A blocked message is swallowed whole; a hooked one is kept, shown to the plug-ins' hooks at its
@@ -498,7 +499,7 @@ void Amxx::message_begin(int dest, int type, const float* origin, edict_t* entit
     blocking_type_ = type;
     hooking_ = false;
     if (blocking_) {
-        metamod().set_result(MRES_SUPERCEDE);
+        metamod_.set_result(MRES_SUPERCEDE);
         return;
     }
     auto hooks = message_hooks_.find(type);
@@ -506,20 +507,20 @@ void Amxx::message_begin(int dest, int type, const float* origin, edict_t* entit
     hooking_ = true;
     hooked_ = ReceivedMessage{dest, type, {}, {}, origin != nullptr, {}};
     if (origin) hooked_.origin = {origin[0], origin[1], origin[2]};
-    if (const UserMessage* user = server_.engine().user_message(type)) hooked_.name = user->name;
+    if (const UserMessage* user = engine_.user_message(type)) hooked_.name = user->name;
     hooked_entity_ = entity;
-    metamod().set_result(MRES_SUPERCEDE);
+    metamod_.set_result(MRES_SUPERCEDE);
 }
 
 void Amxx::message_write(MessageArg arg) {
     if (!swallowing()) return;
     if (hooking_) hooked_.args.push_back(std::move(arg));
-    metamod().set_result(MRES_SUPERCEDE);
+    metamod_.set_result(MRES_SUPERCEDE);
 }
 
 void Amxx::message_end() {
     if (blocking_) {
-        metamod().set_result(MRES_SUPERCEDE);
+        metamod_.set_result(MRES_SUPERCEDE);
         if (blocks_[static_cast<std::size_t>(blocking_type_)] == BLOCK_ONCE)
             blocks_[static_cast<std::size_t>(blocking_type_)] = BLOCK_NOT;
         blocking_ = false;
@@ -527,14 +528,14 @@ void Amxx::message_end() {
     }
     if (!hooking_) return;
     hooking_ = false;
-    metamod().set_result(MRES_SUPERCEDE);
+    metamod_.set_result(MRES_SUPERCEDE);
     ReceivedMessage message = hooked_;
     bool handled = false;
     std::vector<MessageHook> hooks = message_hooks_[message.type];
     for (MessageHook& hook : hooks)
         handled = hook(message) || handled;
     if (handled) return;
-    const enginefuncs_t& e = server_.engine().functions();
+    const enginefuncs_t& e = engine_.functions();
     e.pfnMessageBegin(message.dest, message.type, message.has_origin ? message.origin.data() : nullptr, hooked_entity_);
     using Kind = MessageArg::Kind;
     for (const MessageArg& arg : message.args) {
@@ -594,7 +595,7 @@ void Amxx::show_menu(int index, int menu_id, int keys, const std::string& text) 
     p->keys = keys;
     p->newmenu = -1;
     p->vgui = false;
-    send_menu_text(server_.engine(), index, keys, text);
+    send_menu_text(engine_, index, keys, text);
 }
 
 void Amxx::show_new_menu(int index, int newmenu_id, int keys, const std::string& text) {
@@ -604,7 +605,7 @@ void Amxx::show_new_menu(int index, int newmenu_id, int keys, const std::string&
     p->keys = keys;
     p->newmenu = newmenu_id;
     p->vgui = false;
-    send_menu_text(server_.engine(), index, keys, text);
+    send_menu_text(engine_, index, keys, text);
 }
 
 // A key of the keys last sent ends the player's menu; the core takes it only for a menu of its
@@ -627,10 +628,10 @@ void Amxx::reset_blocks() {
 }
 
 void Amxx::notify_module(const char* name) {
-    if (!server_.module_loaded()) return;
+    if (!module_) return;
     notices_.emplace_back(name);
     if (notice_watch_) notice_watch_(name);
-    if (auto notice = server_.module_export<void (*)()>(name)) abi::call_cdecl(name, notice);
+    if (auto notice = reinterpret_cast<void (*)()>(os::find_symbol(module_, name))) abi::call_cdecl(name, notice);
 }
 
 // The core loads its plug-ins at the first spawn of every map (the world's), before the game
@@ -661,7 +662,7 @@ void Amxx::plugins_unloading() {
 }
 
 Amxx& amxx() {
-    return current_server().amxx();
+    return Current<Amxx>::get();
 }
 
 }  // namespace host

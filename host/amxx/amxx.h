@@ -13,14 +13,13 @@
 
 #include "host/amxx/scripts.h"
 #include "host/engine/engine.h"
+#include "host/metamod/metamod.h"
 #include "sdk/abi.h"
 #include "sdk/amxx/amxx.h"
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/game.h"
 
 namespace host {
-
-class Server;
 
 // The core's per-player record; PlayerPropAddr hands out addresses of these fields.
 struct AmxxPlayer {
@@ -50,7 +49,8 @@ extern const std::array<const char*, 72> kAmxxFunctionNames;
 
 class Amxx {
 public:
-    explicit Amxx(Server& server);
+    // The core joins Metamod as its first plug-in.
+    Amxx(Engine& engine, Metamod& metamod);
     Amxx(const Amxx&) = delete;
     Amxx& operator=(const Amxx&) = delete;
 
@@ -125,6 +125,8 @@ public:
     // each as it is made, before the module hears it.
     const std::vector<std::string>& notices() const { return notices_; }
     void on_notice(std::function<void(const std::string&)> watch) { notice_watch_ = std::move(watch); }
+    // The module library the core attached, whose notification exports it calls (null: none).
+    void set_module(void* library) { module_ = library; }
 
     // The core's build_pathname: "<mod>/<text>", with the system's separator throughout.
     std::string build_pathname(const std::string& relative) const {
@@ -144,7 +146,9 @@ public:
 private:
     void notify_module(const char* name);
 
-    Server& server_;
+    Engine& engine_;
+    Metamod& metamod_;
+    void* module_ = nullptr;
     std::vector<std::string> requested_;
     std::set<std::string> missing_;
     std::map<std::string, std::string> local_info_;

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/current.h"
 #include "host/fatal.h"
 #include "host/platform/os.h"
-#include "host/rehlds/rehlds.h"
-#include "host/server.h"
 
 namespace host {
 
@@ -66,7 +65,7 @@ std::vector<std::string> split_commands(const std::string& text) {
     return lines;
 }
 
-Engine::Engine(Server& server, int max_clients, int max_entities) : server_(server) {
+Engine::Engine(int max_clients, int max_entities, std::string root) : root_(std::move(root)) {
     globals_.maxClients = max_clients;
     globals_.maxEntities = max_entities;
     globals_.pStringBase = kStringBase;
@@ -238,7 +237,10 @@ void Engine::register_cvar(cvar_t* variable) {
 
 void Engine::set_cvar(cvar_t* variable, const char* value) {
     if (!variable || !value) return;
-    server_.rehlds().cvar_direct_set().call(variable, value);
+    if (cvar_route_)
+        cvar_route_(variable, value);
+    else
+        store_cvar(variable, value);
 }
 
 void Engine::store_cvar(cvar_t* variable, const char* value) {
@@ -352,7 +354,7 @@ int Engine::precached_index(Precache kind, const char* name) const {
 bool Engine::read_game_file(const std::string& path, std::string& bytes) const {
     if (path.empty() || path.find("..") != std::string::npos) return false;
     for (const char* dir : {"/cstrike/", "/valve/"})
-        if (os::read_file(server_.root() + dir + path, bytes)) return true;
+        if (os::read_file(root_ + dir + path, bytes)) return true;
     return false;
 }
 
@@ -580,8 +582,16 @@ void Engine::info_set(char* buffer, const char* key, const char* value) {
     std::strcpy(buffer, rebuilt.c_str());
 }
 
+void Engine::extract_user_info(int index) {
+    Client* c = client(index);
+    if (!c || !c->connected) return;
+    if (map_running_) game_->pfnClientUserInfoChanged(edict(index), c->userinfo.data());
+    const char* name = info_value(c->userinfo.data(), "name");
+    if (name[0]) c->name = name;
+}
+
 Engine& engine() {
-    return current_server().engine();
+    return Current<Engine>::get();
 }
 
 }  // namespace host

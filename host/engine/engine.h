@@ -16,11 +16,10 @@
 #include "host/engine/world.h"
 #include "sdk/hlsdk/engine.h"
 #include "sdk/hlsdk/entity.h"
+#include "sdk/hlsdk/game.h"
 #include "sdk/hlsdk/globals.h"
 
 namespace host {
-
-class Server;
 
 struct LogLine {
     int level = 0;
@@ -101,16 +100,48 @@ struct UserMessage {
 // Commands of a text as the engine's command buffer cuts it (console, exec'd files, ServerCommand).
 std::vector<std::string> split_commands(const std::string& text);
 
+// The entity classes the game library exports, as the engine's CreateNamedEntity looks them up.
+class EntityClasses {
+public:
+    virtual bool has_class(const char* class_name) const = 0;
+    // The class function's work: the entity's game object.
+    virtual void construct_entity(edict_t* entity) = 0;
+
+protected:
+    ~EntityClasses() = default;
+};
+
 class Engine {
 public:
-    Engine(Server& server, int max_clients, int max_entities);
+    // root: the server's directory, where the engine's file system looks for the game's files.
+    Engine(int max_clients, int max_entities, std::string root);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    Server& server() { return server_; }
     globalvars_t& globals() { return globals_; }
     const enginefuncs_t& functions() const { return functions_; }
+
+    // The game library the engine loaded (Metamod, in front of the game): the table it calls
+    // and the classes it exports.
+    void load_game(DLL_FUNCTIONS* functions, EntityClasses* classes) {
+        game_ = functions;
+        classes_ = classes;
+    }
+    DLL_FUNCTIONS* game_interface() const { return game_; }
+    EntityClasses* entity_classes() const { return classes_; }
+    // A map runs: from its activation to its deactivation.
+    bool map_running() const { return map_running_; }
+    void set_map_running(bool running) { map_running_ = running; }
+    // SV_ExtractFromUserinfo: the game's ClientUserInfoChanged, then the engine takes the name
+    // the information holds (the game may have put the old one back).
+    void extract_user_info(int index);
+    // pfnCreateFakeClient: a bot connects the way the server connects any client.
+    using FakeClientConnect = std::function<edict_t*(const std::string& name)>;
+    void on_create_fake_client(FakeClientConnect connect) { fake_client_connect_ = std::move(connect); }
+    edict_t* create_fake_client(const std::string& name) {
+        return fake_client_connect_ ? fake_client_connect_(name) : nullptr;
+    }
 
     // Strings (string_t offsets from pStringBase).
     string_t alloc_string(const char* text);
@@ -142,8 +173,11 @@ public:
     // Console variables.
     cvar_t* find_cvar(const char* name) const;
     void register_cvar(cvar_t* variable);                  // links the caller's record
-    void set_cvar(cvar_t* variable, const char* value);    // through ReHLDS Cvar_DirectSet
+    void set_cvar(cvar_t* variable, const char* value);    // through the Cvar_DirectSet route
     void store_cvar(cvar_t* variable, const char* value);  // Cvar_DirectSet's own work
+    // ReHLDS runs Cvar_DirectSet through its hook chain; without a route a set is stored at once.
+    using CvarSet = std::function<void(cvar_t* variable, const char* value)>;
+    void route_cvar_sets(CvarSet route) { cvar_route_ = std::move(route); }
     std::vector<cvar_t*> cvars() const { return cvar_list_; }
 
     // Server command buffer.
@@ -213,7 +247,12 @@ private:
     void build_functions();
     void exec_file(const std::string& path);
 
-    Server& server_;
+    std::string root_;
+    DLL_FUNCTIONS* game_ = nullptr;
+    EntityClasses* classes_ = nullptr;
+    bool map_running_ = false;
+    FakeClientConnect fake_client_connect_;
+    CvarSet cvar_route_;
     globalvars_t globals_{};
     enginefuncs_t functions_{};
     std::deque<std::string> strings_;

@@ -11,11 +11,9 @@
 #include "host/engine/engine.h"
 #include "host/fatal.h"
 #include "host/format.h"
-#include "host/metamod/table_entries.h"
 #include "host/platform/abi_check.h"
-#include "host/rehlds/rehlds.h"
-#include "host/server.h"
 #include "host/stub.h"
+#include "host/table_entries.h"
 
 namespace host {
 
@@ -69,12 +67,13 @@ edict_t* CreateNamedEntity(int class_name) {
     e->v.classname = static_cast<string_t>(class_name);
     // The engine calls the game's function of that class, which builds the game object; without
     // one the entity goes again.
-    if (!current_server().game().has_class(engine().string(e->v.classname))) {
+    EntityClasses* classes = engine().entity_classes();
+    if (!classes || !classes->has_class(engine().string(e->v.classname))) {
         engine().print_console(std::string("Can't create entity: ") + engine().string(e->v.classname));
         engine().remove_entity(e);
         return nullptr;
     }
-    current_server().game().construct_entity(e);
+    classes->construct_entity(e);
     return e;
 }
 // The engine links the entity where it now is: its absolute box, a unit wider on each side.
@@ -359,7 +358,7 @@ int IsMapValid(const char* name) {
     return name && *name ? 1 : 0;
 }
 edict_t* CreateFakeClient(const char* name) {
-    return current_server().create_fake_client(name ? name : "");
+    return engine().create_fake_client(name ? name : "");
 }
 // The client is asked for one of his variables; his answer is not modelled.
 void QueryClientCvarValue(const edict_t* e, const char* name) {

@@ -3,12 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/current.h"
 #include "host/engine/engine.h"
 #include "host/fatal.h"
 #include "host/game/cs_rules.h"
-#include "host/metamod/metamod.h"
 #include "host/regamedll/regamedll.h"
-#include "host/server.h"
 
 namespace host {
 
@@ -251,7 +250,9 @@ void HostGameRules::refresh_camera_values() {
 
 static_assert(sizeof(HostGameRules) >= CHalfLifeMultiplay::kSize);
 
-Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layout_(layout) {
+Game::Game(Engine& engine, Rehlds& rehlds, Regamedll& regamedll, enginefuncs_t& engine_table,
+           sdk::CsEntityVersion layout)
+    : engine_(engine), rehlds_(rehlds), regamedll_(regamedll), engine_table_(engine_table), layout_(layout) {
     dll_.pfnGameInit = GameInit;
     dll_.pfnSpawn = Spawn;
     dll_.pfnClientConnect = ClientConnect;
@@ -269,14 +270,15 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     dll_.pfnSetupVisibility = SetupVisibility;
     dll_.pfnAddToFullPack = AddToFullPack;
     new_dll_.pfnOnFreeEntPrivateData = OnFreeEntPrivateData;
-    views_.resize(static_cast<std::size_t>(std::max(server.engine().max_clients(), 0)) + 1);
-    seen_.resize(static_cast<std::size_t>(std::max(server.engine().max_clients(), 0)) *
-                 static_cast<std::size_t>(std::max(server.engine().globals().maxEntities, 0)));
+    views_.resize(static_cast<std::size_t>(std::max(engine_.max_clients(), 0)) + 1);
+    seen_.resize(static_cast<std::size_t>(std::max(engine_.max_clients(), 0)) *
+                 static_cast<std::size_t>(std::max(engine_.globals().maxEntities, 0)));
     change_player_team_ = [this](CBasePlayer* p, const char* t, BOOL k, BOOL g) {
         basic_change_player_team(p, t, k, g);
     };
 
-    Regamedll& re = server.regamedll();
+    Regamedll& re = regamedll_;
+    re.set_game([this] { return rules_; }, &engine_table_);
     re.install_game_rules().set_original([this] { return install_game_rules_original(); });
     re.player_spawn().set_original([this](CBasePlayer* player) {
         entvars_t* pev = sdk::field<CBaseEntity::pev>(player);
@@ -303,7 +305,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
             const std::string name = std::move(kept);
             kept.clear();
             e.pfnSetClientKeyValue(index_of(player), e.pfnGetInfoKeyBuffer(edict_of(player)), "name", name.c_str());
-            server_.rehlds().funcs().SV_UpdateUserInfo(server_.rehlds().client(index_of(player) - 1));
+            rehlds_.funcs().SV_UpdateUserInfo(rehlds_.client(index_of(player) - 1));
         }
     });
     // The keys of this command against the last one's, as PreThink starts; PostThink keeps them.
@@ -333,7 +335,7 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
         pev->takedamage = 0;
         auto& e = eng();
         e.pfnMessageBegin(MSG_ALL, msg_death_msg, nullptr, nullptr);
-        e.pfnWriteByte(attacker ? engine().index_of(attacker->pContainingEntity) : 0);
+        e.pfnWriteByte(attacker ? engine_.index_of(attacker->pContainingEntity) : 0);
         e.pfnWriteByte(index_of(player));
         e.pfnWriteByte(0);
         e.pfnWriteString("world");
@@ -351,10 +353,8 @@ Game::Game(Server& server, sdk::CsEntityVersion layout) : server_(server), layou
     cs::add_client_commands(*this);
 }
 
-Game::~Game() = default;
-
-enginefuncs_t& Game::eng() {
-    return *server_.metamod().game_engine();
+Game::~Game() {
+    regamedll_.set_game(nullptr, nullptr);
 }
 
 HostGameRules* Game::host_rules() const {
@@ -364,8 +364,8 @@ HostGameRules* Game::host_rules() const {
 }
 
 CBasePlayer* Game::player(int index) const {
-    if (index < 1 || index > server_.engine().max_clients()) return nullptr;
-    edict_t* e = server_.engine().edict(index);
+    if (index < 1 || index > engine_.max_clients()) return nullptr;
+    edict_t* e = engine_.edict(index);
     return e ? static_cast<CBasePlayer*>(e->pvPrivateData) : nullptr;
 }
 
@@ -374,7 +374,7 @@ edict_t* Game::edict_of(CBasePlayer* player) const {
 }
 
 int Game::index_of(CBasePlayer* player) const {
-    return server_.engine().index_of(edict_of(player));
+    return engine_.index_of(edict_of(player));
 }
 
 CCSPlayer* Game::cs_player(CBasePlayer* player) const {
@@ -450,13 +450,13 @@ void Game::world_spawn() {
     // Rules released a map earlier are freed for real now (the sanitizer build sees any late reader).
     std::erase_if(owned_rules_, [](const auto& owned) { return owned->released(); });
     if (HostGameRules* old = host_rules()) old->release();
-    rules_ = server_.regamedll().install_game_rules().call();
+    rules_ = regamedll_.install_game_rules().call();
 }
 
 CGameRules* Game::install_game_rules_original() {
     // Counter-Strike runs game.cfg at once, before it creates the rules.
-    server_.engine().queue_command("exec game.cfg\n");
-    server_.engine().execute_commands();
+    engine_.queue_command("exec game.cfg\n");
+    engine_.execute_commands();
     auto rules = std::make_unique<HostGameRules>(*this);
     rules->refresh_camera_values();
     HostGameRules* created = rules.get();
@@ -469,7 +469,7 @@ void Game::think() {
 }
 
 void Game::put_in_server(edict_t* entity) {
-    int index = server_.engine().index_of(entity);
+    int index = engine_.index_of(entity);
     auto* player = static_cast<CBasePlayer*>(entity->pvPrivateData);
     if (!player) {
         player =
@@ -483,7 +483,7 @@ void Game::put_in_server(edict_t* entity) {
     sdk::field<CBaseEntity::pev>(player) = &entity->v;
     sdk::field<CBaseEntity::has_disconnected>(player) = false;
     entity->v.pContainingEntity = entity;
-    entity->v.classname = server_.engine().alloc_string("player");
+    entity->v.classname = engine_.alloc_string("player");
     entity->v.flags |= FL_CLIENT;
     entity->v.deadflag = DEAD_DEAD;
     entity->v.health = 0;
@@ -501,10 +501,10 @@ void Game::init_hud(CBasePlayer* player) {
     send_score_info(player);
     send_team_info(player);
     edict_t* newcomer = edict_of(player);
-    for (int i = 1; i <= server_.engine().max_clients(); ++i) {
+    for (int i = 1; i <= engine_.max_clients(); ++i) {
         CBasePlayer* other = this->player(i);
         if (!other || other == player || sdk::field<CBaseEntity::has_disconnected>(other)) continue;
-        if (!server_.engine().client(i)->connected) continue;
+        if (!engine_.client(i)->connected) continue;
         send_score_info(other, newcomer);
         send_team_info(other, newcomer);
         send_score_attrib(other, newcomer);
@@ -513,10 +513,10 @@ void Game::init_hud(CBasePlayer* player) {
 
 // A new name is taken and announced.
 void Game::user_info_changed(edict_t* entity, char* info) {
-    CBasePlayer* p = player(server_.engine().index_of(entity));
+    CBasePlayer* p = player(engine_.index_of(entity));
     if (!p || !info) return;
     const std::string name = Engine::info_value(info, "name");
-    const std::string old_name = server_.engine().string(entity->v.netname);
+    const std::string old_name = engine_.string(entity->v.netname);
     if (name.empty() || old_name == name) return;
     auto& e = eng();
     // Not alive: the name waits for his next spawn, and only he is told.
@@ -532,7 +532,7 @@ void Game::user_info_changed(edict_t* entity, char* info) {
     e.pfnWriteString(old_name.c_str());
     e.pfnWriteString(name.c_str());
     e.pfnMessageEnd();
-    entity->v.netname = server_.engine().alloc_string(name.c_str());
+    entity->v.netname = engine_.alloc_string(name.c_str());
 }
 
 bool Game::has_class(const char* class_name) const {
@@ -555,16 +555,16 @@ void Game::free_player(edict_t* entity) {
 }
 
 void Game::spawn(CBasePlayer* player) {
-    server_.regamedll().player_spawn().call(player);
+    regamedll_.player_spawn().call(player);
 }
 
 void Game::kill(CBasePlayer* player, entvars_t* attacker, int gib) {
     if (!attacker) attacker = sdk::field<CBaseEntity::pev>(player);
-    server_.regamedll().player_killed().call(player, attacker, gib);
+    regamedll_.player_killed().call(player, attacker, gib);
 }
 
 BOOL Game::take_damage(CBasePlayer* player, entvars_t* inflictor, entvars_t* attacker, float damage, int bits) {
-    return server_.regamedll().player_take_damage().call(player, inflictor, attacker, damage, bits);
+    return regamedll_.player_take_damage().call(player, inflictor, attacker, damage, bits);
 }
 
 void Game::send_team_info(CBasePlayer* player, edict_t* receiver) {
@@ -613,14 +613,14 @@ void Game::start_observer(CBasePlayer* player) {
 }
 
 void Game::new_round() {
-    for (int i = 1; i <= server_.engine().max_clients(); ++i) {
+    for (int i = 1; i <= engine_.max_clients(); ++i) {
         CBasePlayer* p = player(i);
         if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
         sdk::field<CBasePlayer::m_bTeamChanged>(p) = false;
         if (team(p) == Team::T || team(p) == Team::CT) spawn(p);
     }
     // Every scoreboard line is sent again with the new round.
-    for (int i = 1; i <= server_.engine().max_clients(); ++i) {
+    for (int i = 1; i <= engine_.max_clients(); ++i) {
         CBasePlayer* p = player(i);
         if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
         send_team_info(p);
@@ -629,11 +629,11 @@ void Game::new_round() {
 }
 
 void Game::client_command(edict_t* entity) {
-    CBasePlayer* p = player(server_.engine().index_of(entity));
+    CBasePlayer* p = player(engine_.index_of(entity));
     if (!p) return;
     std::vector<std::string> argv;
-    for (int i = 0; i < server_.engine().argc(); ++i)
-        argv.emplace_back(server_.engine().argv(i));
+    for (int i = 0; i < engine_.argc(); ++i)
+        argv.emplace_back(engine_.argv(i));
     if (argv.empty()) return;
     auto handler = client_commands_.find(argv[0]);
     if (handler != client_commands_.end()) handler->second(p, argv);
@@ -674,7 +674,7 @@ void Game::basic_change_player_team(CBasePlayer* player, const char* name, BOOL 
 }
 
 Game& game() {
-    return current_server().game();
+    return Current<Game>::get();
 }
 
 }  // namespace host
@@ -692,16 +692,16 @@ long seen_slot(Engine& engine, const edict_t* host, const edict_t* entity) {
 }  // namespace
 
 void Game::note_seen(const edict_t* host, const edict_t* entity) {
-    const long slot = seen_slot(server_.engine(), host, entity);
+    const long slot = seen_slot(engine_, host, entity);
     if (slot < 0) return;
-    seen_[static_cast<std::size_t>(slot)] = {entity->serialnumber, server_.engine().globals().time};
+    seen_[static_cast<std::size_t>(slot)] = {entity->serialnumber, engine_.globals().time};
 }
 
 bool Game::seen_lately(const edict_t* host, const edict_t* entity) const {
-    const long slot = seen_slot(server_.engine(), host, entity);
+    const long slot = seen_slot(engine_, host, entity);
     if (slot < 0) return false;
     const Seen& seen = seen_[static_cast<std::size_t>(slot)];
-    const float now = server_.engine().globals().time;
+    const float now = engine_.globals().time;
     return seen.serial == entity->serialnumber && seen.serial != 0 && now >= seen.time && now - seen.time <= 1.0f;
 }
 

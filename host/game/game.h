@@ -13,14 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/engine.h"
 #include "host/platform/abi_check.h"
+#include "host/regamedll/regamedll.h"
+#include "host/rehlds/rehlds.h"
 #include "sdk/regamedll/game_classes.h"
 #include "sdk/regamedll/game_constants.h"
 #include "sdk/regamedll/regamedll_api.h"
 
 namespace host {
 
-class Server;
 class Game;
 
 enum class Team : int { Unassigned = UNASSIGNED, T = TERRORIST, CT = ::CT, Spectator = SPECTATOR };
@@ -66,16 +68,19 @@ struct PlayerView {
     std::string name_at_spawn;       // a new name he asked for while not alive
 };
 
-class Game {
+class Game final : public EntityClasses {
 public:
-    Game(Server& server, sdk::CsEntityVersion layout);
+    // engine_table: the engine as the game sees it (Metamod's table for the game). The game
+    // serves the ReGameDLL API and puts its own functions behind the API's hook chains.
+    Game(Engine& engine, Rehlds& rehlds, Regamedll& regamedll, enginefuncs_t& engine_table,
+         sdk::CsEntityVersion layout);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
     const DLL_FUNCTIONS& functions() const { return dll_; }
     const NEW_DLL_FUNCTIONS& new_functions() const { return new_dll_; }
-    enginefuncs_t& eng();  // the engine as the game sees it (through Metamod)
+    enginefuncs_t& eng() { return engine_table_; }  // the engine as the game sees it (through Metamod)
     sdk::CsEntityVersion layout() const { return layout_; }
 
     CGameRules* rules() const { return rules_; }
@@ -91,7 +96,7 @@ public:
 
     // The game's own behaviour (through the ReGameDLL chains where the game has a hook).
     // The entity's class function: its object exists before the engine asks the game to spawn it.
-    void construct_entity(edict_t* entity);
+    void construct_entity(edict_t* entity) override;
     void world_spawn();
     void put_in_server(edict_t* entity);
     void spawn(CBasePlayer* player);
@@ -136,14 +141,17 @@ public:
 
     // Whether the game library exports a class function of that name (what the engine's
     // CreateNamedEntity looks for); construct_entity is what it does.
-    bool has_class(const char* class_name) const;
+    bool has_class(const char* class_name) const override;
     std::set<std::string> refused_spawns;  // classes whose Spawn marks the entity for removal
 
 private:
     void link_user_messages();
     void basic_change_player_team(CBasePlayer* player, const char* team, BOOL kill, BOOL gib);
 
-    Server& server_;
+    Engine& engine_;
+    Rehlds& rehlds_;
+    Regamedll& regamedll_;
+    enginefuncs_t& engine_table_;
     sdk::CsEntityVersion layout_;
     DLL_FUNCTIONS dll_{};
     NEW_DLL_FUNCTIONS new_dll_{};

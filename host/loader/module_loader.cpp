@@ -5,7 +5,6 @@
 #include "host/engine/engine.h"
 #include "host/platform/abi_check.h"
 #include "host/platform/module_activity.h"
-#include "host/server.h"
 
 namespace host {
 
@@ -33,6 +32,7 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
     report_.opened = true;
     range_ = os::library_range(library_);
     os::watch_module(library_, range_);
+    amxx_.set_module(library_);
 
     auto symbol = [this](const char* name) { return os::find_symbol(library_, name); };
     auto query = reinterpret_cast<AMXX_QUERY_FN>(symbol("AMXX_Query"));
@@ -44,7 +44,6 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
     auto meta_attach = reinterpret_cast<META_ATTACH_FN>(symbol("Meta_Attach"));
     report_.meta_plugin = meta_attach != nullptr;
 
-    Server& s = server_;
     if (!query) return report_;
     report_.calls.push_back("AMXX_Query");
     int version = options.amxx_interface_version;
@@ -60,24 +59,24 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
     auto request_tables = [&] {
         if (!plugin_ || !plugin_->attached) return;
         report_.calls.push_back("table getters");
-        report_.tables = s.metamod().request_tables(*plugin_, options.tables);
+        report_.tables = metamod_.request_tables(*plugin_, options.tables);
     };
     if (report_.meta_plugin) {
-        plugin_ = &s.metamod().add_plugin("Vantorel", path_);
+        plugin_ = &metamod_.add_plugin("Vantorel", path_, range_);
         if (meta_init) {
             report_.calls.push_back("Meta_Init");
             abi::call_cdecl("Meta_Init", meta_init);
         }
         if (give_fnptrs) {
             report_.calls.push_back("GiveFnptrsToDll");
-            abi::call_stdcall("GiveFnptrsToDll", give_fnptrs, s.metamod().plugin_engine(), &s.engine().globals());
+            abi::call_stdcall("GiveFnptrsToDll", give_fnptrs, metamod_.plugin_engine(), &engine_.globals());
         }
         if (meta_query) {
             report_.calls.push_back("Meta_Query");
             std::vector<char> text(options.meta_interface_version.begin(), options.meta_interface_version.end());
             text.push_back('\0');
             report_.meta_query =
-                abi::call_cdecl("Meta_Query", meta_query, text.data(), &report_.plugin_info, s.metamod().mutil());
+                abi::call_cdecl("Meta_Query", meta_query, text.data(), &report_.plugin_info, metamod_.mutil());
             plugin_->info = report_.plugin_info;
         }
         bool accepted = report_.meta_query.value_or(0) && report_.plugin_info &&
@@ -85,18 +84,18 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
         if (accepted) {
             report_.calls.push_back("Meta_Attach");
             report_.meta_attach = abi::call_cdecl("Meta_Attach", meta_attach, PT_ANYTIME, &plugin_->getters,
-                                                  &s.metamod().globals(), s.metamod().gamedll_funcs());
+                                                  &metamod_.globals(), metamod_.gamedll_funcs());
             plugin_->attached = *report_.meta_attach != 0;
         }
         if (!options.getters_after_attach) request_tables();
     }
 
     report_.calls.push_back("AMXX_Attach");
-    s.amxx().clear_requested();
-    s.amxx().scripts().set_attaching(true);
-    report_.amxx_attach = abi::call_cdecl("AMXX_Attach", attach, s.amxx().request_function());
-    s.amxx().scripts().set_attaching(false);
-    report_.requested = s.amxx().requested();
+    amxx_.clear_requested();
+    amxx_.scripts().set_attaching(true);
+    report_.amxx_attach = abi::call_cdecl("AMXX_Attach", attach, amxx_.request_function());
+    amxx_.scripts().set_attaching(false);
+    report_.requested = amxx_.requested();
     if (options.getters_after_attach) request_tables();
     return report_;
 }
@@ -104,7 +103,6 @@ const LoadReport& ModuleLoader::load(const std::string& path, const LoaderOption
 UnloadReport ModuleLoader::unload() {
     UnloadReport result;
     if (!library_) return result;
-    Server& s = server_;
     if (auto detach = reinterpret_cast<AMXX_DETACH_FN>(os::find_symbol(library_, "AMXX_Detach"))) {
         result.calls.push_back("AMXX_Detach");
         result.amxx_detach = abi::call_cdecl("AMXX_Detach", detach);
@@ -120,18 +118,19 @@ UnloadReport ModuleLoader::unload() {
                 result.leftover_table_entries.push_back(std::string(table_kind_name(kind)) + ": entry #" +
                                                         std::to_string(entry.index));
         plugin_->attached = false;
-        s.metamod().remove_plugin(*plugin_);
+        metamod_.remove_plugin(*plugin_);
         plugin_ = nullptr;
     }
-    for (RegistryBase* registry : s.registries())
+    for (RegistryBase* registry : registries_)
         for (const auto& entry : registry->entries())
             if (range_.contains(entry.function)) result.leftover_hooks.push_back(registry->name());
     // The core's natives table holds the module's functions.
-    s.amxx().scripts().forget_natives();
+    amxx_.scripts().forget_natives();
     result.calls.push_back("dlclose");
     os::forget_module(library_);
     result.close_result = os::close_library(library_);
     library_ = nullptr;
+    amxx_.set_module(nullptr);
     return result;
 }
 

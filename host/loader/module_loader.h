@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "host/amxx/amxx.h"
+#include "host/engine/engine.h"
+#include "host/hookchain/registry.h"
 #include "host/metamod/metamod.h"
 #include "host/platform/os.h"
 #include "sdk/amxx/amxx.h"
 
 namespace host {
-
-class Server;
 
 struct LoaderOptions {
     int amxx_interface_version = AMXX_INTERFACE_VERSION;
@@ -54,7 +55,9 @@ struct UnloadReport {
 
 class ModuleLoader {
 public:
-    explicit ModuleLoader(Server& server) : server_(server) {}
+    // registries: those of ReHLDS and ReGameDLL, searched for the module's hooks left after it went.
+    ModuleLoader(Engine& engine, Metamod& metamod, Amxx& amxx, std::vector<RegistryBase*> registries)
+        : engine_(engine), metamod_(metamod), amxx_(amxx), registries_(std::move(registries)) {}
 
     const LoadReport& load(const std::string& path, const LoaderOptions& options);
     UnloadReport unload();
@@ -67,7 +70,10 @@ public:
     void* symbol(const char* name) const { return library_ ? os::find_symbol(library_, name) : nullptr; }
 
 private:
-    Server& server_;
+    Engine& engine_;
+    Metamod& metamod_;
+    Amxx& amxx_;
+    std::vector<RegistryBase*> registries_;
     void* library_ = nullptr;
     std::string path_;
     os::AddressRange range_;

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/current.h"
 #include "host/engine/engine.h"
 #include "host/format.h"
-#include "host/metamod/table_entries.h"
 #include "host/platform/abi_check.h"
-#include "host/server.h"
+#include "host/table_entries.h"
 
 namespace host {
 
@@ -298,10 +298,10 @@ const char* MutilGetGameInfo(plid_t, ginfo_t type) {
         break;
     case GINFO_DLL_FULLPATH:
     case GINFO_REALDLL_FULLPATH:
-        text = current_server().root() + "/cstrike/" + GameDir::kGameModule;
+        text = metamod().game_module_path();
         break;
     case GINFO_DLL_FILENAME:
-        text = GameDir::kGameModule;
+        text = metamod().game_module();
         break;
     default:
         return nullptr;
@@ -336,8 +336,12 @@ plugin_info_t kOtherInfo{META_INTERFACE_VERSION, "Other plug-in", "1.0", "", "",
 
 }  // namespace
 
-Metamod::Metamod(Server& server) : server_(server) {
-    engine_real_ = &server_.engine().functions();
+Metamod::Metamod(Engine& engine, Rehlds& rehlds, std::string game_module, std::string game_module_path)
+    : engine_(engine),
+      rehlds_(rehlds),
+      game_module_(std::move(game_module)),
+      game_module_path_(std::move(game_module_path)) {
+    engine_real_ = &engine_.functions();
     build_tables();
     auto amxx = std::make_unique<MetaPlugin>();
     amxx->name = "AMX Mod X";
@@ -417,10 +421,11 @@ void Metamod::set_game(const DLL_FUNCTIONS& dll, const NEW_DLL_FUNCTIONS& new_dl
     gamedll_funcs_ = {&game_dll_copy_, &game_new_dll_copy_};
 }
 
-MetaPlugin& Metamod::add_plugin(const std::string& name, const std::string& path) {
+MetaPlugin& Metamod::add_plugin(const std::string& name, const std::string& path, os::AddressRange range) {
     auto plugin = std::make_unique<MetaPlugin>();
     plugin->name = name;
     plugin->path = path;
+    plugin->range = range;
     plugin->owns_tables = true;
     MetaPlugin& added = *plugin;
     plugins_.insert(plugins_.end() - 1, std::move(plugin));
@@ -434,7 +439,7 @@ void Metamod::remove_plugin(MetaPlugin& plugin) {
             ++it;
             continue;
         }
-        server_.rehlds().funcs().Cmd_RemoveCmd(it->name.c_str());
+        rehlds_.funcs().Cmd_RemoveCmd(it->name.c_str());
         it = commands_.erase(it);
     }
     for (auto it = plugins_.begin(); it != plugins_.end(); ++it) {
@@ -518,7 +523,7 @@ void Metamod::register_plugin_cvar(cvar_t* variable) {
     copy.record.string = copy.initial.data();
     copy.record.flags = variable->flags;
     copy.record.value = variable->value;
-    server_.engine().register_cvar(&copy.record);
+    engine_.register_cvar(&copy.record);
 }
 
 namespace {
@@ -537,9 +542,9 @@ void Metamod::register_plugin_command(const char* name, void (*function)()) {
     for (const PluginCommand& command : commands_)
         if (same_name(command.name, name)) return;
     const MetaPlugin* owner = nullptr;
-    if (server_.is_module_function(reinterpret_cast<const void*>(function)))
-        for (const auto& plugin : plugins_)
-            if (plugin->owns_tables) owner = plugin.get();
+    for (const auto& plugin : plugins_)
+        if (plugin->owns_tables && plugin->range.contains(reinterpret_cast<const void*>(function)))
+            owner = plugin.get();
     commands_.push_back({name, owner});
     engine_real_->pfnAddServerCommand(name, function);
 }
@@ -551,7 +556,7 @@ int Metamod::register_plugin_user_msg(const char* name, int size) {
 }
 
 void Metamod::record_cvar_query(const edict_t* player, const char* name) {
-    cvar_queries_.emplace_back(server_.engine().index_of(player), name ? name : "");
+    cvar_queries_.emplace_back(engine_.index_of(player), name ? name : "");
 }
 
 std::vector<std::string> Metamod::cvar_queries(int index) const {
@@ -562,7 +567,7 @@ std::vector<std::string> Metamod::cvar_queries(int index) const {
 }
 
 Metamod& metamod() {
-    return current_server().metamod();
+    return Current<Metamod>::get();
 }
 
 }  // namespace host

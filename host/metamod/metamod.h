@@ -12,11 +12,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "host/engine/engine.h"
+#include "host/platform/os.h"
+#include "host/rehlds/rehlds.h"
 #include "sdk/metamod/metamod.h"
 
 namespace host {
-
-class Server;
 
 enum class TableKind { Engine = 0, EnginePost, GameDll, GameDllPost, NewDll, NewDllPost };
 inline constexpr int kTableKinds = 6;
@@ -40,6 +41,7 @@ std::vector<TableEntry> table_entries(TableKind kind, const void* table);
 struct MetaPlugin {
     std::string name;
     std::string path;
+    os::AddressRange range{};  // where its library lies: Metamod finds a function's plug-in by it
     plugin_info_t* info = nullptr;
     bool attached = false;
     bool owns_tables = false;  // tables calloc'd by Metamod for a loaded plug-in
@@ -77,7 +79,8 @@ struct TableResult {
 
 class Metamod {
 public:
-    explicit Metamod(Server& server);
+    // game_module: the game library's file below the mod directory; game_module_path: the whole path.
+    Metamod(Engine& engine, Rehlds& rehlds, std::string game_module, std::string game_module_path);
     ~Metamod();
     Metamod(const Metamod&) = delete;
     Metamod& operator=(const Metamod&) = delete;
@@ -96,7 +99,9 @@ public:
     MetaPlugin& other_plugin() { return *plugins_.back(); }
     const std::vector<std::unique_ptr<MetaPlugin>>& plugins() const { return plugins_; }
     // A loaded plug-in goes after AMX Mod X's and the ones loaded before it.
-    MetaPlugin& add_plugin(const std::string& name, const std::string& path);
+    MetaPlugin& add_plugin(const std::string& name, const std::string& path, os::AddressRange range = {});
+    const std::string& game_module() const { return game_module_; }
+    const std::string& game_module_path() const { return game_module_path_; }
     void remove_plugin(MetaPlugin& plugin);
     std::array<TableResult, kTableKinds> request_tables(MetaPlugin& plugin, const TableRequest& request);
 
@@ -127,7 +132,10 @@ private:
     const Table* real_table() const;
     void build_tables();
 
-    Server& server_;
+    Engine& engine_;
+    Rehlds& rehlds_;
+    std::string game_module_;
+    std::string game_module_path_;
     const enginefuncs_t* engine_real_ = nullptr;
     meta_globals_t globals_{};
     enginefuncs_t plugin_engine_{};

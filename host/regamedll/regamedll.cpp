@@ -2,10 +2,9 @@
 
 #include <strings.h>
 
+#include "host/current.h"
 #include "host/engine/engine.h"
-#include "host/game/game.h"
 #include "host/platform/abi_check.h"
-#include "host/server.h"
 #include "host/stub.h"
 
 namespace host {
@@ -14,8 +13,9 @@ namespace {
 // The game's own creation by class name: through the engine (and Metamod), which calls the
 // game's class function for the object.
 edict_t* CreateNamedEntity2(QString class_name) {
-    if (!class_name || !*engine().string(class_name)) return nullptr;
-    return current_server().metamod().game_engine()->pfnCreateNamedEntity(static_cast<int>(class_name));
+    enginefuncs_t* game_engine = regamedll().game_engine();
+    if (!class_name || !*engine().string(class_name) || !game_engine) return nullptr;
+    return game_engine->pfnCreateNamedEntity(static_cast<int>(class_name));
 }
 int CmdArgc() {
     return engine().argc();
@@ -43,7 +43,7 @@ public:
     IReGameHookchains* SDK_THISCALL GetHookchains() override;
     CGameRules* SDK_THISCALL GetGameRules() override {
         abi::expect_this(this, "IReGameApi::GetGameRules");
-        return owner_.server_.game().rules();
+        return owner_.rules();
     }
     bool SDK_THISCALL BGetICSEntity(const char* version) const override {
         abi::expect_this(this, "IReGameApi::BGetICSEntity");
@@ -78,9 +78,8 @@ IReGameHookchains* Regamedll::Api::GetHookchains() {
     return owner_.hookchains_.get();
 }
 
-Regamedll::Regamedll(Server& server, int major, int minor, std::string entity_interface, bool game_rules_interface)
-    : server_(server),
-      major_(major),
+Regamedll::Regamedll(int major, int minor, std::string entity_interface, bool game_rules_interface)
+    : major_(major),
       minor_(minor),
       entity_interface_(std::move(entity_interface)),
       game_rules_interface_(game_rules_interface),
@@ -103,7 +102,7 @@ std::vector<RegistryBase*> Regamedll::registries() {
 }
 
 Regamedll& regamedll() {
-    return current_server().regamedll();
+    return Current<Regamedll>::get();
 }
 
 }  // namespace host

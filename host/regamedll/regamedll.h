@@ -3,6 +3,7 @@
 // registries of the hooks the module uses. The game's own functions are the originals.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +12,6 @@
 #include "sdk/regamedll/regamedll_api.h"
 
 namespace host {
-
-class Server;
 
 // The registries, one row each (see HOST_REGISTRY_ACCESSOR), in the order they are listed.
 #define HOST_REGAMEDLL_REGISTRIES(X)                  \
@@ -34,7 +33,7 @@ HOST_REGAMEDLL_REGISTRIES(HOST_REGAMEDLL_REGISTRY_TYPE)
 class Regamedll {
 public:
     // entity_interface: the CCSEntity interface text the game offers ("" for none).
-    Regamedll(Server& server, int major, int minor, std::string entity_interface, bool game_rules_interface);
+    Regamedll(int major, int minor, std::string entity_interface, bool game_rules_interface);
     ~Regamedll();
     Regamedll(const Regamedll&) = delete;
     Regamedll& operator=(const Regamedll&) = delete;
@@ -47,11 +46,22 @@ public:
     HOST_REGAMEDLL_REGISTRIES(HOST_REGISTRY_ACCESSOR)
     std::vector<RegistryBase*> registries();
 
+    // The game library the API belongs to: its rules in force, and the engine table it calls
+    // (the one Metamod gave it), through which its own entity creation goes.
+    using RulesInForce = std::function<CGameRules*()>;
+    void set_game(RulesInForce rules, enginefuncs_t* engine_table) {
+        rules_ = std::move(rules);
+        game_engine_ = engine_table;
+    }
+    CGameRules* rules() const { return rules_ ? rules_() : nullptr; }
+    enginefuncs_t* game_engine() const { return game_engine_; }
+
 private:
     class Api;
     class Hookchains;
 
-    Server& server_;
+    RulesInForce rules_;
+    enginefuncs_t* game_engine_ = nullptr;
     int major_;
     int minor_;
     std::string entity_interface_;

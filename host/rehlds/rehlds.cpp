@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "host/current.h"
 #include "host/engine/engine.h"
 #include "host/fatal.h"
 #include "host/format.h"
-#include "host/server.h"
 #include "host/stub.h"
 
 namespace host {
@@ -29,7 +29,7 @@ double GetHostFrameTime() {
 // The engine's reading of the information first, then the full updates.
 void UpdateUserInfo(IGameClient* client) {
     if (!client) return;
-    current_server().extract_user_info(client->GetId() + 1);
+    engine().extract_user_info(client->GetId() + 1);
     rehlds().update_user_info(client->GetId());
 }
 void DropClient(IGameClient* client, bool crash, const char* format, ...) {
@@ -38,7 +38,7 @@ void DropClient(IGameClient* client, bool crash, const char* format, ...) {
     va_start(args, format);
     const std::string reason = vformat(format, args);
     va_end(args);
-    current_server().drop_client(client->GetId() + 1, crash, reason);
+    rehlds().drop(client->GetId() + 1, crash, reason);
 }
 void RemoveCommand(const char* name) {
     if (name) engine().remove_command(name);
@@ -47,7 +47,7 @@ void Log(const char* prefix, const char* text) {
     engine().alert(at_logged, std::string(prefix ? prefix : "") + (text ? text : ""));
 }
 DLL_FUNCTIONS* GetEntityInterface() {
-    return current_server().metamod().engine_dll();
+    return engine().game_interface();
 }
 IGameClient* GetHostClient() {
     return nullptr;
@@ -148,7 +148,7 @@ public:
     explicit ServerStatic(Rehlds& owner) : owner_(owner) {}
     int SDK_THISCALL GetMaxClients() override {
         abi::expect_this(this, "IRehldsServerStatic::GetMaxClients");
-        return engine().max_clients();
+        return owner_.engine_.max_clients();
     }
     bool SDK_THISCALL IsLogActive() override {
         abi::expect_this(this, "IRehldsServerStatic::IsLogActive");
@@ -187,8 +187,8 @@ IRehldsServerStatic* Rehlds::Api::GetServerStatic() {
     return owner_.server_static_.get();
 }
 
-Rehlds::Rehlds(Server& server, int major, int minor)
-    : server_(server),
+Rehlds::Rehlds(Engine& engine, int major, int minor)
+    : engine_(engine),
       major_(major),
       minor_(minor),
       api_(std::make_unique<Api>(*this)),
@@ -214,10 +214,10 @@ Rehlds::Rehlds(Server& server, int major, int minor)
     for (int slot = 0; slot < kMaxClientsLimit; ++slot)
         clients_.push_back(std::make_unique<GameClient>(slot));
 
-    cvar_direct_set_.set_original(
-        [this](cvar_t* variable, const char* value) { server_.engine().store_cvar(variable, value); });
-    drop_client_.set_original([this](IGameClient* client, bool crash, const char* reason) {
-        server_.drop_client_original(client->GetId() + 1, crash, reason ? reason : "");
+    cvar_direct_set_.set_original([this](cvar_t* variable, const char* value) { engine_.store_cvar(variable, value); });
+    engine_.route_cvar_sets([this](cvar_t* variable, const char* value) { cvar_direct_set_.call(variable, value); });
+    drop_client_.set_original([this](IGameClient* client, bool, const char* reason) {
+        drop_original(client->GetId() + 1, reason ? reason : "");
     });
     write_full_client_update_.set_original(
         [](IGameClient* client, char* info, size_t, sizebuf_t* message, IGameClient*) {
@@ -226,14 +226,16 @@ Rehlds::Rehlds(Server& server, int major, int minor)
         });
 }
 
-Rehlds::~Rehlds() = default;
+Rehlds::~Rehlds() {
+    engine_.route_cvar_sets(nullptr);
+}
 
 IRehldsApi* Rehlds::api() {
     return api_.get();
 }
 
 GameClient* Rehlds::client(int slot) {
-    if (slot < 0 || slot >= static_cast<int>(clients_.size()) || slot >= engine().max_clients()) return nullptr;
+    if (slot < 0 || slot >= static_cast<int>(clients_.size()) || slot >= engine_.max_clients()) return nullptr;
     return clients_[static_cast<std::size_t>(slot)].get();
 }
 
@@ -242,8 +244,8 @@ std::vector<RegistryBase*> Rehlds::registries() {
 }
 
 void Rehlds::write_full_update(int described_slot, int receiver_slot) {
-    Client* described = engine().client(described_slot + 1);
-    Client* receiver = engine().client(receiver_slot + 1);
+    Client* described = engine_.client(described_slot + 1);
+    Client* receiver = engine_.client(receiver_slot + 1);
     GameClient* described_client = client(described_slot);
     GameClient* receiver_client = client(receiver_slot);
     if (!described || !receiver || !described_client || !receiver_client) return;
@@ -268,15 +270,38 @@ void Rehlds::write_full_update(int described_slot, int receiver_slot) {
 }
 
 void Rehlds::update_user_info(int described_slot) {
-    for (int receiver = 0; receiver < engine().max_clients(); ++receiver) {
-        Client* c = engine().client(receiver + 1);
+    for (int receiver = 0; receiver < engine_.max_clients(); ++receiver) {
+        Client* c = engine_.client(receiver + 1);
         if (!c || !c->connected || c->fake) continue;
         write_full_update(described_slot, receiver);
     }
 }
 
+void Rehlds::drop(int index, bool crash, const std::string& reason) {
+    GameClient* game_client = client(index - 1);
+    Client* c = engine_.client(index);
+    if (!game_client || !c || !c->connected) return;
+    drop_client_.call(game_client, crash, reason.c_str());
+}
+
+void Rehlds::drop_original(int index, const std::string& reason) {
+    Client* c = engine_.client(index);
+    if (!c || !c->connected) return;
+    if (engine_.map_running() && c->spawned) engine_.game_interface()->pfnClientDisconnect(engine_.edict(index));
+    engine_.print_console("Dropped " + c->name + " from server\nReason:  " + reason);
+    c->connected = false;
+    c->accepted = false;
+    c->active = false;
+    c->spawned = false;
+    c->fully_connected = false;
+    // His information, now empty, goes to the others through the full-update chain: their
+    // clients drop him from their lists.
+    c->userinfo.fill('\0');
+    update_user_info(index - 1);
+}
+
 Rehlds& rehlds() {
-    return current_server().rehlds();
+    return Current<Rehlds>::get();
 }
 
 }  // namespace host

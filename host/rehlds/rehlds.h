@@ -4,15 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "host/engine/engine.h"
 #include "host/hookchain/registry.h"
 #include "host/platform/abi_check.h"
 #include "sdk/rehlds/rehlds_api.h"
 
 namespace host {
-
-class Server;
 
 // The registries, one row each (see HOST_REGISTRY_ACCESSOR), in the order they are listed.
 #define HOST_REHLDS_REGISTRIES(X)                         \
@@ -53,7 +53,8 @@ private:
 
 class Rehlds {
 public:
-    Rehlds(Server& server, int major, int minor);
+    // The engine's Cvar_DirectSet runs through this API's chain from now on.
+    Rehlds(Engine& engine, int major, int minor);
     ~Rehlds();
     Rehlds(const Rehlds&) = delete;
     Rehlds& operator=(const Rehlds&) = delete;
@@ -70,6 +71,8 @@ public:
     void update_user_info(int described_slot);
     // One full update of a client to one receiver, through the SV_WriteFullClientUpdate chain.
     void write_full_update(int described_slot, int receiver_slot);
+    // SV_DropClient of a connected client (by entity index), through its chain.
+    void drop(int index, bool crash, const std::string& reason);
 
     int major() const { return major_; }
     int minor() const { return minor_; }
@@ -78,8 +81,10 @@ private:
     class Api;
     class Hookchains;
     class ServerStatic;
+    // SV_DropClient's own work: the game is told, the client goes, his emptied information is sent.
+    void drop_original(int index, const std::string& reason);
 
-    Server& server_;
+    Engine& engine_;
     int major_;
     int minor_;
     RehldsFuncs_t funcs_{};
