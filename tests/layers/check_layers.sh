@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Checks that the module's rooms only include downwards, and that every include of
-# our platform declarations names them as "sdk/...". Prints each offending line.
+# Checks that the module's rooms and the substitute server's only include downwards, and that
+# every include of our platform declarations names them as "sdk/...". Prints each offending line.
 set -uo pipefail
 
 root=${1:?usage: check_layers.sh REPOSITORY_ROOT}
 cd "$root" || exit 2
 status=0
 
-# forbid DIR REGEX WHY: no include line under DIR may match REGEX.
+# forbid PATHS REGEX WHY: no include line in the files under PATHS (separated by spaces) may
+# match REGEX.
 forbid() {
-  local dir=$1 pattern=$2 why=$3 hits
-  hits=$(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir")
+  local paths=$1 pattern=$2 why=$3 hits
+  # shellcheck disable=SC2086 # the paths are meant to be split
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" $paths)
   if [ -n "$hits" ]; then
     printf '%s\n%s\n' "$why:" "$hits"
     status=1
@@ -32,6 +34,30 @@ for tool in src/tools/*/; do
     status=1
   fi
 done
+
+# The substitute server's rooms, from the top: the scene (server.h, which only server.cpp of
+# host/ includes), loader/, amxx/, metamod/ and game/, rehlds/ and regamedll/, engine/, and
+# beneath them all hookchain/, platform/ and the loose support files. Siblings do not know each
+# other; what a room needs from above it is handed to it when the scene builds it.
+forbid host/loader 'host/server\.h' "host/loader/ is handed its rooms by the scene"
+forbid host/amxx 'host/(server\.h|loader/|game/)' "host/amxx/ stands on Metamod and the engine"
+forbid host/metamod 'host/(server\.h|loader/|amxx/|game/|regamedll/)' \
+  "host/metamod/ stands on ReHLDS and the engine; it knows the game only by its tables"
+forbid host/game 'host/(server\.h|loader/|amxx/|metamod/)' \
+  "host/game/ stands on ReGameDLL, ReHLDS and the engine; it knows Metamod only by its table"
+forbid host/rehlds 'host/(server\.h|loader/|amxx/|metamod/|game/|regamedll/)' "host/rehlds/ stands on the engine"
+forbid host/regamedll 'host/(server\.h|loader/|amxx/|metamod/|game/|rehlds/)' \
+  "host/regamedll/ stands on the engine; the game hands it what it serves"
+forbid host/engine 'host/(server\.h|loader/|amxx/|metamod/|game/|rehlds/|regamedll/|hookchain/)' \
+  "host/engine/ is the lowest room; it calls the game through the tables it is given"
+forbid "host/hookchain host/platform host/shim" \
+  'host/(server\.h|loader/|amxx/|metamod/|game/|rehlds/|regamedll/|engine/)' \
+  "host/hookchain/, host/platform/ and host/shim/ stand beneath the rooms"
+support=$(find host -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \) ! -name 'server.*' | sort | tr '\n' ' ')
+forbid "$support" 'host/(server\.h|loader/|amxx/|metamod/|game/|rehlds/|regamedll/|engine/|hookchain/)' \
+  "host/'s loose support files stand beneath the rooms"
+forbid host/platform 'host/(hookchain/|current\.h|format\.h|stub\.h|table_entries\.h)' \
+  "host/platform/ stands beneath the hook chains and the rooms' support"
 
 # A bare "amxx/amxx.h" or "metamod/metamod.h" could be a declaration or a host file.
 for dir in src sdk host sim tests bench fuzz; do
