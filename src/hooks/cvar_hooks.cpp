@@ -53,7 +53,7 @@ void Reindex() {
     while (size < 2 * watches.size()) {
         size *= 2;
     }
-    std::vector<IndexSlot>& index = CvarIndex.emplace();
+    std::vector<IndexSlot>& index = CvarIndex.get_or_create();
     index.assign(size, IndexSlot{nullptr, kNoWatch, kNoWatch});
     for (std::size_t i = 0; i < watches.size(); ++i) {
         watches[i].next = kNoWatch;
@@ -180,7 +180,7 @@ HookHandle* hook_cvar_change(cvar_t* variable, CvarChangeCallback callback, void
         directset->claim();
         DirectSetHandle.adopt(directset);
     }
-    CvarWatches.emplace().push_back(CvarWatch{handle, variable, callback, user_data, kNoWatch});
+    CvarWatches.get_or_create().push_back(CvarWatch{handle, variable, callback, user_data, kNoWatch});
     Reindex();
     handle->add_listener(&OnWatchState, nullptr);
     CountHook(handle, HookKind::CvarChange);

@@ -18,7 +18,7 @@ void DeleteDetachChain() {
 HookHandle* HookModuleChain(StaticOwner<ModuleChain>& chain, HookChain::OnEmpty on_empty, ModuleHandler handler,
                             void* user_data, int32_t priority, HookState state) {
     auto* handle = new HookHandle(priority, state == HookState::Enabled);
-    chain.emplace(on_empty).add(handle, reinterpret_cast<void*>(handler), user_data);
+    chain.get_or_create(on_empty).add(handle, reinterpret_cast<void*>(handler), user_data);
     return handle;
 }
 

@@ -23,7 +23,7 @@ void RemoveUnowned(HookHandle* handle) {
 }  // namespace
 
 HookHandle::HookHandle(int32_t priority, bool enabled) : priority_(priority), enabled_(enabled) {
-    UnownedHandles.emplace().push_back(this);
+    UnownedHandles.get_or_create().push_back(this);
 }
 
 HookHandle::~HookHandle() {

@@ -76,9 +76,3 @@ private:
 // Handles nobody claimed live until they are deleted explicitly or the module detaches.
 std::size_t UnownedHandleCount();
 void DeleteUnownedHandles();
-
-// Names the hand-over at a registration whose handle nobody claims: it stays in the unowned list
-// and Meta_Detach deletes it. The result is a view for those who switch the handle meanwhile.
-inline HookHandle* KeepUntilDetach(HookHandle* handle) {
-    return handle;
-}

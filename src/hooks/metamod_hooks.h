@@ -49,7 +49,7 @@ public:
         const bool post = phase == MetaPhase::Post;
         auto* handle = new MetaHookHandle<Gate>(priority, post, gate);
         chains_[post ? 1 : 0]
-            .emplace(post ? &on_empty<true> : &on_empty<false>)
+            .get_or_create(post ? &on_empty<true> : &on_empty<false>)
             .add(handle, reinterpret_cast<void*>(handler), user_data);
         // One listener per side: by the time the handle's destructor reports Disabled it is only a
         // HookHandle, so the listener must not read the derived part.

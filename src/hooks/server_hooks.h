@@ -113,7 +113,7 @@ public:
         const int level = LevelIndex(priority);
         if (level >= 0) {
             const auto at = static_cast<std::size_t>(level);
-            levels_[at].emplace(kBindings[at].on_empty).add(handle, reinterpret_cast<void*>(handler), user_data);
+            levels_[at].get_or_create(kBindings[at].on_empty).add(handle, reinterpret_cast<void*>(handler), user_data);
             handle->add_listener(kBindings[at].listener, nullptr);
         }
         CountHook(handle, Point::kind);

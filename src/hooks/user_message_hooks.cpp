@@ -429,7 +429,7 @@ void Teardown() {
 }
 
 void BuildEngineHandles() {
-    HookSet& set = Layer.engine_handles.emplace();
+    HookSet& set = Layer.engine_handles.get_or_create();
     constexpr int32_t kPriority = HC_PRIORITY_UNINTERRUPTABLE;
     constexpr HookState kOff = HookState::Disabled;
     HookHandle* const made[] = {
@@ -529,7 +529,7 @@ int OnRegUserMsg(void* user_data, RegUserMsgChain* chain, const char* name, int 
 HookHandle* hook_user_message(const char* name, MessageHandler handler, void* user_data, int32_t priority,
                               HookState state) {
     auto* record = new HandlerRecord{handler, user_data};
-    MessageChain& chain = Layer.chain.emplace(&Teardown);
+    MessageChain& chain = Layer.chain.get_or_create(&Teardown);
     if (!Layer.engine_handles) {
         // Records of messages still being reported stay theirs.
         for (int level = Level; level < kLevels; ++level) {

@@ -61,7 +61,7 @@ void RegisterStartupHandlers() {
         return;
     }
     registered = true;
-    HookSet& handles = StartupHandles.emplace();
+    HookSet& handles = StartupHandles.get_or_create();
     handles.add(hook_module_start(&CoreStartup, nullptr, HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
     handles.add(hook_module_start(&LanguageStartup, nullptr, HC_PRIORITY_HIGH, HookState::Enabled));
     for (const ToolRow& tool : Tools()) {

@@ -173,5 +173,7 @@ ColorBytes ParseColor(const char* text) {
 }
 
 void InstallConfigFileHandler() {
-    KeepUntilDetach(hook_regamedll_InstallGameRules(&ConfigFileHandler, nullptr, HC_PRIORITY_HIGH, HookState::Enabled));
+    // Unclaimed: it stays in the unowned list until Meta_Detach deletes it.
+    static_cast<void>(
+        hook_regamedll_InstallGameRules(&ConfigFileHandler, nullptr, HC_PRIORITY_HIGH, HookState::Enabled));
 }

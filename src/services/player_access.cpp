@@ -173,13 +173,13 @@ void OnPendingHookState(void*, HookHandle* handle, HookEvent event) {
 // Made with the first handler, so that a server without one runs no hook for it.
 void EnsurePendingHooks() {
     if (Pending.connect_hook == nullptr) {
-        Pending.connect_hook = KeepUntilDetach(hook_dll_ClientConnect(
-            &OnClientConnectPost, nullptr, MetaPhase::Post, HC_PRIORITY_UNINTERRUPTABLE, HookState::Disabled));
+        Pending.connect_hook = hook_dll_ClientConnect(&OnClientConnectPost, nullptr, MetaPhase::Post,
+                                                      HC_PRIORITY_UNINTERRUPTABLE, HookState::Disabled);
         Pending.connect_hook->add_listener(&OnPendingHookState, nullptr);
     }
     if (Pending.frame_hook == nullptr) {
-        Pending.frame_hook = KeepUntilDetach(hook_dll_StartFrame(&OnStartFramePost, nullptr, MetaPhase::Post,
-                                                                 HC_PRIORITY_UNINTERRUPTABLE, HookState::Disabled));
+        Pending.frame_hook = hook_dll_StartFrame(&OnStartFramePost, nullptr, MetaPhase::Post,
+                                                 HC_PRIORITY_UNINTERRUPTABLE, HookState::Disabled);
         Pending.frame_hook->add_listener(&OnPendingHookState, nullptr);
     }
 }
@@ -205,10 +205,11 @@ void EnsureEdictTracking() {
         return;
     }
     RefreshEdictBase();
-    KeepUntilDetach(hook_dll_ServerDeactivate(&OnServerDeactivatePost, nullptr, MetaPhase::Post,
-                                              HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
-    PlayerAccess.spawn_tracking = KeepUntilDetach(
-        hook_dll_Spawn(&OnSpawnPost, nullptr, MetaPhase::Post, HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
+    // Unclaimed, as all of these: Meta_Detach deletes them with the unowned list.
+    static_cast<void>(hook_dll_ServerDeactivate(&OnServerDeactivatePost, nullptr, MetaPhase::Post,
+                                                HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
+    PlayerAccess.spawn_tracking =
+        hook_dll_Spawn(&OnSpawnPost, nullptr, MetaPhase::Post, HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled);
     PlayerAccess.spawn_tracking->add_listener(&OnSpawnTrackingState, nullptr);
 }
 
@@ -221,30 +222,19 @@ void InitPlayerAccess() {
     if (Amxx.RegAuthFunc != nullptr) {
         Amxx.RegAuthFunc(&OnClientAuthorized);
     }
-    KeepUntilDetach(hook_dll_ServerActivate(&OnServerActivatePost, nullptr, MetaPhase::Post,
-                                            HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
-    KeepUntilDetach(hook_dll_ClientConnect(&OnClientConnect, nullptr, MetaPhase::Pre, HC_PRIORITY_UNINTERRUPTABLE,
-                                           HookState::Enabled));
-    KeepUntilDetach(hook_module_detach(&OnDetachAccess, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
+    static_cast<void>(hook_dll_ServerActivate(&OnServerActivatePost, nullptr, MetaPhase::Post,
+                                              HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
+    static_cast<void>(hook_dll_ClientConnect(&OnClientConnect, nullptr, MetaPhase::Pre, HC_PRIORITY_UNINTERRUPTABLE,
+                                             HookState::Enabled));
+    static_cast<void>(hook_module_detach(&OnDetachAccess, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
 }
 
 HookHandle* hook_player_authorized(AuthorizedChain::Handler handler, void* user_data, int32_t priority,
                                    HookState state) {
     EnsurePendingHooks();
     auto* handle = new HookHandle(priority, state == HookState::Enabled);
-    AuthorizedHandlers.emplace(&DeleteAuthorizedHandlers).add(handle, reinterpret_cast<void*>(handler), user_data);
+    AuthorizedHandlers.get_or_create(&DeleteAuthorizedHandlers)
+        .add(handle, reinterpret_cast<void*>(handler), user_data);
     CountHook(handle, HookKind::AmxxAuthorization);
     return handle;
-}
-
-AccessMask ParseAccessLetters(const char* text) {
-    AccessMask mask = 0;
-    if (text == nullptr) {
-        return mask;
-    }
-    for (const char* c = text; *c != '\0'; ++c) {
-        const unsigned letter = static_cast<unsigned char>(*c);
-        mask |= 1u << ((letter - 'a') & 31u);
-    }
-    return mask;
 }

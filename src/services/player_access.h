@@ -6,6 +6,7 @@
 #include "hooks/hook_chain.h"
 #include "hooks/hook_handle.h"
 #include "sdk/hlsdk/entity.h"
+#include "support/letter_flags.h"
 
 using AccessMask = uint32_t;
 
@@ -44,8 +45,6 @@ inline int IndexOfEdict(const edict_t* entity) {
 inline bool HasAccess(int index, AccessMask mask) {
     return (mask & ~static_cast<AccessMask>(FlagsOf(index))) == 0;
 }
-
-AccessMask ParseAccessLetters(const char* text);
 
 inline bool IsValidEdict(const edict_t* entity) {
     return entity != nullptr && entity->free == 0 && entity->pvPrivateData != nullptr &&

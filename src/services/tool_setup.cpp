@@ -17,12 +17,13 @@ int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChan
     if (!complete) {
         return -1;
     }
-    // The start-up chain runs once per load, so these are installed once.
+    // The start-up chain runs once per load, so these are installed once, unclaimed: Meta_Detach
+    // deletes them with the unowned list.
     for (const ToolVariable& variable : plan.variables) {
         if (variable.on_change == nullptr) {
             continue;
         }
-        KeepUntilDetach(hook_cvar_change(*variable.slot, variable.on_change, nullptr, HookState::Enabled));
+        static_cast<void>(hook_cvar_change(*variable.slot, variable.on_change, nullptr, HookState::Enabled));
         Text value(variable.default_value);
         variable.on_change(nullptr, *variable.slot, variable.default_value, std::strlen(variable.default_value), value);
     }
@@ -30,11 +31,11 @@ int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChan
     if (result != 0) {
         return result;
     }
-    KeepUntilDetach(hook_cvar_change(*plan.enable_variable, enable_handler, nullptr, HookState::Enabled));
+    static_cast<void>(hook_cvar_change(*plan.enable_variable, enable_handler, nullptr, HookState::Enabled));
     return 0;
 }
 
 void AccessHandler(Text& proposed, uint32_t& mask) {
     TrimWhitespace(proposed);
-    mask = ParseAccessLetters(proposed.c_str());
+    mask = ParseLetterFlags(proposed.c_str());
 }

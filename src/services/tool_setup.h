@@ -47,7 +47,7 @@ struct ToolSwitch {
     static void on_switch(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
         TrimWhitespace(proposed);
         if (IsSwitchedOn(proposed.c_str())) {
-            Owner.emplace();
+            Owner.get_or_create();
         } else {
             Owner.reset();
         }

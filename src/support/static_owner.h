@@ -18,9 +18,9 @@ public:
     T* operator->() const { return object_; }
     T& operator*() const { return *object_; }
 
-    // Makes the object unless there is one already.
+    // The object held, made first (from args) when there is none; an existing one is kept as it is.
     template <typename... A>
-    T& emplace(A&&... args) {
+    T& get_or_create(A&&... args) {
         if (object_ == nullptr) {
             object_ = new T(std::forward<A>(args)...);
         }

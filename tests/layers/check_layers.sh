@@ -59,6 +59,17 @@ forbid "$support" 'host/(server\.h|loader/|amxx/|metamod/|game/|rehlds/|regamedl
 forbid host/platform 'host/(hookchain/|current\.h|format\.h|stub\.h|table_entries\.h)' \
   "host/platform/ stands beneath the hook chains and the rooms' support"
 
+# Module code is global (file-local parts in an unnamed namespace) but in three rooms; platform/
+# also defines the C++ runtime's own functions in std.
+hits=$(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]+[A-Za-z_]' src |
+  grep -vE '^src/platform/[^:]*:[0-9]+:namespace (platform|std) \{' |
+  grep -vE '^src/tools/whdh/[^:]*:[0-9]+:namespace esp \{' |
+  grep -vE '^src/hooks/server_hooks\.h:[0-9]+:namespace server_hooks \{')
+if [ -n "$hits" ]; then
+  printf '%s\n%s\n' "a namespace outside platform/ (platform), tools/whdh/ (esp) and hooks/server_hooks.h (server_hooks):" "$hits"
+  status=1
+fi
+
 # A bare "amxx/amxx.h" or "metamod/metamod.h" could be a declaration or a host file.
 for dir in src sdk host sim tests bench fuzz; do
   [ -d "$dir" ] || continue

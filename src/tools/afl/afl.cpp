@@ -17,7 +17,7 @@ cvar_t* afl_access = nullptr;
 AccessMask AflAccessMask = 0;
 
 void OnAflAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    AflAccessMask = ParseAccessLetters(proposed.c_str());
+    AflAccessMask = ParseLetterFlags(proposed.c_str());
 }
 
 // The multiplayer rules the camera values are read from; null means "ask the game at the next

@@ -34,7 +34,7 @@ bool IsSet(const cvar_t* variable) {
 AccessMask IspecAccessMask = 0;
 
 void OnIspecAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
-    IspecAccessMask = ParseAccessLetters(proposed.c_str());
+    IspecAccessMask = ParseLetterFlags(proposed.c_str());
 }
 
 AccessMask IspecAccess() {

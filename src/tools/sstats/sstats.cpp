@@ -236,7 +236,7 @@ void OnAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
 
 void OnDisplayChanged(void*, cvar_t* variable, const char* current, std::size_t, Text& proposed) {
     ValidateOrKeep(variable, current, proposed, &NormalizeLetters);
-    DisplayFlags = ParseAccessLetters(proposed.c_str());
+    DisplayFlags = ParseLetterFlags(proposed.c_str());
 }
 
 void OnUpdateRateChanged(void*, cvar_t* variable, const char* current, std::size_t, Text& proposed) {
