@@ -23,11 +23,16 @@
 //   vantorel_instructions packets-SCENE-PART N   N frames of a scene (still, moving), every tool on, counting
 //                                              only PART: the packets built for dead ESP admins (esp-admin),
 //                                              for living players (living), or all but the packets (outside)
+//   vantorel_instructions trace-SCENE N        N frames of a scene (still, moving), every tool on, not counted:
+//                                              one line a frame, a digest of every packet built and every
+//                                              message received in it, so that two builds' output can be compared
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "allocation_counter.h"
 #include "scenes.h"
@@ -259,6 +264,69 @@ int Packets(Counted counted, long frames) {
     return 0;
 }
 
+// A digest of what every client got in each frame: the entities of each packet built (their
+// states byte for byte) and the messages received.
+struct Digest {
+    uint32_t value = 2166136261u;
+    void add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 16777619u;
+    }
+    template <typename T>
+    void add(const T& item) {
+        add(&item, sizeof item);
+    }
+};
+
+template <typename Scene>
+int Trace(long frames) {
+    Scene s(Tools::On);
+    std::vector<int> seen(64, -1);
+    const char* shown = std::getenv("VANTOREL_TRACE_FRAME");  // that frame's messages in full
+    const long show = shown != nullptr ? std::atol(shown) : -1;
+    for (long f = 0; f < frames; ++f) {
+        s.frame();
+        Digest digest;
+        std::size_t packets = 0, messages = 0;
+        for (const host::Player p : s.server.players()) {
+            const host::Packet& packet = s.server.packet(p);
+            int& last = seen[static_cast<std::size_t>(p.index)];
+            if (packet.frame != last) {
+                last = packet.frame;
+                ++packets;
+                digest.add(p.index);
+                for (const entity_state_t& state : packet.entities)
+                    digest.add(state);
+            }
+            for (const host::ReceivedMessage& m : s.server.received(p)) {
+                ++messages;
+                if (f == show) {
+                    std::printf("  to %d: %s", p.index, m.name.c_str());
+                    for (const host::MessageArg& arg : m.args)
+                        std::printf(" %d/%g/%s", arg.i, static_cast<double>(arg.f), arg.s.c_str());
+                    std::printf("\n");
+                }
+                digest.add(p.index);
+                digest.add(m.dest);
+                digest.add(m.name.data(), m.name.size());
+                // The statistics line carries the process's own figures (processor, memory),
+                // which differ from run to run: only that it was sent counts.
+                if (m.name == "svc_23" && !m.args.empty() && m.args[0].i == TE_TEXTMESSAGE) continue;
+                for (const host::MessageArg& arg : m.args) {
+                    digest.add(arg.kind);
+                    digest.add(arg.i);
+                    digest.add(arg.f);
+                    digest.add(arg.s.data(), arg.s.size());
+                }
+            }
+            s.server.clear_received(p);
+        }
+        std::printf("frame %ld packets %zu messages %zu digest %08x\n", f, packets, messages, digest.value);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,6 +363,8 @@ int main(int argc, char** argv) {
     if (what == "packets-moving-esp-admin") return Packets<bench::MovingScene>(Counted::EspAdminPackets, count);
     if (what == "packets-moving-living") return Packets<bench::MovingScene>(Counted::LivingPackets, count);
     if (what == "packets-moving-outside") return Packets<bench::MovingScene>(Counted::Outside, count);
+    if (what == "trace-still") return Trace<bench::FrameScene>(count);
+    if (what == "trace-moving") return Trace<bench::MovingScene>(count);
     std::fprintf(stderr, "vantorel_instructions: unknown measurement '%s'\n", argv[1]);
     return 2;
 }

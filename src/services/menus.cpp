@@ -108,8 +108,10 @@ void OnMenuReplaced(void* self, int, int, const float*, edict_t* entity, Message
 void OnPreThink(void* self, PreThinkChain* chain, edict_t* entity) {
     call_next(chain, entity);
     auto& menu = *static_cast<PlayerMenu*>(self);
-    const int index = PlayerIndex(entity);
-    if (index == 0 || menu.key_mask[index] == 0) {
+    // Every player thinks every frame and hardly any has the menu open: the open key mask is
+    // looked at before the entity is checked.
+    const int index = IndexOfEdict(entity);
+    if (index < 1 || index > kMaxPlayers || menu.key_mask[index] == 0 || PlayerIndex(entity) == 0) {
         return;
     }
     const int32_t* amxx_menu = menu.amxx_menu_state[index];

@@ -56,8 +56,13 @@ int OnHandleMenuChooseTeam(void*, ChooseTeamChain* chain, CBasePlayer* player, i
 
 void OnPlayerPostThink(void*, PostThinkChain* chain, CBasePlayer* player) {
     call_next(chain, player);
-    if (IsAdmin(player)) {
-        sdk::field<CBasePlayer::m_bTeamChanged>(player) = false;
+    if (player == nullptr) {
+        return;
+    }
+    // Every player, every frame: the flag is read first, set only by a team change.
+    bool& changed = sdk::field<CBasePlayer::m_bTeamChanged>(player);
+    if (changed && IsAdmin(player)) {
+        changed = false;
     }
 }
 

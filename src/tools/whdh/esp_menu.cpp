@@ -34,9 +34,7 @@ void OnClientConnected(void* user_data, ClientConnectedChain* chain, IGameClient
 
 void OnPreThink(void* user_data, PreThinkChain* chain, CBasePlayer* player) {
     call_next(chain, player);
-    if ((sdk::field<CBasePlayer::m_afButtonPressed>(player) & IN_RELOAD) != 0) {
-        Of(user_data)->reload_pressed(EdictOf(player));
-    }
+    Of(user_data)->think(player);
 }
 
 void OnMenuItem(void* user_data, edict_t* player, int item) {
@@ -62,8 +60,17 @@ const char* ModeKey(int32_t mode) {
 
 EspMenu::EspMenu(EspResources& resources)
     : language_(CreateLanguageDictionary("whdh.txt")), resources_(resources), menu_(&OnMenuItem, this) {
-    hooks_.add(hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Enabled));
+    think_hook_ = hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Enabled);
+    hooks_.add(think_hook_);
     hooks_.add(hook_rehlds_ClientConnected(&OnClientConnected, this, HC_PRIORITY_DEFAULT, HookState::Enabled));
+}
+
+void EspMenu::think_in_own_hook(bool own) {
+    if (own) {
+        think_hook_->enable();
+    } else {
+        think_hook_->disable();
+    }
 }
 
 const char* EspMenu::text(const char* key, edict_t* player) const {

@@ -4,6 +4,7 @@
 #include "hooks/hook_handle.h"
 #include "services/language_file.h"
 #include "services/menus.h"
+#include "services/players.h"
 #include "tools/whdh/esp_state.h"
 
 namespace esp {
@@ -20,6 +21,15 @@ public:
     // For the hook handlers.
     void reload_pressed(edict_t* player);
     void item_chosen(edict_t* player, int item);
+    // A player's think: the reload key opens or closes the menu.
+    void think(CBasePlayer* player) {
+        if ((sdk::field<CBasePlayer::m_afButtonPressed>(player) & IN_RELOAD) != 0) {
+            reload_pressed(EdictOf(player));
+        }
+    }
+    // Off while the renderer's think calls think() itself: one handler in the game's chain is
+    // called without a dispatch.
+    void think_in_own_hook(bool own);
 
 private:
     void show(edict_t* player);
@@ -29,6 +39,7 @@ private:
     EspResources& resources_;
     EspSettings settings_[kSlots] = {};
     PlayerMenu menu_;
+    HookHandle* think_hook_ = nullptr;
     HookSet hooks_;
 };
 

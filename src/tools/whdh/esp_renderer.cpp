@@ -115,15 +115,7 @@ void OnReadinessChanged(void* user_data) {
 
 void OnPreThink(void* user_data, PlayerChain* chain, CBasePlayer* player) {
     call_next(chain, player);
-    edict_t* entity = EdictOf(player);
-    if (entity == nullptr || IsAlive(entity) || sdk::field<CBasePlayer::m_iTeam>(player) == UNASSIGNED) {
-        return;
-    }
-    const int index = IndexOfEdict(entity);
-    if (!HasEspAccess(index)) {
-        return;
-    }
-    Of(user_data)->admin_update(player, index);
+    Of(user_data)->think(player);
 }
 
 void OnSpawn(void* user_data, PlayerChain* chain, CBasePlayer* player) {
@@ -205,6 +197,18 @@ EspRenderer::~EspRenderer() {
     }
 }
 
+// The drawing first, then the menu's reload key, as when each had its own handler.
+void EspRenderer::think(CBasePlayer* player) {
+    edict_t* entity = EdictOf(player);
+    if (entity != nullptr && !IsAlive(entity) && sdk::field<CBasePlayer::m_iTeam>(player) != UNASSIGNED) {
+        const int index = IndexOfEdict(entity);
+        if (HasEspAccess(index)) {
+            admin_update(player, index);
+        }
+    }
+    menu_.think(player);
+}
+
 void EspRenderer::readiness_changed() {
     const bool ready = resources_.ready();
     if (ready) {
@@ -212,6 +216,7 @@ void EspRenderer::readiness_changed() {
     } else {
         hooks_.disable();
     }
+    menu_.think_in_own_hook(!ready);
     state_.clear();
     // Until a packet says otherwise, nobody sees markers.
     markers_shown_ = false;

@@ -18,6 +18,7 @@ public:
 
     // For the hook handlers.
     void readiness_changed();
+    void think(CBasePlayer* player);
     void admin_update(CBasePlayer* admin, int admin_index);
     void create_marker(CBasePlayer* player);
     void remove_marker(int index);
