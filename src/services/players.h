@@ -5,6 +5,7 @@
 #include "sdk/hlsdk/entity.h"
 #include "sdk/regamedll/game_classes.h"
 #include "sdk/regamedll/game_constants.h"
+#include "sdk/rehlds/rehlds_api.h"
 #include "services/player_access.h"
 
 // The server's player slots, never more than the module's tables by player index hold.
@@ -18,6 +19,16 @@ inline int MaxClients() {
 
 inline bool IsPlayerIndex(int index) {
     return index >= 1 && index <= MaxClients();
+}
+
+// The one conversion from ReHLDS's 0-based client slot to the player index: 0 for no client or
+// one outside the server's slots.
+inline int IndexOfClient(IGameClient* client) {
+    if (client == nullptr) {
+        return 0;
+    }
+    const int slot = client->GetId();
+    return slot >= 0 && slot < MaxClients() ? slot + 1 : 0;
 }
 
 // The game's object of an entity; null for none.

@@ -5,9 +5,9 @@
 #include "bindings/startup_report.h"
 #include "services/player_access.h"
 
-int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChangeCallback enable_handler) {
+int32_t RunToolStartup(ModuleChain* chain, std::span<const ToolVariable> variables, CvarChangeCallback switch_handler) {
     bool complete = true;
-    for (const ToolVariable& variable : plan.variables) {
+    for (const ToolVariable& variable : variables) {
         *variable.slot = RegisterCvar(variable.name, variable.default_value);
         if (*variable.slot == nullptr) {
             RecordStartupFailure("the console variable \"%s\" could not be registered", variable.name);
@@ -19,7 +19,7 @@ int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChan
     }
     // The start-up chain runs once per load, so these are installed once, unclaimed: Meta_Detach
     // deletes them with the unowned list.
-    for (const ToolVariable& variable : plan.variables) {
+    for (const ToolVariable& variable : variables) {
         if (variable.on_change == nullptr) {
             continue;
         }
@@ -31,7 +31,7 @@ int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChan
     if (result != 0) {
         return result;
     }
-    static_cast<void>(hook_cvar_change(*plan.enable_variable, enable_handler, nullptr, HookState::Enabled));
+    static_cast<void>(hook_cvar_change(*variables[0].slot, switch_handler, nullptr, HookState::Enabled));
     return 0;
 }
 

@@ -21,13 +21,28 @@ struct ToolVariable {
     CvarChangeCallback on_change = nullptr;
 };
 
-struct ToolStartupPlan {
-    std::span<const ToolVariable> variables;
-    // The switch is installed only after every later start-up handler succeeded.
-    cvar_t** enable_variable;
-};
+// A tool's variables begin with its switch, "<prefix>_enable".
+constexpr bool IsSwitchVariable(const ToolVariable& variable) {
+    constexpr char kSuffix[] = "_enable";
+    constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
+    std::size_t length = 0;
+    while (variable.name[length] != '\0') {
+        ++length;
+    }
+    if (length <= kSuffixLength) {
+        return false;
+    }
+    for (std::size_t i = 0; i < kSuffixLength; ++i) {
+        if (variable.name[length - kSuffixLength + i] != kSuffix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
 
-int32_t RunToolStartup(ModuleChain* chain, const ToolStartupPlan& plan, CvarChangeCallback enable_handler);
+// Registers the variables with their defaults and installs their change handlers; the switch's
+// handler only after every later start-up handler succeeded.
+int32_t RunToolStartup(ModuleChain* chain, std::span<const ToolVariable> variables, CvarChangeCallback switch_handler);
 
 // What a switched-on tool does now, for the status command.
 enum class ToolReadiness { Off, ActsNow, FromNextMap, SpriteMissing };
@@ -42,8 +57,10 @@ struct ToolControls {
 
 // The tail every tool ends with, written once: the tool's object exists exactly while its switch
 // is on, from its start-up on; Meta_Detach switches tools off.
-template <typename Object, StaticOwner<Object>& Owner, const ToolStartupPlan& Plan>
+template <typename Object, StaticOwner<Object>& Owner, const auto& Variables>
 struct ToolSwitch {
+    static_assert(IsSwitchVariable(Variables[0]), "a tool's first variable is its switch");
+
     static void on_switch(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
         TrimWhitespace(proposed);
         if (IsSwitchedOn(proposed.c_str())) {
@@ -52,7 +69,7 @@ struct ToolSwitch {
             Owner.reset();
         }
     }
-    static int32_t startup(void*, ModuleChain* chain) { return RunToolStartup(chain, Plan, &on_switch); }
+    static int32_t startup(void*, ModuleChain* chain) { return RunToolStartup(chain, Variables, &on_switch); }
     static void shutdown() { Owner.reset(); }
     static bool running() { return static_cast<bool>(Owner); }
 

@@ -84,11 +84,6 @@ constexpr ToolVariable kVariables[] = {
     {"afl_access", "d", &afl_access, &OnAflAccessChanged},
 };
 
-constexpr ToolStartupPlan kStartupPlan{
-    .variables = kVariables,
-    .enable_variable = &afl_enable,
-};
-
 }  // namespace
 
-const ToolControls AflTool = ToolSwitch<AdminFreeLook, Tool, kStartupPlan>::kControls;
+const ToolControls AflTool = ToolSwitch<AdminFreeLook, Tool, kVariables>::kControls;

@@ -126,7 +126,7 @@ private:
     // A receiver given, connected and with access. His entity is not asked for: a client
     // reconnecting at a map change is written everybody's information before he is in the game.
     static bool AdminReceiver(IGameClient* receiver) {
-        return receiver != nullptr && receiver->IsConnected() && HasAccess(receiver->GetId() + 1, IspecAccess());
+        return receiver != nullptr && receiver->IsConnected() && HasAccess(IndexOfClient(receiver), IspecAccess());
     }
 
     // The rule applied to every receiver of a hidden player's information.
@@ -164,8 +164,8 @@ private:
     static void OnFullUpdate(void* self, FullUpdateChain* chain, IGameClient* client, char* info, size_t size,
                              sizebuf_t* message, IGameClient* receiver) {
         auto* tool = static_cast<InvisibleSpectator*>(self);
-        const int index = client != nullptr ? client->GetId() + 1 : 0;
-        if (index >= 1 && index <= kMaxPlayers) {
+        const int index = IndexOfClient(client);
+        if (index != 0) {
             // Whoever is not in the game yet goes out as he is, so the next update decides afresh.
             const bool hide = PlayingEntity(client) != nullptr && tool->should_hide(index);
             tool->hidden_[index] = hide;
@@ -236,14 +236,11 @@ private:
     static void OnConnected(void* self, ConnectedChain* chain, IGameClient* client) {
         call_next(chain, client);
         auto* tool = static_cast<InvisibleSpectator*>(self);
-        if (client == nullptr) {
-            return;
-        }
-        const int slot = client->GetId();
-        if (slot >= 0 && slot < MaxClients()) {
-            tool->hidden_[slot + 1] = false;
-            tool->announced_[slot + 1] = false;
-            tool->wants_hidden_[slot + 1] = IsSet(ispec_auto);
+        const int index = IndexOfClient(client);
+        if (index != 0) {
+            tool->hidden_[index] = false;
+            tool->announced_[index] = false;
+            tool->wants_hidden_[index] = IsSet(ispec_auto);
         }
     }
 
@@ -289,14 +286,9 @@ constexpr ToolVariable kVariables[] = {
     {"ispec_lock_say", "1", &ispec_lock_say}, {"ispec_hide_from_admins", "1", &ispec_hide_from_admins},
 };
 
-constexpr ToolStartupPlan kStartupPlan{
-    .variables = kVariables,
-    .enable_variable = &ispec_enable,
-};
-
 }  // namespace
 
-const ToolControls IspecTool = ToolSwitch<InvisibleSpectator, Tool, kStartupPlan>::kControls;
+const ToolControls IspecTool = ToolSwitch<InvisibleSpectator, Tool, kVariables>::kControls;
 
 bool IspecHides(int index) {
     return Tool && Tool->hides(index);

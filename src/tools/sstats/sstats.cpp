@@ -264,11 +264,6 @@ constexpr ToolVariable kVariables[] = {
     {"sstats_hud_color", "48 213 200", &sstats_hud_color, &OnHudColorChanged},
 };
 
-constexpr ToolStartupPlan kStartupPlan{
-    .variables = kVariables,
-    .enable_variable = &sstats_enable,
-};
-
 }  // namespace
 
-const ToolControls SstatsTool = ToolSwitch<StatisticsHud, Tool, kStartupPlan>::kControls;
+const ToolControls SstatsTool = ToolSwitch<StatisticsHud, Tool, kVariables>::kControls;

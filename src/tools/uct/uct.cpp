@@ -91,11 +91,6 @@ constexpr ToolVariable kVariables[] = {
     {"uct_access", "d", &uct_access, &OnUctAccessChanged},
 };
 
-constexpr ToolStartupPlan kStartupPlan{
-    .variables = kVariables,
-    .enable_variable = &uct_enable,
-};
-
 }  // namespace
 
-const ToolControls UctTool = ToolSwitch<UnrestrictedTeamChange, Tool, kStartupPlan>::kControls;
+const ToolControls UctTool = ToolSwitch<UnrestrictedTeamChange, Tool, kVariables>::kControls;

@@ -23,11 +23,8 @@ EspMenu* Of(void* user_data) {
 // A client arriving while the tool is on sees his opponents' markers and lines.
 void OnClientConnected(void* user_data, ClientConnectedChain* chain, IGameClient* client) {
     call_next(chain, client);
-    if (client == nullptr) {
-        return;
-    }
-    const int index = client->GetId() + 1;
-    if (index >= 1 && index <= kMaxPlayers) {
+    const int index = IndexOfClient(client);
+    if (index != 0) {
         Of(user_data)->settings(index) = {OPPONENTS, 1, 1, 0};
     }
 }

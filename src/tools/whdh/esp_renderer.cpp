@@ -130,12 +130,9 @@ void OnKilled(void* user_data, KilledChain* chain, CBasePlayer* player, entvars_
 
 void OnDropClient(void* user_data, DropClientChain* chain, IGameClient* client, bool crash, const char* reason) {
     call_next(chain, client, crash, reason);
-    if (client == nullptr) {
-        return;
-    }
-    const int slot = client->GetId();
-    if (slot >= 0 && slot < MaxClients()) {
-        Of(user_data)->player_left(slot + 1);
+    const int index = IndexOfClient(client);
+    if (index != 0) {
+        Of(user_data)->player_left(index);
     }
 }
 

@@ -81,14 +81,9 @@ constexpr ToolVariable kVariables[] = {
     {"whdh_line_color_hit", "255 0 255", &whdh_line_color_hit, &OnColorChanged<ColorSlot::LineHit>},
 };
 
-constexpr ToolStartupPlan kStartupPlan{
-    .variables = kVariables,
-    .enable_variable = &whdh_enable,
-};
-
 }  // namespace
 
-const ToolControls WhdhTool = ToolSwitch<Esp, Tool, kStartupPlan>::kControls;
+const ToolControls WhdhTool = ToolSwitch<Esp, Tool, kVariables>::kControls;
 
 ToolReadiness WhdhReadiness() {
     if (!Tool) {
