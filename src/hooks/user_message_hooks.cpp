@@ -218,12 +218,6 @@ void FinishCapture(Capture& c) {
     Reopen();
 }
 
-void SetSupersede() {
-    if (MetaGlobals != nullptr) {
-        MetaGlobals->mres = MRES_SUPERCEDE;
-    }
-}
-
 // ---- the engine hook points ----
 
 using BeginChain = EngineMessageBeginPoint::ChainType;
@@ -266,7 +260,7 @@ void OnMessageBegin(void*, BeginChain* chain, int destination, int type, const f
     c.text_used = 0;
     Open = &c;
     if (c.superseding) {
-        SetSupersede();
+        RaiseMetaResult(MRES_SUPERCEDE);
     }
 }
 
@@ -293,7 +287,7 @@ void Record(int32_t i, float f, const char* s) {
     c->kinds[c->count] = K;
     c->values[c->count++] = MessageValue{kTag, i, f, s};
     if (c->superseding) {
-        SetSupersede();
+        RaiseMetaResult(MRES_SUPERCEDE);
     }
 }
 
@@ -367,7 +361,7 @@ void OnMessageEndPre(void*, EndChain* chain) {
         return;
     }
     if (c->superseding) {
-        SetSupersede();
+        RaiseMetaResult(MRES_SUPERCEDE);
     }
     c->ending = true;
     if (c->superseding) {
