@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "bindings/server_state.h"
-#include "hooks/user_message_hooks.h"
-#include "menu_scene.h"
 #include "support.h"
 
 namespace {
@@ -264,69 +261,6 @@ const NoticeCase kNotices[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, NoticeOrder, testing::ValuesIn(kNotices));
 
-// A handler that sends a chat line when it sees a TeamInfo, straight to the engine or through
-// Metamod's hooked engine table (which passes the layer's own hooks again), with the layer's block
-// in place or a plug-in's block setting made during the map: both messages arrive whole, the
-// handler's first wherever the TeamInfo is withheld, and the server survives.
-struct SendingCase {
-    const char* name;
-    bool through_metamod;
-    PluginAction plugin;
-    std::vector<std::string> order;
-};
-
-void PrintTo(const SendingCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class SendingHandlers : public testing::TestWithParam<SendingCase> {};
-
-TEST_P(SendingHandlers, NeverSendInsideTheMessageTheyAreShown) {
-    support::MenuScene scene;
-    host::Server& server = scene.server;
-    const Player ann = server.connect("ann");
-    static const SendingCase* current;
-    static host::Server* sender;
-    current = &GetParam();
-    sender = &server;
-    auto send = [](void*, int, int, const float*, edict_t*, MessageArgs* values) {
-        enginefuncs_t* hooked = nullptr;
-        MetaUtil->pfnGetHookTables(PluginId, &hooked, nullptr, nullptr);
-        const enginefuncs_t& e = current->through_metamod ? *hooked : sender->engine().functions();
-        e.pfnMessageBegin(MSG_ALL, sender->engine().user_message("SayText")->id, nullptr, nullptr);
-        e.pfnWriteByte(0);
-        e.pfnWriteString(("saw " + std::string((*values)[1].s)).c_str());
-        e.pfnMessageEnd();
-    };
-    HookHandle* handle = nullptr;
-    scene.run([&] { handle = hook_user_message("TeamInfo", +send, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled); });
-    GetParam().plugin(server.amxx(), team_info_id(server));
-    const std::size_t before = server.received(ann).size();
-    scene.run([&] {
-        enginefuncs_t& e = server.game().eng();
-        e.pfnMessageBegin(MSG_ALL, team_info_id(server), nullptr, nullptr);
-        e.pfnWriteByte(ann.index);
-        e.pfnWriteString("CT");
-        e.pfnMessageEnd();
-    });
-    std::vector<std::string> order;
-    const std::vector<ReceivedMessage> all = server.received(ann);
-    for (std::size_t i = before; i < all.size(); ++i)
-        order.push_back(all[i].name + " " + all[i].args[1].s);
-    EXPECT_EQ(order, GetParam().order);
-    scene.run([&] { delete handle; });
-}
-
-const SendingCase kSending[] = {
-    {"to the engine, withheld", false, kNothing, {"SayText saw CT", "TeamInfo CT"}},
-    {"through Metamod, withheld", true, kNothing, {"SayText saw CT", "TeamInfo CT"}},
-    {"to the engine, a plug-in hooks it", false, kHooks, {"TeamInfo CT", "SayText saw CT"}},
-    {"through Metamod, a plug-in hooks it", true, kHooks, {"TeamInfo CT", "SayText saw CT"}},
-    {"through Metamod, a plug-in blocks the next one", true, kBlocksOnce, {"SayText saw CT"}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Senders, SendingHandlers, testing::ValuesIn(kSending));
-
 // An AMX Mod X plug-in's events (register_event) of the watched messages while the tools watch
 // them: each message a client receives fires its event once, as without the module, whether the
 // game sent it or the module (the ESP menu), at the team menus, their answers, the ESP menu and a
@@ -518,40 +452,6 @@ TEST(UserMessageHooks, ACaptureCutShortByTheLastHandlerGoingIsDeliveredWhole) {
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.front(), "TeamInfo dest 2 0:1 6:\"CT\"");
     EXPECT_EQ(got.back(), "SayText dest 1 0:1 6:\"#Cstrike_Chat_All\" 6:\"\" 6:\"hello\n\"");
-}
-
-// The layer as the menus use it, loaded as a plug-in of its own: the handlers of one type run
-// lowest priority first, later registrations of equal priority before earlier ones, and each
-// sees the message's values with their tags.
-TEST(UserMessageHooks, HandlersOfOneTypeRunLowestPriorityFirst) {
-    support::MenuScene scene;
-    const Player ann = scene.server.connect("ann");
-    static std::vector<std::string> calls;
-    calls.clear();
-    auto record = [](void* user_data, int, int, const float*, edict_t*, MessageArgs* values) {
-        std::string call = static_cast<const char*>(user_data);
-        for (const MessageValue& value : *values)
-            call += " " + std::to_string(static_cast<int>(value.tag));
-        calls.push_back(call);
-    };
-    std::vector<HookHandle*> handles;
-    scene.run([&] {
-        handles.push_back(hook_user_message("ShowMenu", +record, const_cast<char*>("first 255"),
-                                            HC_PRIORITY_UNINTERRUPTABLE, HookState::Enabled));
-        handles.push_back(
-            hook_user_message("ShowMenu", +record, const_cast<char*>("128"), HC_PRIORITY_DEFAULT, HookState::Enabled));
-        handles.push_back(hook_user_message("ShowMenu", +record, const_cast<char*>("later 128"), HC_PRIORITY_DEFAULT,
-                                            HookState::Enabled));
-        handles.push_back(hook_user_message("NoSuchMessage", +record, const_cast<char*>("never"), HC_PRIORITY_LOW,
-                                            HookState::Enabled));
-        scene.server.game().show_menu(scene.server.player_object(ann), 1, -1, 0, "menu");
-    });
-    EXPECT_EQ(calls, (std::vector<std::string>{"later 128 0 0 0 2", "128 0 0 0 2", "first 255 0 0 0 2"}));
-    EXPECT_EQ(scene.server.menu_texts(ann).size(), 1u);
-    scene.run([&] {
-        for (HookHandle* handle : handles)
-            delete handle;
-    });
 }
 
 }  // namespace

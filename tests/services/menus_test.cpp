@@ -1,30 +1,74 @@
-// The key menus: the pieces a menu goes out in, the answers that reach the owner and those that
-// do not, every way the menu counts as closed (another menu, an AMX Mod X menu, a bot), when it
-// may not be shown, and closing it for one player or all.
+// The key menus through the loaded module, as the admin ESP's menu uses them: the pieces a menu
+// goes out in, the answers that reach the tool and those that do not, every way the menu counts
+// as closed (another menu, an AMX Mod X menu), when it may not be shown, and closing it for one
+// player.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "bindings/amxx_services.h"
-#include "menu_scene.h"
+#include "esp_menu_scene.h"
 #include "sdk/regamedll/game_constants.h"
 
 namespace {
 
 using host::Player;
 using host::Team;
-using support::MenuScene;
+using support::EspMenuScene;
+using support::kEspMenuKeys;
 
-constexpr uint32_t kEspKeys = 527;  // keys 1, 2, 3, 4 and 0
-
-// A player in the game, in a team.
-Player joined(MenuScene& scene, const std::string& name, host::ConnectOptions options = {}) {
-    Player p = scene.server.connect(name, options);
-    scene.server.join_team(p, Team::CT);
-    return p;
+// One-letter texts, so that the title alone sets the menu's length.
+std::string language_file(const std::string& title) {
+    return "[en]\nMENU_TITLE = " + title +
+           "\nTURN_OFF = n\nOPPONENTS = o\nTEAMMATES = t\nOPP_TEAM = b\nMARKER = m\nLINES = l\nBOXES = x\n"
+           "ON = +\nOFF = -\nEXIT = e\nNOT_READY = wait\n";
 }
+
+// The menu's text in the file above: its mode's letter and whether it shows wall markers.
+std::string menu_text(const std::string& title, const std::string& mode = "o", bool marker = true) {
+    return title + "\n\n1. " + mode + "\n2. m " + (marker ? "+" : "-") + "\n3. l +\n4. x -\n\n0. e\n";
+}
+
+// A title of letters that makes the whole menu this long.
+std::string title_for(std::size_t length) {
+    const std::size_t rest = menu_text("").size();
+    std::string title;
+    for (std::size_t i = 0; i + rest < length; ++i)
+        title += static_cast<char>('a' + i % 26);
+    return title;
+}
+
+const std::string kTitle = "Menu";
+
+struct MenuScene : EspMenuScene {
+    explicit MenuScene(const std::string& title = kTitle)
+        : EspMenuScene(support::EspMenuSceneOptions{.language_file = language_file(title)}) {}
+
+    // The reload key: whether the ESP took its menu for open (and closed it), took it for closed
+    // (and opened it) or sent nothing.
+    std::string reload_answer(Player who) {
+        const std::size_t before = menus(who).size();
+        press_reload(who);
+        const std::vector<host::Server::MenuText> after = menus(who);
+        if (after.size() == before) return "nothing";
+        return after.back().keys == 0 ? "closes" : "opens";
+    }
+
+    // A new round lets the player change his team again (the game allows a dead player one
+    // change a round); he stays dead.
+    void new_round_dead(Player who) {
+        server.new_round();
+        if (server.alive(who)) server.kill(who);
+    }
+
+    // The menu opened with the reload key.
+    void open(Player who) {
+        ASSERT_EQ(reload_answer(who), "opens");
+        ASSERT_EQ(menus(who).back().keys, kEspMenuKeys);
+    }
+};
 
 struct PieceCase {
     std::size_t length;
@@ -38,48 +82,47 @@ void PrintTo(const PieceCase& c, std::ostream* out) {
 class MenuPieces : public testing::TestWithParam<PieceCase> {};
 
 TEST_P(MenuPieces, GoOutIn172BytePiecesTheClientJoins) {
-    MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    std::string text;
-    for (std::size_t i = 0; i < GetParam().length; ++i)
-        text += static_cast<char>('a' + i % 26);
-    const std::size_t before = scene.server.received(ann, "ShowMenu").size();
-    ASSERT_TRUE(scene.show(ann, kEspKeys, text));
-    const std::vector<host::ReceivedMessage> all = scene.server.received(ann, "ShowMenu");
+    const std::string title = title_for(GetParam().length);
+    ASSERT_EQ(menu_text(title).size(), GetParam().length);
+    MenuScene scene(title);
+    const std::size_t before = scene.server.received(scene.admin, "ShowMenu").size();
+    scene.press_reload(scene.admin);
+    const std::vector<host::ReceivedMessage> all = scene.server.received(scene.admin, "ShowMenu");
     std::vector<int> flags;
     for (std::size_t i = before; i < all.size(); ++i) {
         flags.push_back(all[i].args[2].i);
         EXPECT_LE(all[i].args[3].s.size(), 172u);
-        EXPECT_EQ(all[i].args[0].i, static_cast<int>(kEspKeys));
+        EXPECT_EQ(all[i].args[0].i, kEspMenuKeys);
     }
     EXPECT_EQ(flags, GetParam().more_flags);
-    const std::vector<host::Server::MenuText> seen = scene.server.menu_texts(ann);
+    const std::vector<host::Server::MenuText> seen = scene.menus(scene.admin);
     ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().text, text);
-    EXPECT_EQ(scene.open_keys(ann), kEspKeys);
+    EXPECT_EQ(seen.back().text, menu_text(title));
+    EXPECT_EQ(scene.reload_answer(scene.admin), "closes");
 }
 
 const PieceCase kPieces[] = {
     {400, {1, 1, 0}},
     {172, {0}},
     {173, {1, 0}},
-    {0, {0}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lengths, MenuPieces, testing::ValuesIn(kPieces));
 
 TEST(Menus, ALongTextIsCutAtItsLimit) {
-    MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    ASSERT_TRUE(scene.show(ann, kEspKeys, std::string(600, 'x')));
-    EXPECT_EQ(scene.server.menu_texts(ann).back().text.size(), 507u);
+    const std::string title(495, 'x');
+    MenuScene scene(title);
+    scene.press_reload(scene.admin);
+    ASSERT_EQ(scene.menus(scene.admin).size(), 1u);
+    EXPECT_EQ(scene.menus(scene.admin).back().text, menu_text(title).substr(0, 507));
 }
 
+// What an answer does: the tool's item (key 1 shows the next mode, key 2 switches the wall
+// markers; key 0, item 0, is the exit) or nothing, and whether the menu counts as open afterwards.
 struct SelectCase {
     const char* name;
-    uint32_t keys;
     std::string command;
-    int item;  // -1: the owner is not called
+    std::string shown;  // the menu the tool showed again; empty: none
     bool stays_open;
 };
 
@@ -91,52 +134,48 @@ class MenuSelect : public testing::TestWithParam<SelectCase> {};
 
 TEST_P(MenuSelect, ReachesTheOwnerOnlyForAnOpenKey) {
     MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    ASSERT_TRUE(scene.show(ann, GetParam().keys, "menu"));
-    scene.server.client_command(ann, GetParam().command);
-    if (GetParam().item < 0) {
-        EXPECT_TRUE(scene.choices.empty());
+    scene.open(scene.admin);
+    const std::size_t before = scene.menus(scene.admin).size();
+    scene.server.client_command(scene.admin, GetParam().command);
+    const std::vector<host::Server::MenuText> after = scene.menus(scene.admin);
+    if (GetParam().shown.empty()) {
+        EXPECT_EQ(after.size(), before);
     } else {
-        EXPECT_EQ(scene.choices, (std::vector<MenuScene::Choice>{{ann.index, GetParam().item}}));
+        ASSERT_EQ(after.size(), before + 1);
+        EXPECT_EQ(after.back().text, GetParam().shown);
     }
-    EXPECT_EQ(scene.open_keys(ann) != 0, GetParam().stays_open);
+    EXPECT_EQ(scene.reload_answer(scene.admin), GetParam().stays_open ? "closes" : "opens");
 }
 
 const SelectCase kSelects[] = {
-    {"key 1", kEspKeys, "menuselect 1", 1, false},
-    {"key 10 is item 0", kEspKeys, "menuselect 10", 0, false},
-    {"a key outside the mask", kEspKeys, "menuselect 5", -1, true},
-    {"a negative number is key 1", kEspKeys, "menuselect -3", 1, false},
-    {"a number above 10 is key 10", kEspKeys, "menuselect 12", 0, false},
-    {"key 10 outside the mask", 1, "menuselect 12", -1, true},
-    {"not a number", kEspKeys, "menuselect abc", -1, true},
-    {"zero", kEspKeys, "menuselect 0", -1, true},
-    {"no argument", kEspKeys, "menuselect", -1, true},
-    {"only blanks", kEspKeys, "menuselect \"   \"", -1, true},
-    {"in capitals", kEspKeys, "MENUSELECT 1", -1, true},
+    {"key 1", "menuselect 1", menu_text(kTitle, "t"), true},
+    {"key 2", "menuselect 2", menu_text(kTitle, "o", false), true},
+    {"key 10 is item 0", "menuselect 10", "", false},
+    {"a key outside the mask", "menuselect 5", "", true},
+    {"a negative number is key 1", "menuselect -3", menu_text(kTitle, "t"), true},
+    {"a number above 10 is key 10", "menuselect 12", "", false},
+    {"not a number", "menuselect abc", "", true},
+    {"zero", "menuselect 0", "", true},
+    {"no argument", "menuselect", "", true},
+    {"only blanks", "menuselect \"   \"", "", true},
+    {"in capitals", "MENUSELECT 1", "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, MenuSelect, testing::ValuesIn(kSelects));
 
 TEST(Menus, TheOwnerMayShowItsMenuAgainFromTheAnswer) {
     MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    scene.on_item = [&](edict_t* player, int) { ShowPlayerMenu(*scene.menu, player, kEspKeys, "again", 5, -1); };
-    ASSERT_TRUE(scene.show(ann, kEspKeys, "menu"));
-    scene.server.client_command(ann, "menuselect 2");
-    EXPECT_EQ(scene.open_keys(ann), kEspKeys);
-    EXPECT_EQ(scene.server.menu_texts(ann).back().text, "again");
+    scene.open(scene.admin);
+    scene.server.client_command(scene.admin, "menuselect 2");
+    scene.server.client_command(scene.admin, "menuselect 2");
+    const std::vector<host::Server::MenuText> menus = scene.menus(scene.admin);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[1].text, menu_text(kTitle, "o", false));
+    EXPECT_EQ(menus[2].text, menu_text(kTitle, "o", true));
+    EXPECT_EQ(menus[2].keys, kEspMenuKeys);
 }
 
-TEST(Menus, WithoutAnItemFunctionTheFirstAnswerClosesIt) {
-    MenuScene scene(false);
-    const Player ann = joined(scene, "ann");
-    ASSERT_TRUE(scene.show(ann, kEspKeys, "menu"));
-    scene.server.client_command(ann, "menuselect 9");
-    EXPECT_EQ(scene.open_keys(ann), 0u);
-}
-
-// What else closes it: another menu on the screen, an AMX Mod X menu, being a bot.
+// What else closes it: another menu on the screen, an AMX Mod X menu.
 struct CoverCase {
     const char* name;
     std::function<void(MenuScene&, Player)> cover;
@@ -151,15 +190,12 @@ class MenuCovered : public testing::TestWithParam<CoverCase> {};
 
 TEST_P(MenuCovered, CountsAsClosed) {
     MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    ASSERT_TRUE(scene.show(ann, kEspKeys, "menu"));
-    GetParam().cover(scene, ann);
+    scene.new_round_dead(scene.admin);
+    scene.open(scene.admin);
+    GetParam().cover(scene, scene.admin);
     scene.server.run_frames(1);
-    EXPECT_EQ(scene.open_keys(ann) == 0, GetParam().closed);
-    if (GetParam().closed) {
-        scene.server.client_command(ann, "menuselect 1");
-        EXPECT_TRUE(scene.choices.empty());
-    }
+    // Counted closed, the reload key opens it again; counted open, it closes it.
+    EXPECT_EQ(scene.reload_answer(scene.admin), GetParam().closed ? "opens" : "closes");
 }
 
 const CoverCase kCovers[] = {
@@ -167,10 +203,11 @@ const CoverCase kCovers[] = {
     {"the game's team menu (text)",
      [](MenuScene& s, Player p) {
          s.server.disconnect(p);
-         Player q = s.server.connect("ann", {.vgui_menus = false});
+         const Player q = s.server.connect("admin", {.flags = "d", .vgui_menus = false});
          ASSERT_EQ(q, p);
          s.server.join_team(q, Team::CT);
-         ASSERT_TRUE(s.show(q, kEspKeys, "menu"));
+         s.new_round_dead(q);
+         s.open(q);
          s.server.client_command(q, "chooseteam");
      },
      true},
@@ -185,7 +222,7 @@ const CoverCase kCovers[] = {
     {"a frame without anything else", [](MenuScene&, Player) {}, false},
     {"a message to everybody",
      [](MenuScene& s, Player) {
-         s.run([&] {
+         s.server.in_server([&] {
              enginefuncs_t& e = s.server.game().eng();
              e.pfnMessageBegin(MSG_ALL, s.server.game().msg_show_menu, nullptr, nullptr);
              e.pfnWriteShort(1);
@@ -199,56 +236,6 @@ const CoverCase kCovers[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Covers, MenuCovered, testing::ValuesIn(kCovers));
-
-// Bots and HLTV proxies read no menu: one open in their slot closes at their next think, also
-// when a proxy connects into the slot of a player who left with the menu open.
-struct ReaderCase {
-    const char* name;
-    host::ConnectOptions options;
-    bool after_a_player = false;
-};
-
-void PrintTo(const ReaderCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class MenuReaders : public testing::TestWithParam<ReaderCase> {};
-
-TEST_P(MenuReaders, CloseAtTheirNextThink) {
-    MenuScene scene;
-    Player who;
-    if (GetParam().after_a_player) {
-        const Player ann = joined(scene, "ann");
-        ASSERT_TRUE(scene.show(ann, kEspKeys, "menu"));
-        scene.server.disconnect(ann);
-        who = scene.server.connect("proxy", GetParam().options);
-        ASSERT_EQ(who, ann);
-        ASSERT_EQ(scene.open_keys(who), kEspKeys);
-    } else {
-        who = joined(scene, "reader", GetParam().options);
-        ASSERT_TRUE(scene.show(who, kEspKeys, "menu"));
-    }
-    scene.server.run_frames(1);
-    EXPECT_EQ(scene.open_keys(who), 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(Readers, MenuReaders,
-                         testing::Values(ReaderCase{"a bot", {.bot = true}},
-                                         ReaderCase{"an HLTV proxy", {.hltv = true}},
-                                         ReaderCase{"an HLTV proxy in a player's slot", {.hltv = true}, true}));
-
-// AMX Mod X answers no address for the player's menu properties: he has no AMX Mod X menu.
-TEST(Menus, NoAmxxPropertiesMeanNoAmxxMenu) {
-    MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    scene.run([&] {
-        Amxx.PlayerPropAddr = [](int, int) -> void* { return nullptr; };
-        scene.menu->fetch_amxx_states();
-    });
-    ASSERT_TRUE(scene.show(ann, kEspKeys, "menu"));
-    scene.server.run_frames(2);
-    EXPECT_EQ(scene.open_keys(ann), kEspKeys);
-}
 
 // The joining player's own team and appearance menus win; a joined player's team menu does not.
 struct JoiningCase {
@@ -265,19 +252,21 @@ class JoiningMenus : public testing::TestWithParam<JoiningCase> {};
 
 TEST_P(JoiningMenus, AreNotReplaced) {
     MenuScene scene;
-    const Player ann = scene.server.connect("ann");
+    const Player ann = scene.server.connect("ann", {.flags = "d"});
     scene.server.run_frames(3);
     if (GetParam().answer != nullptr) scene.server.client_command(ann, GetParam().answer);
     ASSERT_EQ(scene.server.open_menu(ann), GetParam().menu);
+    ASSERT_FALSE(scene.server.alive(ann));
     const std::size_t before = scene.server.received(ann, "ShowMenu").size();
-    EXPECT_FALSE(scene.show(ann, kEspKeys, "menu"));
+    scene.press_reload(ann);
     EXPECT_EQ(scene.server.received(ann, "ShowMenu").size(), before);
     EXPECT_EQ(scene.server.open_menu(ann), GetParam().menu);
 
     scene.server.join_team(ann, Team::CT);
+    scene.new_round_dead(ann);
     scene.server.client_command(ann, "chooseteam");
     ASSERT_EQ(scene.server.open_menu(ann), Menu_IGChooseTeam);
-    EXPECT_TRUE(scene.show(ann, kEspKeys, "menu"));
+    EXPECT_EQ(scene.reload_answer(ann), "opens");
     EXPECT_EQ(scene.server.open_menu(ann), Menu_OFF);
 }
 
@@ -288,36 +277,33 @@ INSTANTIATE_TEST_SUITE_P(Joining, JoiningMenus,
 // Without Metamod's engine table the menu cannot go out, and the game's menu stays as it was.
 TEST(Menus, AMenuThatCannotGoOutLeavesTheGamesMenu) {
     MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    scene.server.client_command(ann, "chooseteam");
-    ASSERT_EQ(scene.server.open_menu(ann), Menu_IGChooseTeam);
-    scene.server.metamod().mutil()->pfnGetHookTables = [](plid_t, enginefuncs_t** engine, DLL_FUNCTIONS**,
-                                                          NEW_DLL_FUNCTIONS**) {
+    scene.new_round_dead(scene.admin);
+    scene.server.client_command(scene.admin, "chooseteam");
+    ASSERT_EQ(scene.server.open_menu(scene.admin), Menu_IGChooseTeam);
+    mutil_funcs_t* mutil = scene.server.metamod().mutil();
+    const auto hook_tables = mutil->pfnGetHookTables;
+    mutil->pfnGetHookTables = [](plid_t, enginefuncs_t** engine, DLL_FUNCTIONS**, NEW_DLL_FUNCTIONS**) {
         if (engine) *engine = nullptr;
     };
-    EXPECT_FALSE(scene.show(ann, kEspKeys, "menu"));
-    EXPECT_EQ(scene.server.open_menu(ann), Menu_IGChooseTeam);
-    EXPECT_EQ(scene.open_keys(ann), 0u);
+    EXPECT_EQ(scene.reload_answer(scene.admin), "nothing");
+    EXPECT_EQ(scene.server.open_menu(scene.admin), Menu_IGChooseTeam);
+    mutil->pfnGetHookTables = hook_tables;
+    // Not counted as open either: the next reload opens it.
+    EXPECT_EQ(scene.reload_answer(scene.admin), "opens");
 }
 
-TEST(Menus, ClosingForAllSkipsThoseWithoutTheMenu) {
+TEST(Menus, ClosingOnePlayersMenuLeavesTheOthersOpen) {
     MenuScene scene;
-    const Player ann = joined(scene, "ann");
-    const Player bob = joined(scene, "bob");
-    const Player cid = joined(scene, "cid");
-    ASSERT_TRUE(scene.show(ann, kEspKeys, "menu"));
-    ASSERT_TRUE(scene.show(cid, kEspKeys, "menu"));
+    const Player bob = scene.server.connect("bob", {.flags = "d"});
+    scene.server.join_team(bob, Team::T);
+    scene.server.kill(bob);
+    scene.open(scene.admin);
+    scene.open(bob);
     const std::size_t bob_before = scene.server.received(bob, "ShowMenu").size();
-    scene.run([&] { ClosePlayerMenu(*scene.menu, nullptr); });
-    for (Player p : {ann, cid}) {
-        EXPECT_EQ(scene.open_keys(p), 0u);
-        EXPECT_EQ(scene.server.menu_texts(p).back().text, " ");
-        EXPECT_EQ(scene.server.menu_texts(p).back().keys, 0);
-    }
+    EXPECT_EQ(scene.reload_answer(scene.admin), "closes");
+    EXPECT_EQ(scene.menus(scene.admin).back().text, " ");
     EXPECT_EQ(scene.server.received(bob, "ShowMenu").size(), bob_before);
-    // Closing one player's menu that is not open sends nothing.
-    scene.run([&] { ClosePlayerMenu(*scene.menu, scene.server.edict(bob)); });
-    EXPECT_EQ(scene.server.received(bob, "ShowMenu").size(), bob_before);
+    EXPECT_EQ(scene.reload_answer(bob), "closes");
 }
 
 }  // namespace

@@ -7,29 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "host/platform/os.h"
+#include "esp_menu_scene.h"
 #include "sdk/regamedll/game_classes.h"
-#include "support.h"
 
 namespace {
 
 using host::Player;
 using host::Team;
 
+using MenuScene = support::EspMenuScene;
+
 std::string shipped_language_file() {
-    std::string text;
-    EXPECT_TRUE(host::os::read_file(std::string(VANTOREL_DIST_DIR) + "/data/lang/whdh.txt", text));
-    return text;
+    return support::shipped_esp_language_file();
 }
 
 std::string shipped(const std::string& key) {
-    const std::string text = shipped_language_file();
-    std::size_t at = text.find("[en]\n");
-    EXPECT_NE(at, std::string::npos);
-    at = text.find("\n" + key + " = ", at);
-    EXPECT_NE(at, std::string::npos) << key;
-    const std::size_t begin = at + key.size() + 4;
-    return text.substr(begin, text.find('\n', begin) - begin);
+    return support::shipped_esp_text(key);
 }
 
 std::string menu_of(const std::string& mode, bool marker, bool lines, bool boxes) {
@@ -38,50 +31,6 @@ std::string menu_of(const std::string& mode, bool marker, bool lines, bool boxes
            "\n3. " + shipped("LINES") + " " + state(lines) + "\n4. " + shipped("BOXES") + " " + state(boxes) +
            "\n\n0. " + shipped("EXIT") + "\n";
 }
-
-// The tool on from the first map (or switched on during it), an admin and a player without flags,
-// both in a team and dead.
-struct MenuScene {
-    explicit MenuScene(bool switched_on_during_the_map = false,
-                       const std::string& language_file = shipped_language_file())
-        : server(options()) {
-        if (!switched_on_during_the_map) server.write_config("vantorel.cfg", "whdh_enable 1\n");
-        server.install_language_file("whdh.txt", language_file);
-        server.load_module();
-        server.start_map("de_dust2");
-        if (switched_on_during_the_map) support::set_cvar(server, "whdh_enable", "1");
-        admin = server.connect("admin", {.flags = "d"});
-        player = server.connect("player");
-        server.join_team(admin, Team::CT);
-        server.join_team(player, Team::T);
-        server.kill(admin);
-        server.kill(player);
-    }
-
-    static host::ServerOptions options() {
-        host::ServerOptions options;
-        options.objects_before_spawn = true;
-        return options;
-    }
-
-    // The reload key pressed in one frame.
-    void press_reload(Player who) {
-        // The client holds the key for one command; the game finds it pressed in its PreThink.
-        server.press(who, IN_RELOAD);
-    }
-
-    std::vector<host::Server::MenuText> menus(Player who) { return server.menu_texts(who); }
-
-    std::vector<std::string> centre_texts(Player who) {
-        std::vector<std::string> texts;
-        for (const host::ReceivedMessage& m : server.received(who, "TextMsg"))
-            if (m.args.size() >= 2 && m.args[0].i == HUD_PRINTCENTER) texts.push_back(m.args[1].s);
-        return texts;
-    }
-
-    host::Server server;
-    Player admin, player;
-};
 
 TEST(WhdhMenu, AFreshConnectionSeesOpponentsWithMarkersAndLines) {
     MenuScene scene;
