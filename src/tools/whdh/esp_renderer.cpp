@@ -229,6 +229,7 @@ void EspRenderer::packet_begins(edict_t* host) {
     if (sees != markers_shown_) {
         show_markers(sees);
     }
+    ++packet_;
     set_full_pack_idle(!sees);
 }
 
@@ -403,30 +404,31 @@ bool EspRenderer::sending_to(int index) const {
     return since >= 0.0f && since <= 2.0f * BeamUpdateRate();
 }
 
-int EspRenderer::transmit(const Offer& offer) {
-    edict_t* const entity = offer.entity;
-    edict_t* const host = offer.host;
-    edict_t* owner = entity->v.owner;
-    if (!IsValidEdict(owner) || !IsAlive(owner) || owner == host || !IsValidEdict(host) || IsAlive(host)) {
-        return 0;
+// The facts of the host that every marker of his packet needs, in the order the placement asks
+// them; they hold for the whole packet (nothing moves while it is built).
+const EspRenderer::Viewer& EspRenderer::viewer_of(edict_t* host) {
+    const float now = ServerGlobals->time;
+    if (viewer_.host == host && viewer_.packet == packet_ && viewer_.time == now) {
+        return viewer_;
+    }
+    viewer_ = {};
+    viewer_.host = host;
+    viewer_.packet = packet_;
+    viewer_.time = now;
+    if (!IsValidEdict(host) || IsAlive(host)) {
+        return viewer_;
     }
     const int h = IndexOfEdict(host);
     if (h < 1 || h > MaxClients() || !HasEspAccess(h)) {
-        return 0;
+        return viewer_;
     }
-    return place(offer);
-}
-
-int EspRenderer::place(const Offer& offer) {
-    edict_t* const entity = offer.entity;
-    edict_t* const host = offer.host;
-    const EspSettings& settings = menu_.settings(IndexOfEdict(host));
+    const EspSettings& settings = menu_.settings(h);
     if (settings.marker == 0 || !ShowsPlayers(settings.mode)) {
-        return 0;
+        return viewer_;
     }
     const int host_team = TeamOf(host);
     if (host_team == UNASSIGNED || (host_team != SPECTATOR && SpectatorsOnly())) {
-        return 0;
+        return viewer_;
     }
     edict_t* viewpoint = host;
     int viewing_team = host_team;
@@ -434,46 +436,79 @@ int EspRenderer::place(const Offer& offer) {
     if (watched >= 1 && watched <= MaxClients()) {
         viewpoint = PlayerEdict(watched);
         if (!IsValidEdict(viewpoint)) {
-            return 0;
+            return viewer_;
         }
         viewing_team = TeamOf(viewpoint);
     }
-    if (!ModeShows(settings.mode, entity->v.team, viewing_team)) {
+    viewer_.sees = true;
+    viewer_.index = h;
+    viewer_.mode = settings.mode;
+    viewer_.viewpoint = viewpoint;
+    viewer_.viewing_team = viewing_team;
+    viewer_.eye = viewpoint->v.origin + viewpoint->v.view_ofs;
+    return viewer_;
+}
+
+int EspRenderer::transmit(const Offer& offer) {
+    edict_t* const entity = offer.entity;
+    edict_t* owner = entity->v.owner;
+    if (!IsValidEdict(owner) || !IsAlive(owner) || owner == offer.host) {
         return 0;
     }
-    const Vector& owner = entity->v.owner->v.origin;
+    const Viewer& viewer = viewer_of(offer.host);
+    if (!viewer.sees || !ModeShows(viewer.mode, entity->v.team, viewer.viewing_team)) {
+        return 0;
+    }
+    return place(offer, viewer, owner);
+}
+
+// One pass: the outline's corners traced from the eye as they are made, the nearest kept on the
+// way. Only the fraction and the end of a trace are read, so only they are set beforehand (as
+// they stay without a trace function).
+int EspRenderer::place(const Offer& offer, const Viewer& viewer, edict_t* owner_entity) {
+    edict_t* const viewpoint = viewer.viewpoint;
+    const Vector& owner = owner_entity->v.origin;
     const Vector direction = MarkerDirection(viewpoint->v.origin, owner);
-    Vector angles{};
+    Vector angles;
     EngineFunctions.pfnVecToAngles(&direction.x, &angles.x);
     angles.x = -angles.x;
-    const Vector eye = viewpoint->v.origin + viewpoint->v.view_ofs;
-    Vector forward{}, right{}, up{};
+    const Vector& eye = viewer.eye;
+    Vector forward, right, up;
     EngineFunctions.pfnAngleVectors(&angles.x, &forward.x, &right.x, &up.x);
     Vector corners[4];
     OutlineCorners(owner, right, up, corners);
+    const auto trace_line = EngineFunctions.pfnTraceLine;
+    if (trace_line == nullptr) {
+        return 0;  // every corner in sight
+    }
     Vector hits[4];
-    float fractions[4];
+    int nearest = 0;
+    float nearest_fraction = 0.0f;
     for (int k = 0; k < 4; ++k) {
         TraceResult trace;
-        TraceLine(eye, corners[k], viewpoint, &trace);
+        trace.flFraction = 1.0f;
+        trace.vecEndPos = corners[k];
+        trace_line(&eye.x, &corners[k].x, kIgnoreGlass, viewpoint, &trace);
         // A corner in sight (or a trace starting inside a solid): the owner is not hidden.
         if (trace.flFraction >= 1.0f || trace.flFraction <= 0.0f) {
             return 0;
         }
-        fractions[k] = trace.flFraction;
+        if (k == 0 || trace.flFraction < nearest_fraction) {
+            nearest = k;
+            nearest_fraction = trace.flFraction;
+        }
         hits[k] = trace.vecEndPos;
     }
-    const int nearest = NearestCorner(fractions);
     if (GameDllFunctions.pfnAddToFullPack == nullptr ||
-        GameDllFunctions.pfnAddToFullPack(offer.state, offer.number, entity, host, offer.host_flags, offer.player,
-                                          offer.visibility) == 0) {
+        GameDllFunctions.pfnAddToFullPack(offer.state, offer.number, offer.entity, offer.host, offer.host_flags,
+                                          offer.player, offer.visibility) == 0) {
         return 0;
     }
     const MarkerPose pose = PlaceOnPlane(eye, right, up, hits, nearest);
     offer.state->origin = pose.origin;
     offer.state->angles = angles;
     offer.state->scale = pose.scale;
-    state_.last_sent[IndexOfEdict(host)] = ServerGlobals->time;
+    state_.last_sent[viewer.index] = viewer.time;
     return 1;
 }
 

@@ -54,9 +54,24 @@ private:
         float last_hit;
     };
 
+    // Who a packet is built for, as the markers see him: resolved at the packet's first marker
+    // and used for each of its others.
+    struct Viewer {
+        const edict_t* host = nullptr;
+        uint32_t packet = 0;
+        float time = 0.0f;
+        bool sees = false;  // he is shown markers at all; the rest holds only then
+        int index = 0;
+        int32_t mode = 0;
+        edict_t* viewpoint = nullptr;
+        int viewing_team = 0;
+        Vector eye{};
+    };
+
     bool draw_box(edict_t* admin, const Target& target);
     void draw_line(edict_t* admin, const Target& target);
-    int place(const Offer& offer);
+    const Viewer& viewer_of(edict_t* host);
+    int place(const Offer& offer, const Viewer& viewer, edict_t* owner);
 
     EspState& state_;
     EspResources& resources_;
@@ -65,6 +80,8 @@ private:
 
     // The markers are drawn (EF_NODRAW clear) exactly while a packet for a host who may see them is built.
     bool markers_shown_ = false;
+    uint32_t packet_ = 0;  // counts the packets begun
+    Viewer viewer_;
     // Enabled exactly while the sprites are ready.
     HookSet hooks_;
 };
