@@ -322,114 +322,110 @@ private:
         return found->second;
     }
 
-    void play(const Step& step) {
-        switch (step.verb) {
-        case Verb::Map: {
-            server_.start_map(step.name);
-            note("map " + step.name + " running; game rules " +
-                 (server_.game().rules() ? std::string("installed") : std::string("missing")));
+    // One row a step: what playing it does, in the order of Verb.
+    struct VerbPlay {
+        Verb verb;
+        void (Runner::*play)(const Step&);
+    };
+    static const VerbPlay kVerbPlays[];
+    static constexpr bool rows_in_verb_order();
+
+    void play(const Step& step);
+
+    void play_map(const Step& step) {
+        server_.start_map(step.name);
+        note("map " + step.name + " running; game rules " +
+             (server_.game().rules() ? std::string("installed") : std::string("missing")));
+    }
+    void play_connect(const Step& step) {
+        host::Player p = server_.connect(step.name, step.connect);
+        if (!p) {
+            error(step, "no free client slot for " + step.name);
             return;
         }
-        case Verb::Connect: {
-            host::Player p = server_.connect(step.name, step.connect);
-            if (!p) {
-                error(step, "no free client slot for " + step.name);
-                return;
-            }
-            players_[step.name] = p;
-            if (std::find(order_.begin(), order_.end(), step.name) == order_.end()) order_.push_back(step.name);
-            std::string kind = step.connect.bot ? "bot" : step.connect.hltv ? "HLTV proxy" : "client";
-            note(step.name + " connected as " + kind + " #" + std::to_string(p.index) +
-                 (server_.map_running() ? "" : " (enters the game at the map start)"));
-            return;
-        }
-        case Verb::Disconnect: {
-            auto found = players_.find(step.name);
-            if (found == players_.end()) return error(step, step.name + " is not connected");
-            server_.disconnect(found->second);
-            players_.erase(found);
-            note(step.name + " left");
-            return;
-        }
-        case Verb::Team:
-            if (auto p = in_game(step, step.name)) server_.join_team(*p, step.team);
-            return;
-        case Verb::Spawn:
-            if (auto p = in_game(step, step.name)) server_.spawn(*p);
-            return;
-        case Verb::Kill: {
-            auto p = in_game(step, step.name);
-            if (!p) return;
-            std::optional<host::Player> killer;
-            if (!step.other.empty() && !(killer = in_game(step, step.other))) return;
-            server_.kill(*p, killer, step.gib ? GIB_ALWAYS : GIB_NEVER);
-            return;
-        }
-        case Verb::Spectate: {
-            auto p = in_game(step, step.name);
-            auto target = p ? in_game(step, step.other) : std::nullopt;
-            if (!p || !target) return;
-            note(step.name + " asks to watch " + step.other + " in " + mode_text(step.number));
-            server_.spectate(*p, *target, step.number);
-            return;
-        }
-        case Verb::Command:
-            if (auto p = in_game(step, step.name)) server_.client_command(*p, step.text);
-            return;
-        case Verb::Console:
-            server_.console(step.text);
-            return;
-        case Verb::Frames:
-            server_.run_frames(step.number);
-            note(std::to_string(step.number) + (step.number == 1 ? " frame" : " frames") + " passed");
-            return;
-        case Verb::Round:
-            server_.new_round();
-            note("a new round started");
-            return;
-        case Verb::Load: {
-            if (server_.module_loaded()) return error(step, "the module is already loaded");
-            const bool attached = server_.load_module().attached();
-            note(std::string("module loaded: ") + (attached ? "attached" : "did not attach"));
-            return;
-        }
-        case Verb::Unload: {
-            if (!server_.module_loaded()) return error(step, "the module is not loaded");
-            host::UnloadReport r = server_.unload_module();
-            std::string calls;
-            for (const auto& c : r.calls)
-                calls += (calls.empty() ? "" : ", ") + c;
-            note("module unloaded (" + calls + ")");
-            for (const auto& h : r.leftover_hooks)
-                note("left registered after unload: " + h);
-            for (const auto& e : r.leftover_table_entries)
-                note("left in a Metamod table after unload: " + e);
-            return;
-        }
-        case Verb::Note:
-            return;
-        case Verb::Box: {
-            if (!server_.map_running()) return error(step, "a box needs a running map (start a map first)");
-            server_.add_box(step.solid, {step.a[0], step.a[1], step.a[2]}, {step.b[0], step.b[1], step.b[2]});
-            return;
-        }
-        case Verb::Move:
-            if (auto p = in_game(step, step.name)) server_.move(*p, {step.a[0], step.a[1], step.a[2]});
-            return;
-        case Verb::Look:
-            if (auto p = in_game(step, step.name)) server_.look(*p, {step.a[0], step.a[1], 0});
-            return;
-        case Verb::Press:
-            if (auto p = in_game(step, step.name)) server_.press(*p, step.number);
-            return;
-        case Verb::Picture:
-            if (auto p = in_game(step, step.name)) draw(step, *p);
-            return;
-        case Verb::Show:
-            report_registrations(server_, t_, "at line " + std::to_string(step.line));
-            t_.section("Steps (continued)");
-            return;
-        }
+        players_[step.name] = p;
+        if (std::find(order_.begin(), order_.end(), step.name) == order_.end()) order_.push_back(step.name);
+        std::string kind = step.connect.bot ? "bot" : step.connect.hltv ? "HLTV proxy" : "client";
+        note(step.name + " connected as " + kind + " #" + std::to_string(p.index) +
+             (server_.map_running() ? "" : " (enters the game at the map start)"));
+    }
+    void play_disconnect(const Step& step) {
+        auto found = players_.find(step.name);
+        if (found == players_.end()) return error(step, step.name + " is not connected");
+        server_.disconnect(found->second);
+        players_.erase(found);
+        note(step.name + " left");
+    }
+    void play_team(const Step& step) {
+        if (auto p = in_game(step, step.name)) server_.join_team(*p, step.team);
+    }
+    void play_spawn(const Step& step) {
+        if (auto p = in_game(step, step.name)) server_.spawn(*p);
+    }
+    void play_kill(const Step& step) {
+        auto p = in_game(step, step.name);
+        if (!p) return;
+        std::optional<host::Player> killer;
+        if (!step.other.empty() && !(killer = in_game(step, step.other))) return;
+        server_.kill(*p, killer, step.gib ? GIB_ALWAYS : GIB_NEVER);
+    }
+    void play_spectate(const Step& step) {
+        auto p = in_game(step, step.name);
+        auto target = p ? in_game(step, step.other) : std::nullopt;
+        if (!p || !target) return;
+        note(step.name + " asks to watch " + step.other + " in " + mode_text(step.number));
+        server_.spectate(*p, *target, step.number);
+    }
+    void play_command(const Step& step) {
+        if (auto p = in_game(step, step.name)) server_.client_command(*p, step.text);
+    }
+    void play_console(const Step& step) { server_.console(step.text); }
+    void play_frames(const Step& step) {
+        server_.run_frames(step.number);
+        note(std::to_string(step.number) + (step.number == 1 ? " frame" : " frames") + " passed");
+    }
+    void play_round(const Step&) {
+        server_.new_round();
+        note("a new round started");
+    }
+    void play_load(const Step& step) {
+        if (server_.module_loaded()) return error(step, "the module is already loaded");
+        const bool attached = server_.load_module().attached();
+        note(std::string("module loaded: ") + (attached ? "attached" : "did not attach"));
+    }
+    void play_unload(const Step& step) {
+        if (!server_.module_loaded()) return error(step, "the module is not loaded");
+        host::UnloadReport r = server_.unload_module();
+        std::string calls;
+        for (const auto& c : r.calls)
+            calls += (calls.empty() ? "" : ", ") + c;
+        note("module unloaded (" + calls + ")");
+        for (const auto& h : r.leftover_hooks)
+            note("left registered after unload: " + h);
+        for (const auto& e : r.leftover_table_entries)
+            note("left in a Metamod table after unload: " + e);
+    }
+    void play_show(const Step& step) {
+        report_registrations(server_, t_, "at line " + std::to_string(step.line));
+        t_.section("Steps (continued)");
+    }
+    // A note is a heading of the transcript, written by the loop, not played.
+    void play_note(const Step&) {}
+    void play_box(const Step& step) {
+        if (!server_.map_running()) return error(step, "a box needs a running map (start a map first)");
+        server_.add_box(step.solid, {step.a[0], step.a[1], step.a[2]}, {step.b[0], step.b[1], step.b[2]});
+    }
+    void play_move(const Step& step) {
+        if (auto p = in_game(step, step.name)) server_.move(*p, {step.a[0], step.a[1], step.a[2]});
+    }
+    void play_look(const Step& step) {
+        if (auto p = in_game(step, step.name)) server_.look(*p, {step.a[0], step.a[1], 0});
+    }
+    void play_press(const Step& step) {
+        if (auto p = in_game(step, step.name)) server_.press(*p, step.number);
+    }
+    void play_picture(const Step& step) {
+        if (auto p = in_game(step, step.name)) draw(step, *p);
     }
 
     static const char* team_code(host::Team team) {
@@ -700,6 +696,40 @@ private:
     std::string pictures_dir_;
     std::map<std::string, std::size_t> beams_drawn_;  // per viewer, the beams his last picture took
 };
+
+constexpr Runner::VerbPlay Runner::kVerbPlays[] = {
+    {Verb::Map, &Runner::play_map},
+    {Verb::Connect, &Runner::play_connect},
+    {Verb::Disconnect, &Runner::play_disconnect},
+    {Verb::Team, &Runner::play_team},
+    {Verb::Spawn, &Runner::play_spawn},
+    {Verb::Kill, &Runner::play_kill},
+    {Verb::Spectate, &Runner::play_spectate},
+    {Verb::Command, &Runner::play_command},
+    {Verb::Console, &Runner::play_console},
+    {Verb::Frames, &Runner::play_frames},
+    {Verb::Round, &Runner::play_round},
+    {Verb::Load, &Runner::play_load},
+    {Verb::Unload, &Runner::play_unload},
+    {Verb::Show, &Runner::play_show},
+    {Verb::Note, &Runner::play_note},
+    {Verb::Box, &Runner::play_box},
+    {Verb::Move, &Runner::play_move},
+    {Verb::Look, &Runner::play_look},
+    {Verb::Press, &Runner::play_press},
+    {Verb::Picture, &Runner::play_picture},
+};
+
+constexpr bool Runner::rows_in_verb_order() {
+    for (std::size_t i = 0; i < std::size(kVerbPlays); ++i)
+        if (kVerbPlays[i].verb != static_cast<Verb>(i)) return false;
+    return std::size(kVerbPlays) == static_cast<std::size_t>(Verb::Picture) + 1;
+}
+
+void Runner::play(const Step& step) {
+    static_assert(rows_in_verb_order(), "one row for every Verb, in its order");
+    (this->*kVerbPlays[static_cast<std::size_t>(step.verb)].play)(step);
+}
 
 }  // namespace
 

@@ -86,36 +86,6 @@ bool parse_mode(const std::string& text, int& mode) {
     return parse_int(text, mode) && mode >= OBS_CHASE_LOCKED && mode <= OBS_MAP_CHASE;
 }
 
-struct VerbName {
-    const char* name;
-    Verb verb;
-};
-constexpr VerbName kVerbs[] = {
-    {"map", Verb::Map},
-    {"connect", Verb::Connect},
-    {"bot", Verb::Connect},
-    {"disconnect", Verb::Disconnect},
-    {"team", Verb::Team},
-    {"spawn", Verb::Spawn},
-    {"kill", Verb::Kill},
-    {"spectate", Verb::Spectate},
-    {"cmd", Verb::Command},
-    {"chooseteam", Verb::Command},
-    {"menuselect", Verb::Command},
-    {"console", Verb::Console},
-    {"frames", Verb::Frames},
-    {"round", Verb::Round},
-    {"load", Verb::Load},
-    {"unload", Verb::Unload},
-    {"show", Verb::Show},
-    {"note", Verb::Note},
-    {"box", Verb::Box},
-    {"move", Verb::Move},
-    {"look", Verb::Look},
-    {"press", Verb::Press},
-    {"picture", Verb::Picture},
-};
-
 struct KeyName {
     const char* name;
     int bits;
@@ -139,17 +109,17 @@ public:
     LineParser(std::set<std::string>& players, Step& step, const std::string& line, const std::vector<Word>& words)
         : players_(players), step_(step), line_(line), words_(words) {}
 
-    std::string parse() {
-        const std::string& verb = words_[0].text;
-        for (const auto& v : kVerbs)
-            if (verb == v.name) {
-                step_.verb = v.verb;
-                return parse_verb(verb);
-            }
-        return "unknown step \"" + verb + "\" (see vantorel-sim --help for the steps)";
-    }
+    std::string parse();
 
 private:
+    // One row a step's word: the step it makes and how the rest of its line is read.
+    struct VerbRow {
+        const char* name;
+        Verb verb;
+        std::string (LineParser::*read)();
+    };
+    static const VerbRow kVerbRows[];
+
     std::string usage(const char* form) { return std::string("expected: ") + form; }
     std::string rest_after(std::size_t count) const {
         return count < words_.size() ? trimmed(line_.substr(words_[count].start)) : std::string();
@@ -161,112 +131,117 @@ private:
         return {};
     }
 
-    std::string parse_verb(const std::string& verb) {
-        std::size_t n = words_.size();
-        switch (step_.verb) {
-        case Verb::Map:
-            if (n != 2) return usage("map NAME");
-            step_.name = words_[1].text;
-            return {};
-        case Verb::Connect:
-            return parse_connect(verb == "bot");
-        case Verb::Disconnect: {
-            if (n != 2) return usage("disconnect NAME");
-            std::string problem = player(1, step_.name);
-            if (problem.empty()) players_.erase(step_.name);
-            return problem;
-        }
-        case Verb::Team:
-            if (n != 3) return usage("team NAME t|ct|spectator");
-            if (!parse_team(words_[2].text, step_.team))
-                return "unknown team \"" + words_[2].text + "\" (t, ct or spectator)";
-            return player(1, step_.name);
-        case Verb::Spawn:
-            if (n != 2) return usage("spawn NAME");
-            return player(1, step_.name);
-        case Verb::Kill:
-            return parse_kill();
-        case Verb::Spectate:
-            if (n != 3 && n != 4) return usage("spectate NAME TARGET [MODE]");
-            step_.number = OBS_ROAMING;
-            if (n == 4 && !parse_mode(words_[3].text, step_.number))
-                return "unknown spectator mode \"" + words_[3].text +
-                       "\" (chase-locked, chase-free, roaming, in-eye, map-free, map-chase or 1 to 6)";
-            if (std::string problem = player(1, step_.name); !problem.empty()) return problem;
-            return player(2, step_.other);
-        case Verb::Command:
-            if (verb == "chooseteam") {
-                if (n != 2) return usage("chooseteam NAME");
-                step_.text = "chooseteam";
-            } else if (verb == "menuselect") {
-                int slot = 0;
-                if (n != 3) return usage("menuselect NAME N");
-                if (!parse_int(words_[2].text, slot) || slot < 0 || slot > 9)
-                    return "menu slot \"" + words_[2].text + "\" is not a number from 0 to 9";
-                step_.text = "menuselect " + words_[2].text;
-            } else {
-                if (n < 3) return usage("cmd NAME COMMAND...");
-                step_.text = rest_after(2);
-            }
-            return player(1, step_.name);
-        case Verb::Console:
-            if (n < 2) return usage("console LINE...");
-            step_.text = rest_after(1);
-            return {};
-        case Verb::Note:
-            step_.text = rest_after(1);
-            return {};
-        case Verb::Frames:
-            if (n != 2) return usage("frames N");
-            if (!parse_int(words_[1].text, step_.number) || step_.number < 1 || step_.number > 100000)
-                return "frame count \"" + words_[1].text + "\" is not a number from 1 to 100000";
-            return {};
-        case Verb::Box: {
-            if (n != 8) return usage("box wall|crate|glass X1 Y1 Z1 X2 Y2 Z2");
-            const std::string& kind = words_[1].text;
-            if (kind == "wall")
-                step_.solid = host::Solid::Wall;
-            else if (kind == "crate")
-                step_.solid = host::Solid::Crate;
-            else if (kind == "glass")
-                step_.solid = host::Solid::Glass;
-            else
-                return "unknown box kind \"" + kind + "\" (wall, crate or glass)";
-            step_.name = kind;
-            if (std::string problem = numbers(2, 3, step_.a); !problem.empty()) return problem;
-            if (std::string problem = numbers(5, 3, step_.b); !problem.empty()) return problem;
-            for (int i = 0; i < 3; ++i)
-                if (step_.a[i] >= step_.b[i]) return "the box's first corner must be below the second on every axis";
-            return {};
-        }
-        case Verb::Move:
-            if (n != 5) return usage("move NAME X Y Z");
-            if (std::string problem = numbers(2, 3, step_.a); !problem.empty()) return problem;
-            return player(1, step_.name);
-        case Verb::Look:
-            if (n != 4) return usage("look NAME PITCH YAW");
-            if (std::string problem = numbers(2, 2, step_.a); !problem.empty()) return problem;
-            return player(1, step_.name);
-        case Verb::Press: {
-            if (n != 3) return usage("press NAME KEY");
-            const KeyName* key = nullptr;
-            for (const auto& k : kKeys)
-                if (words_[2].text == k.name) key = &k;
-            if (!key) return "unknown key \"" + words_[2].text + "\" (attack, attack2, jump, duck, use or reload)";
-            step_.number = key->bits;
-            return player(1, step_.name);
-        }
-        case Verb::Picture:
-            if (n != 2) return usage("picture NAME");
-            return player(1, step_.name);
-        case Verb::Round:
-        case Verb::Load:
-        case Verb::Unload:
-        case Verb::Show:
-            if (n != 1) return std::string("\"") + verb + "\" takes nothing after it";
-            return {};
-        }
-        return "unhandled step";
+    std::string read_map() {
+        if (words_.size() != 2) return usage("map NAME");
+        step_.name = words_[1].text;
+        return {};
+    }
+    std::string read_connect() { return read_connection(false); }
+    std::string read_bot() { return read_connection(true); }
+    std::string read_disconnect() {
+        if (words_.size() != 2) return usage("disconnect NAME");
+        std::string problem = player(1, step_.name);
+        if (problem.empty()) players_.erase(step_.name);
+        return problem;
+    }
+    std::string read_team() {
+        if (words_.size() != 3) return usage("team NAME t|ct|spectator");
+        if (!parse_team(words_[2].text, step_.team))
+            return "unknown team \"" + words_[2].text + "\" (t, ct or spectator)";
+        return player(1, step_.name);
+    }
+    std::string read_spawn() {
+        if (words_.size() != 2) return usage("spawn NAME");
+        return player(1, step_.name);
+    }
+    std::string read_spectate() {
+        const std::size_t n = words_.size();
+        if (n != 3 && n != 4) return usage("spectate NAME TARGET [MODE]");
+        step_.number = OBS_ROAMING;
+        if (n == 4 && !parse_mode(words_[3].text, step_.number))
+            return "unknown spectator mode \"" + words_[3].text +
+                   "\" (chase-locked, chase-free, roaming, in-eye, map-free, map-chase or 1 to 6)";
+        if (std::string problem = player(1, step_.name); !problem.empty()) return problem;
+        return player(2, step_.other);
+    }
+    std::string read_cmd() {
+        if (words_.size() < 3) return usage("cmd NAME COMMAND...");
+        step_.text = rest_after(2);
+        return player(1, step_.name);
+    }
+    std::string read_chooseteam() {
+        if (words_.size() != 2) return usage("chooseteam NAME");
+        step_.text = "chooseteam";
+        return player(1, step_.name);
+    }
+    std::string read_menuselect() {
+        int slot = 0;
+        if (words_.size() != 3) return usage("menuselect NAME N");
+        if (!parse_int(words_[2].text, slot) || slot < 0 || slot > 9)
+            return "menu slot \"" + words_[2].text + "\" is not a number from 0 to 9";
+        step_.text = "menuselect " + words_[2].text;
+        return player(1, step_.name);
+    }
+    std::string read_console() {
+        if (words_.size() < 2) return usage("console LINE...");
+        step_.text = rest_after(1);
+        return {};
+    }
+    std::string read_note() {
+        step_.text = rest_after(1);
+        return {};
+    }
+    std::string read_frames() {
+        if (words_.size() != 2) return usage("frames N");
+        if (!parse_int(words_[1].text, step_.number) || step_.number < 1 || step_.number > 100000)
+            return "frame count \"" + words_[1].text + "\" is not a number from 1 to 100000";
+        return {};
+    }
+    std::string read_box() {
+        if (words_.size() != 8) return usage("box wall|crate|glass X1 Y1 Z1 X2 Y2 Z2");
+        const std::string& kind = words_[1].text;
+        if (kind == "wall")
+            step_.solid = host::Solid::Wall;
+        else if (kind == "crate")
+            step_.solid = host::Solid::Crate;
+        else if (kind == "glass")
+            step_.solid = host::Solid::Glass;
+        else
+            return "unknown box kind \"" + kind + "\" (wall, crate or glass)";
+        step_.name = kind;
+        if (std::string problem = numbers(2, 3, step_.a); !problem.empty()) return problem;
+        if (std::string problem = numbers(5, 3, step_.b); !problem.empty()) return problem;
+        for (int i = 0; i < 3; ++i)
+            if (step_.a[i] >= step_.b[i]) return "the box's first corner must be below the second on every axis";
+        return {};
+    }
+    std::string read_move() {
+        if (words_.size() != 5) return usage("move NAME X Y Z");
+        if (std::string problem = numbers(2, 3, step_.a); !problem.empty()) return problem;
+        return player(1, step_.name);
+    }
+    std::string read_look() {
+        if (words_.size() != 4) return usage("look NAME PITCH YAW");
+        if (std::string problem = numbers(2, 2, step_.a); !problem.empty()) return problem;
+        return player(1, step_.name);
+    }
+    std::string read_press() {
+        if (words_.size() != 3) return usage("press NAME KEY");
+        const KeyName* key = nullptr;
+        for (const auto& k : kKeys)
+            if (words_[2].text == k.name) key = &k;
+        if (!key) return "unknown key \"" + words_[2].text + "\" (attack, attack2, jump, duck, use or reload)";
+        step_.number = key->bits;
+        return player(1, step_.name);
+    }
+    std::string read_picture() {
+        if (words_.size() != 2) return usage("picture NAME");
+        return player(1, step_.name);
+    }
+    // round, load, unload, show.
+    std::string read_word_alone() {
+        if (words_.size() != 1) return std::string("\"") + words_[0].text + "\" takes nothing after it";
+        return {};
     }
 
     // count numbers from word first on into v.
@@ -279,7 +254,7 @@ private:
         return {};
     }
 
-    std::string parse_connect(bool bot) {
+    std::string read_connection(bool bot) {
         if (words_.size() < 2) return usage(bot ? "bot NAME [flags=LETTERS]" : "connect NAME [OPTIONS...]");
         step_.name = words_[1].text;
         step_.connect.bot = bot;
@@ -309,7 +284,7 @@ private:
         return {};
     }
 
-    std::string parse_kill() {
+    std::string read_kill() {
         std::size_t n = words_.size();
         if (n < 2) return usage("kill NAME [by OTHER] [gib]");
         std::size_t i = 2;
@@ -331,6 +306,42 @@ private:
     const std::string& line_;
     const std::vector<Word>& words_;
 };
+
+const LineParser::VerbRow LineParser::kVerbRows[] = {
+    {"map", Verb::Map, &LineParser::read_map},
+    {"connect", Verb::Connect, &LineParser::read_connect},
+    {"bot", Verb::Connect, &LineParser::read_bot},
+    {"disconnect", Verb::Disconnect, &LineParser::read_disconnect},
+    {"team", Verb::Team, &LineParser::read_team},
+    {"spawn", Verb::Spawn, &LineParser::read_spawn},
+    {"kill", Verb::Kill, &LineParser::read_kill},
+    {"spectate", Verb::Spectate, &LineParser::read_spectate},
+    {"cmd", Verb::Command, &LineParser::read_cmd},
+    {"chooseteam", Verb::Command, &LineParser::read_chooseteam},
+    {"menuselect", Verb::Command, &LineParser::read_menuselect},
+    {"console", Verb::Console, &LineParser::read_console},
+    {"frames", Verb::Frames, &LineParser::read_frames},
+    {"round", Verb::Round, &LineParser::read_word_alone},
+    {"load", Verb::Load, &LineParser::read_word_alone},
+    {"unload", Verb::Unload, &LineParser::read_word_alone},
+    {"show", Verb::Show, &LineParser::read_word_alone},
+    {"note", Verb::Note, &LineParser::read_note},
+    {"box", Verb::Box, &LineParser::read_box},
+    {"move", Verb::Move, &LineParser::read_move},
+    {"look", Verb::Look, &LineParser::read_look},
+    {"press", Verb::Press, &LineParser::read_press},
+    {"picture", Verb::Picture, &LineParser::read_picture},
+};
+
+std::string LineParser::parse() {
+    const std::string& verb = words_[0].text;
+    for (const VerbRow& row : kVerbRows)
+        if (verb == row.name) {
+            step_.verb = row.verb;
+            return (this->*row.read)();
+        }
+    return "unknown step \"" + verb + "\" (see vantorel-sim --help for the steps)";
+}
 
 // A diagnostic quotes the user's words; keep it one readable line whatever the file holds.
 std::string printable(std::string message) {
