@@ -317,7 +317,7 @@ void HookClientCommand(edict_t* e) {
 
 }  // namespace
 
-Amxx::Amxx(Engine& engine, Metamod& metamod) : engine_(engine), metamod_(metamod) {
+Amxx::Amxx(Engine& engine, Metamod& metamod) : engine_(engine), metamod_(metamod), scripts_(engine) {
     int max_clients = engine_.max_clients();
     players_.resize(static_cast<std::size_t>(std::max(max_clients, 0)));
     admin_flags_.resize(players_.size());

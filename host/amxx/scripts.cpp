@@ -245,7 +245,7 @@ void AmxxScripts::log_error(AMX* amx, int error, const std::string& message) {
         "[AMXX] To enable debug mode, add \"debug\" after the plugin name in plugins.ini (without quotes).");
     for (const std::string& line : lines) {
         error_log_.push_back(line);
-        engine().print_console(line + "\n");
+        engine_.print_console(line + "\n");
     }
     amx->error = -1;
 }

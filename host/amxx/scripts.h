@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/engine.h"
 #include "sdk/amxx/amxx.h"
 
 namespace host {
@@ -61,6 +62,8 @@ private:
 
 class AmxxScripts {
 public:
+    explicit AmxxScripts(Engine& engine) : engine_(engine) {}
+
     // A plug-in of plugins.ini: loaded once here and kept through every map (the core reloads the
     // same file at each map), so it must be loaded before the map whose forwards should see it.
     AmxScript& load(const std::string& name);
@@ -95,6 +98,7 @@ public:
     const char* current_native = nullptr;
 
 private:
+    Engine& engine_;  // its console shows the plug-ins' run-time errors
     std::vector<std::unique_ptr<AmxScript>> scripts_;
     std::vector<const AMX_NATIVE_INFO*> native_lists_;
     bool attaching_ = false;

@@ -34,7 +34,7 @@ bool may_spectate(Game& game, CBasePlayer* player) {
 // breaks ties by score, then at random).
 Team select_default_team(Game& game) {
     int terrorists = 0, cts = 0;
-    for (int i = 1; i <= engine().max_clients(); ++i) {
+    for (int i = 1; i <= game.engine().max_clients(); ++i) {
         CBasePlayer* other = game.player(i);
         if (!other || sdk::field<CBaseEntity::has_disconnected>(other)) continue;
         if (game.team(other) == Team::T) ++terrorists;
@@ -63,7 +63,7 @@ bool show_team_menu(Game& game, CBasePlayer* player) {
     std::strcpy(name, joined ? "#IG_Team_Select" : "#Team_Select");
     if (spectator) std::strcat(name, "_Spect");
     const int keys = MENU_KEY_1 | MENU_KEY_2 | MENU_KEY_5 | MENU_KEY_0 | (spectator ? MENU_KEY_6 : 0);
-    regamedll().show_vgui_menu().call(player, VGUI_Menu_Team, keys, name);
+    game.regamedll().show_vgui_menu().call(player, VGUI_Menu_Team, keys, name);
     return true;
 }
 
@@ -73,7 +73,7 @@ int slot_of(const std::vector<std::string>& argv) {
 
 // A choice from the team menu; the game remembers what it answered.
 BOOL choose_team(Game& game, CBasePlayer* player, int slot) {
-    const BOOL result = regamedll().handle_menu_choose_team().call(player, slot);
+    const BOOL result = game.regamedll().handle_menu_choose_team().call(player, slot);
     game.view(game.index_of(player)).team_choices.push_back(result);
     return result;
 }
@@ -91,14 +91,14 @@ void choose_appearance(Game& game, CBasePlayer* player, int slot) {
 // Host_Say: the chat line goes to everyone (or the sender's team) who may read it, the sender
 // included, and into the log.
 void host_say(Game& game, CBasePlayer* sender, bool team_only) {
-    if (engine().argc() < 2) return;
+    if (game.engine().argc() < 2) return;
     // The game trims the blanks, takes off a leading quote with the last byte, then drops control
     // bytes and the blanks again.
     auto trim = [](std::string& t) {
         const std::size_t first = t.find_first_not_of(" \t\n\v\f\r");
         t = first == std::string::npos ? std::string() : t.substr(first, t.find_last_not_of(" \t\n\v\f\r") - first + 1);
     };
-    std::string text = engine().args();
+    std::string text = game.engine().args();
     trim(text);
     if (!text.empty() && text.front() == '"') {
         text.erase(0, 1);
@@ -131,10 +131,10 @@ void host_say(Game& game, CBasePlayer* sender, bool team_only) {
         e.pfnWriteString(line.c_str());
         e.pfnMessageEnd();
     };
-    for (int i = 1; i <= engine().max_clients(); ++i) {
+    for (int i = 1; i <= game.engine().max_clients(); ++i) {
         CBasePlayer* receiver = game.player(i);
         if (!receiver || receiver == sender || sdk::field<CBaseEntity::has_disconnected>(receiver)) continue;
-        if (!engine().client(i)->connected) continue;
+        if (!game.engine().client(i)->connected) continue;
         if (team_only && game.team(receiver) != team) continue;
         // The living do not read the dead.
         if (dead && game.alive(receiver)) continue;
@@ -143,15 +143,16 @@ void host_say(Game& game, CBasePlayer* sender, bool team_only) {
     send(sender);
     edict_t* entity = game.edict_of(sender);
     const char* team_text = team == Team::Unassigned ? "" : team_name(team);
-    e.pfnAlertMessage(at_logged, "\"%s<%i><%s><%s>\" %s \"%s\"%s\n", engine().string(entity->v.netname),
+    e.pfnAlertMessage(at_logged, "\"%s<%i><%s><%s>\" %s \"%s\"%s\n", game.engine().string(entity->v.netname),
                       e.pfnGetPlayerUserId(entity), e.pfnGetPlayerAuthId(entity), team_text,
                       team_only ? "say_team" : "say", text.c_str(), dead ? " (dead)" : "");
 }
 
 CBasePlayer* player_named(Game& game, const std::string& name) {
-    for (int i = 1; i <= engine().max_clients(); ++i) {
+    for (int i = 1; i <= game.engine().max_clients(); ++i) {
         CBasePlayer* p = game.player(i);
-        if (p && !sdk::field<CBaseEntity::has_disconnected>(p) && name == engine().string(pev_of(p)->netname)) return p;
+        if (p && !sdk::field<CBaseEntity::has_disconnected>(p) && name == game.engine().string(pev_of(p)->netname))
+            return p;
     }
     return nullptr;
 }
@@ -328,8 +329,8 @@ BOOL handle_menu_choose_team(Game& game, CBasePlayer* player, int slot) {
         sdk::field<CBasePlayer::m_iJoiningState>(player) = PICKINGTEAM;
     char menu[32];
     std::strcpy(menu, wanted == Team::T ? "#Terrorist_Select" : "#CT_Select");
-    regamedll().show_vgui_menu().call(player, wanted == Team::T ? VGUI_Menu_Class_T : VGUI_Menu_Class_CT,
-                                      kAppearanceKeys, menu);
+    game.regamedll().show_vgui_menu().call(player, wanted == Team::T ? VGUI_Menu_Class_T : VGUI_Menu_Class_CT,
+                                           kAppearanceKeys, menu);
     sdk::field<CBasePlayer::m_iMenu>(player) = Menu_ChooseAppearance;
     return 1;
 }
@@ -359,7 +360,7 @@ void change_player_team(Game& game, CBasePlayer* player, const char* name, BOOL 
 void observer_set_mode(Game& game, CBasePlayer* observer, int target, int mode) {
     PlayerView& seen = game.view(game.index_of(observer));
     seen.requested_mode = mode;
-    const int restriction = regamedll().get_force_camera().call(observer);
+    const int restriction = game.regamedll().get_force_camera().call(observer);
     seen.camera_restrictions.push_back(restriction);
     // The living only ask; their camera is their own.
     if (game.alive(observer)) return;
@@ -376,7 +377,7 @@ void observer_set_mode(Game& game, CBasePlayer* observer, int target, int mode) 
         watched = game.player(target);
         if (!valid_target(game, observer, watched, same_team)) {
             watched = nullptr;
-            const int slots = engine().max_clients();
+            const int slots = game.engine().max_clients();
             for (int step = 1; step <= slots && !watched; ++step) {
                 CBasePlayer* next = game.player((std::max(target, 0) + step - 1) % slots + 1);
                 if (valid_target(game, observer, next, same_team)) watched = next;
@@ -403,11 +404,11 @@ void restart_think(Game& game) {
     enginefuncs_t& e = game.eng();
     const int delay = static_cast<int>(std::max(e.pfnCVarGetFloat("sv_restart"), e.pfnCVarGetFloat("sv_restartround")));
     if (delay > 0) {
-        game.restart_round_time = engine().globals().time + static_cast<float>(delay);
+        game.restart_round_time = game.engine().globals().time + static_cast<float>(delay);
         e.pfnCVarSetFloat("sv_restart", 0);
         e.pfnCVarSetFloat("sv_restartround", 0);
         const std::string seconds = std::to_string(delay);
-        for (int i = 1; i <= engine().max_clients(); ++i) {
+        for (int i = 1; i <= game.engine().max_clients(); ++i) {
             CBasePlayer* p = game.player(i);
             if (!p || sdk::field<CBaseEntity::has_disconnected>(p)) continue;
             e.pfnMessageBegin(MSG_ONE, game.msg_text_msg, nullptr, game.edict_of(p));
@@ -418,7 +419,7 @@ void restart_think(Game& game) {
             e.pfnMessageEnd();
         }
     }
-    if (game.restart_round_time > 0.0f && game.restart_round_time <= engine().globals().time) {
+    if (game.restart_round_time > 0.0f && game.restart_round_time <= game.engine().globals().time) {
         game.restart_round_time = 0.0f;
         game.new_round();
     }

@@ -81,6 +81,9 @@ public:
     const DLL_FUNCTIONS& functions() const { return dll_; }
     const NEW_DLL_FUNCTIONS& new_functions() const { return new_dll_; }
     enginefuncs_t& eng() { return engine_table_; }  // the engine as the game sees it (through Metamod)
+    // The engine's own records the game reads (clients, strings, command arguments, time).
+    Engine& engine() const { return engine_; }
+    Regamedll& regamedll() const { return regamedll_; }
     sdk::CsEntityVersion layout() const { return layout_; }
 
     CGameRules* rules() const { return rules_; }
