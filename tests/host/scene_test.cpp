@@ -278,6 +278,25 @@ TEST(HostScene, ClientInformationAtConnectionInTheGameAndAtTheDrop) {
     EXPECT_FALSE(server.listed(ann, carl).has_value());
 }
 
+// A drop tells the game (through Metamod) while the client is still connected, and only then do
+// the others get his emptied information; the bots a level change drops go the same way.
+TEST_F(TwoClients, ADropTellsTheGameBeforeTheOthersLoseHim) {
+    const Player bot = server.connect("bot", {.bot = true});
+    UpdateWatch watch(server);
+    std::vector<std::string> told;
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientDisconnect>(false, [&](edict_t* e) {
+        const int index = server.engine().index_of(e);
+        told.push_back(std::to_string(index) + (server.engine().client(index)->connected ? " connected" : " gone") +
+                       ", updates sent " + std::to_string(watch.seen.size()));
+    });
+    server.disconnect(bob);
+    server.change_map("de_dust2");
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientDisconnect>(false);
+    EXPECT_EQ(told, (std::vector<std::string>{"2 connected, updates sent 0", "3 connected, updates sent 1"}));
+    EXPECT_FALSE(server.listed(ann, bob).has_value());
+    EXPECT_FALSE(server.listed(ann, bot).has_value());
+}
+
 // SV_UpdateUserInfo reads the information through the game (and the plug-ins) before it writes it.
 TEST_F(TwoClients, UpdatingInformationTellsTheGameFirst) {
     server.join_team(ann, Team::T);
