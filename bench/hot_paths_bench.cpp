@@ -66,7 +66,7 @@ void BM_AddToFullPack(benchmark::State& state) {
     edict_t* entity = what == Offered::MapEntity      ? s.map_entity()
                       : what == Offered::LivingPlayer ? s.server.edict(s.terrorist)
                                                       : s.marker_of(s.terrorist);
-    if (s.server.module_dll_table(false)->pfnAddToFullPack == nullptr || entity == nullptr) {
+    if (entity == nullptr) {
         state.SkipWithError("the ESP is not ready or there is no entity");
         return;
     }
@@ -82,6 +82,13 @@ void BM_PacketStartLiving(benchmark::State& state) {
     Repeat(state, s.server, [&] { s.begin_packet(s.counter); });
 }
 BENCHMARK(BM_PacketStartLiving);
+
+// A dead admin's packet begins: the ESP places his markers (one on a wall, four traces).
+void BM_PacketStartEspAdmin(benchmark::State& state) {
+    bench::EspScene s;
+    Repeat(state, s.server, [&] { s.begin_packet(s.admin); });
+}
+BENCHMARK(BM_PacketStartEspAdmin);
 
 void BM_Frame32Players(benchmark::State& state) {
     bench::FrameScene s(static_cast<Tools>(state.range(0)));

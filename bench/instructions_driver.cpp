@@ -5,10 +5,11 @@
 // counts the heap allocations made meanwhile, all of them and those whose caller is the module.
 //
 //   vantorel_instructions bare-call N          an indirect call of an empty function: the ratios' base
-//   vantorel_instructions full-pack-entity N   the module's pfnAddToFullPack, whdh on, a map entity
+//   vantorel_instructions full-pack-entity N   pfnAddToFullPack through Metamod, whdh on, a map entity
 //   vantorel_instructions full-pack-player N   the same for a living player (no marker either)
 //   vantorel_instructions full-pack-marker N   the same for a marker a dead admin sees placed on a wall
 //   vantorel_instructions packet-start-living N   the module's pfnSetupVisibility as a living player's packet begins
+//   vantorel_instructions packet-start-esp-admin N   the same as a dead admin's begins (his marker placed)
 //   vantorel_instructions metamod N            the module's pfnPlayerPreThink entry (the ESP menu's handler)
 //   vantorel_instructions regamedll N          GetForceCamera through ReGameDLL's chain (free look's handler)
 //   vantorel_instructions user-message N       the game's TeamInfo (the invisible spectator's handler)
@@ -112,7 +113,7 @@ int FullPack(Offered what, long calls) {
         entity = s.marker_of(s.terrorist);
         break;
     }
-    if (s.server.module_dll_table(false)->pfnAddToFullPack == nullptr || entity == nullptr) {
+    if (entity == nullptr) {
         std::fprintf(stderr, "vantorel_instructions: the ESP is not ready or there is no entity\n");
         return 1;
     }
@@ -138,6 +139,19 @@ int PacketStart(long calls) {
     const Counts counts = Measure(s.server, calls, [&] { s.begin_packet(s.counter); });
     if (s.server.module_dll_table(false)->pfnAddToFullPack != nullptr) {
         std::fprintf(stderr, "vantorel_instructions: pfnAddToFullPack is set for a living player's packet\n");
+        return 1;
+    }
+    return Report("packet-start", calls, counts, 0);
+}
+
+// The start of a dead admin's packet: the ESP places the marker he sees (four traces), which the
+// game then packs as it is.
+int PacketStartEspAdmin(long calls) {
+    bench::EspScene s;
+    const Counts counts = Measure(s.server, calls, [&] { s.begin_packet(s.admin); });
+    edict_t* marker = s.marker_of(s.terrorist);
+    if (marker == nullptr || (marker->v.effects & EF_NODRAW) != 0) {
+        std::fprintf(stderr, "vantorel_instructions: the marker was not placed for the admin\n");
         return 1;
     }
     return Report("packet-start", calls, counts, 0);
@@ -346,6 +360,7 @@ int main(int argc, char** argv) {
     if (what == "full-pack-player") return FullPack(Offered::LivingPlayer, count);
     if (what == "full-pack-marker") return FullPack(Offered::Marker, count);
     if (what == "packet-start-living") return PacketStart(count);
+    if (what == "packet-start-esp-admin") return PacketStartEspAdmin(count);
     if (what == "metamod") return Metamod(count);
     if (what == "regamedll") return Regamedll(count);
     if (what == "user-message") return UserMessage(true, count);

@@ -67,8 +67,8 @@ edict_t* EspScene::marker_of(Player owner) {
 int EspScene::offer(edict_t* entity, Player to, bool player) {
     static entity_state_t state;
     state = {};
-    return server.module_dll_table(false)->pfnAddToFullPack(&state, server.engine().index_of(entity), entity,
-                                                            server.edict(to), 0, player ? 1 : 0, visibility);
+    return server.metamod().engine_dll()->pfnAddToFullPack(&state, server.engine().index_of(entity), entity,
+                                                           server.edict(to), 0, player ? 1 : 0, visibility);
 }
 
 namespace {

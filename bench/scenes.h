@@ -21,10 +21,10 @@ struct EspScene {
 
     edict_t* map_entity();  // live, no player, no marker
     edict_t* marker_of(host::Player owner);
-    // The module's own pfnAddToFullPack entry, as Metamod calls it.
+    // pfnAddToFullPack as the engine calls it, through Metamod: the module's entry, where it has one.
     int offer(edict_t* entity, host::Player to, bool player);
     // The module's own pfnSetupVisibility entry, as Metamod calls it when a packet for him begins
-    // (the ESP's pfnAddToFullPack entry is there only in the packets of those who may see markers).
+    // (the ESP places the markers he sees and hides the others there).
     void begin_packet(host::Player to);
 
     host::Server server;

@@ -122,7 +122,7 @@ finish() {
   done
 }
 
-for m in full-pack-entity full-pack-player full-pack-marker packet-start-living metamod regamedll user-message \
+for m in full-pack-entity full-pack-player full-pack-marker packet-start-living packet-start-esp-admin metamod regamedll user-message \
   user-message-bare cvar; do
   background grind "$m" "$m" "$calls"
 done
@@ -131,6 +131,7 @@ read -r _ entity <<<"$(per_call full-pack-entity)"
 read -r _ player <<<"$(per_call full-pack-player)"
 read -r _ marker <<<"$(per_call full-pack-marker)"
 read -r _ packet_start <<<"$(per_call packet-start-living)"
+read -r _ packet_start_admin <<<"$(per_call packet-start-esp-admin)"
 
 read -r _ metamod <<<"$(per_call metamod)"
 read -r _ metamod_handler <<<"$(handler metamod metamod '*OnPreThink(void*, Chain<void, edict_t*>*, edict_t*)')"
@@ -240,29 +241,31 @@ row "framework per handler, user message (TeamInfo, the invisible spectator's ha
   "$fw_message" "$(ratio "$fw_message")" "—" "—"
 row "a watched user message (TeamInfo), the module's own instructions; heap allocations by the module per message" \
   "$message_own; $(awk -v n="$message_allocations" -v d="$calls" 'BEGIN { printf "%.1f", n / d }')" "$(ratio "$message_own")" "≤ 400; 0" \
-  "$(if ((message_own <= 400 && message_allocations == 0)); then echo met; else echo "NOT MET: every write is captured into heap records, copied for the handlers and sent again through Metamod; not reworked here"; fi)"
+  "$(if ((message_own <= 400 && message_allocations == 0)); then echo met; elif ((message_allocations == 0)); then echo "NOT MET (the allocations met): the floor measured: five entries of the module's Metamod tables per message (its begin, two writes, its end before and after the engine's; some 75 with their result codes), the capture into the module's fixed record of that level (some 120), the copy written straight to the engine (some 75), the handler's call without a dispatch (some 40 besides its own 57) and the i386 PIC base of each function called (some 90); below 400 only by not withholding the message, which would send the handlers' own messages after it"; else echo "NOT MET: the module allocates while it captures the message"; fi)"
 fw_cvar=$((cvar - cvar_handler))
 row "framework per handler, console variable watch (afl_access, free look's handler)" "$fw_cvar" \
   "$(ratio "$fw_cvar")" "≤ 80" "$(verdict "$fw_cvar" 80 "the floor measured: the old value and the new one copied for the handlers (texts with room inside, no heap; their lengths, the copies and the reads back, some 75), the variable's entry looked up and its watches walked, each copied before its call (some 55), ReHLDS's chain with the level function and its continuation to the engine (some 30), the entry's checks and frame and the i386 PIC base of each function called (the rest); below 80 only without the copies the handlers rely on")"
 row "GetForceCamera with free look, the module's instructions per call" "$camera" "$(ratio "$camera")" "—" "—"
-row "pfnAddToFullPack, whdh on, a map entity (no marker), the module's instructions" "$entity" "$(ratio "$entity")" \
+row "pfnAddToFullPack through Metamod, whdh on, a map entity (no marker), the module's instructions (its entry stays empty in every packet)" "$entity" "$(ratio "$entity")" \
   "≤ 25" "$(verdict "$entity" 25 "")"
-row "pfnAddToFullPack, whdh on, a living player (no marker), the module's instructions" "$player" "$(ratio "$player")" \
+row "pfnAddToFullPack through Metamod, whdh on, a living player (no marker), the module's instructions" "$player" "$(ratio "$player")" \
   "≤ 25" "$(verdict "$player" 25 "")"
-row "pfnSetupVisibility, a living player's packet begins (the ESP's handler; its pfnAddToFullPack entry stays empty for the packet)" "$packet_start" "$(ratio "$packet_start")" "—" "—"
-row "pfnAddToFullPack, a marker placed on a wall for a dead admin (4 traces in the engine)" "$marker" \
+row "pfnAddToFullPack through Metamod, a dead admin offered the marker placed for his packet (the game packs it), the module's instructions" "$marker" \
   "$(ratio "$marker")" "—" "—"
+row "pfnSetupVisibility, a living player's packet begins (the ESP's handler: the markers stay hidden)" "$packet_start" "$(ratio "$packet_start")" "—" "—"
+row "pfnSetupVisibility, a dead admin's packet begins: the ESP places the marker he sees on a wall (4 traces in the engine) and hides the others" "$packet_start_admin" \
+  "$(ratio "$packet_start_admin")" "—" "—"
 # The two scenes' parts: the moving scene first, the still one as the second row of each.
 for scene in moving still; do
   if [ "$scene" = moving ]; then label="moving scene"; else label="still scene"; fi
   v_admin=part_${scene}_esp_admin v_living=part_${scene}_living v_outside=part_${scene}_outside
   n_admin=units_${scene}_esp_admin n_living=units_${scene}_living
   row "$label: a packet built for a dead ESP admin, all of the module's work in it, mean of ${!n_admin}" "${!v_admin}" \
-    "$(ratio "${!v_admin}")" "≤ 8,000 mean" "$(verdict "${!v_admin}" 8000 "every entity of his packet passes the module's pfnAddToFullPack entry (about 21 each, some 4,500 for the 213 a packet is offered), and each marker he may see is placed anew for this packet's positions, which in the moving scene change between any two packets (four traces and the placement, some 850 to 1,150 of the module's own each, around 20 markers a packet); a cheaper placement was not done")"
+    "$(ratio "${!v_admin}")" "≤ 8,000 mean" "$(verdict "${!v_admin}" 8000 "the floor measured: no entity of his packet enters the module any more; its start places every living player's marker anew for this packet's positions, which in the moving scene change between any two packets: the owner's checks, the direction and the engine's angles, up to four traces and the plane, some 330 of the module's own for each of the 25 markers a packet, and the host resolved once (some 250); fewer only by placing fewer markers than he would see, or by keeping poses across packets, which would not be placed anew")"
   row "$label: a packet built for a living player, all of the module's work in it, mean of ${!n_living}" "${!v_living}" \
     "$(ratio "${!v_living}")" "≤ 300 mean" "$(verdict "${!v_living}" 300 "the start of the packet enters the module (pfnSetupVisibility, the ESP's check), and the first packet after a dead admin's hides the markers again")"
   row "$label: a server frame without its packets (thinks, statistics, drawing, everything else), mean" "${!v_outside}" \
-    "$(ratio "${!v_outside}")" "≤ 1,000 mean" "$(verdict "${!v_outside}" 1000 "the thinks are hooked for every player in every frame (the ESP's drawing and its menu, the key menus, team change's post think), each call some 35 to 90 with its entry, and the boxes and lines are drawn for each dead admin every 0.1 s; while a dead admin with the ESP exists the thinks stay hooked, so some 3,400 a frame (32 players, three hooked thinks) remain before any work")"
+    "$(ratio "${!v_outside}")" "≤ 1,000 mean" "$(verdict "${!v_outside}" 1000 "the floor measured: three thinks are hooked for every player in every frame (the key menus' pfnPlayerPreThink, the ESP's PreThink with its drawing and menu key in one handler, team change's PostThink), some 230 a player with their entries and the game's continuations, about 7,300 for 32 players, and the boxes and lines for each dead admin every 0.1 s; below 1,000 only by not hooking the players' thinks, and drawing anywhere else in the frame would see other positions than each admin's own think does")"
 done
 row "moving scene, every tool on: all of the module's work per frame, mean (worst frame)" "$mon_own ($mon_own_worst)" \
   "$(ratio "$mon_own")" "—" "—"
@@ -389,8 +392,9 @@ The timed rows:
 | `BM_ReGameDllChain_FreeLookCamera` | GetForceCamera through ReGameDLL's chain to free look's handler |
 | `BM_UserMessage_TeamInfo/module:1`, `module:0` | one TeamInfo message with the invisible spectator watching it, and the same without the module |
 | `BM_CvarWatch_AflAccess` | a change of afl_access through the module's console variable watch |
-| `BM_AddToFullPack/offered:0`, `1`, `2` | pfnAddToFullPack with the ESP on for a map entity, a living player, a marker placed for a dead admin |
+| `BM_AddToFullPack/offered:0`, `1`, `2` | pfnAddToFullPack through Metamod with the ESP on, for a map entity, a living player, the marker placed for a dead admin |
 | `BM_PacketStartLiving` | the start of a living player's packet |
+| `BM_PacketStartEspAdmin` | the start of a dead admin's packet: his marker placed |
 | `BM_Frame32Players/tools:0`, `1`, `2` | a server frame of the 32-player scene with every tool on, every tool off, without the module |
 | `BM_FrameWhileNobodyViews` | a frame while no admin views the statistics line |
 | `BM_FrameBetweenUpdates` | a frame with a viewer between two updates of the line |

@@ -11,11 +11,6 @@ int AtMost255(float value) {
     return rounded > 255 ? 255 : rounded;
 }
 
-// Each component divided: a multiplied reciprocal rounds differently in single precision.
-Vector Divided(const Vector& v, float length) {
-    return {v.x / length, v.y / length, v.z / length};
-}
-
 }  // namespace
 
 int BeamLife(float update_rate) {
@@ -79,25 +74,6 @@ LineColor ChooseLineColor(const HitTest& hit) {
     return hit.now - hit.last_hit < 1.0f && hit.hit_color_set ? LineColor::Hit : LineColor::Team;
 }
 
-Vector MarkerDirection(const Vector& viewpoint, const Vector& owner) {
-    const Vector towards = owner - viewpoint;
-    const float length = Length(towards);
-    if (!(length > 1e-6f)) {
-        return {0.0f, 0.0f, 1.0f};
-    }
-    return Divided(towards, length);
-}
-
-void OutlineCorners(const Vector& owner, const Vector& right, const Vector& up, Vector corners[4]) {
-    const Vector across = right * 13.0f;
-    const Vector above = up * 25.0f;
-    const Vector below = up * 36.0f;
-    corners[0] = owner - across + above;
-    corners[1] = owner + across + above;
-    corners[2] = owner - across - below;
-    corners[3] = owner + across - below;
-}
-
 int NearestCorner(const float fractions[4]) {
     int nearest = 0;
     for (int k = 1; k < 4; ++k) {
@@ -106,37 +82,6 @@ int NearestCorner(const float fractions[4]) {
         }
     }
     return nearest;
-}
-
-MarkerPose PlaceOnPlane(const Vector& eye, const Vector& right, const Vector& up, Vector hits[4], int nearest) {
-    Vector normal = Cross(up, right);
-    const float normal_length = Length(normal);
-    if (normal_length > 0.0f) {
-        normal = Divided(normal, normal_length);
-    }
-    const float offset = -Dot(normal, hits[nearest]);
-    const float eye_side = Dot(normal, eye) + offset;
-    for (int k = 0; k < 4; ++k) {
-        if (k == nearest) {
-            continue;
-        }
-        const Vector back = eye - hits[k];
-        const float den = Dot(normal, back);
-        if (!(std::fabs(den) > 0.01f)) {
-            continue;
-        }
-        const float hit_side = Dot(normal, hits[k]) + offset;
-        const bool opposite = (eye_side < 0.0f && hit_side > 0.0f) || (eye_side > 0.0f && hit_side < 0.0f);
-        if (std::fabs(hit_side) >= std::fabs(eye_side) || opposite) {
-            hits[k] = hits[k] - back * (hit_side / den);
-        }
-    }
-    MarkerPose pose;
-    pose.origin = (hits[0] + hits[3]) * 0.5f;
-    float scale = 0.013f * Length(hits[0] - hits[1]);
-    scale = scale < 0.005f ? 0.005f : scale;
-    pose.scale = scale > 1.0f ? 1.0f : scale;
-    return pose;
 }
 
 }  // namespace esp

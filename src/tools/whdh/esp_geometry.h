@@ -26,6 +26,10 @@ inline float Length(const Vector& a) {
 inline Vector Cross(const Vector& a, const Vector& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+// Each component divided: a multiplied reciprocal rounds differently in single precision.
+inline Vector Divided(const Vector& v, float length) {
+    return {v.x / length, v.y / length, v.z / length};
+}
 
 // Tenths of a second a beam lives: the update rate, so that each beam lasts until it is renewed.
 int BeamLife(float update_rate);
@@ -56,10 +60,26 @@ BoxColor ChooseBoxColor(const HitTest& hit, bool blocked_by_world, float view_le
 LineColor ChooseLineColor(const HitTest& hit);
 
 // The marker's facing direction from the viewpoint to its owner; straight up when they coincide.
-Vector MarkerDirection(const Vector& viewpoint, const Vector& owner);
+// The placement's functions are inline: each packet of a dead admin places every marker.
+inline Vector MarkerDirection(const Vector& viewpoint, const Vector& owner) {
+    const Vector towards = owner - viewpoint;
+    const float length = Length(towards);
+    if (!(length > 1e-6f)) {
+        return {0.0f, 0.0f, 1.0f};
+    }
+    return Divided(towards, length);
+}
 
 // The owner's outline as seen along the direction whose right and up vectors are given.
-void OutlineCorners(const Vector& owner, const Vector& right, const Vector& up, Vector corners[4]);
+inline void OutlineCorners(const Vector& owner, const Vector& right, const Vector& up, Vector corners[4]) {
+    const Vector across = right * 13.0f;
+    const Vector above = up * 25.0f;
+    const Vector below = up * 36.0f;
+    corners[0] = owner - across + above;
+    corners[1] = owner + across + above;
+    corners[2] = owner - across - below;
+    corners[3] = owner + across - below;
+}
 
 // The corner whose trace stopped first (the lower index on a tie).
 int NearestCorner(const float fractions[4]);
@@ -71,6 +91,36 @@ struct MarkerPose {
 
 // Lays the traced corner points on the plane through the nearest one, facing the viewer, and
 // gives the sprite's centre and scale. The hits are changed in place.
-MarkerPose PlaceOnPlane(const Vector& eye, const Vector& right, const Vector& up, Vector hits[4], int nearest);
+[[gnu::always_inline]] inline MarkerPose PlaceOnPlane(const Vector& eye, const Vector& right, const Vector& up,
+                                                      Vector hits[4], int nearest) {
+    Vector normal = Cross(up, right);
+    const float normal_length = Length(normal);
+    if (normal_length > 0.0f) {
+        normal = Divided(normal, normal_length);
+    }
+    const float offset = -Dot(normal, hits[nearest]);
+    const float eye_side = Dot(normal, eye) + offset;
+    for (int k = 0; k < 4; ++k) {
+        if (k == nearest) {
+            continue;
+        }
+        const Vector back = eye - hits[k];
+        const float den = Dot(normal, back);
+        if (!(std::fabs(den) > 0.01f)) {
+            continue;
+        }
+        const float hit_side = Dot(normal, hits[k]) + offset;
+        const bool opposite = (eye_side < 0.0f && hit_side > 0.0f) || (eye_side > 0.0f && hit_side < 0.0f);
+        if (std::fabs(hit_side) >= std::fabs(eye_side) || opposite) {
+            hits[k] = hits[k] - back * (hit_side / den);
+        }
+    }
+    MarkerPose pose;
+    pose.origin = (hits[0] + hits[3]) * 0.5f;
+    float scale = 0.013f * Length(hits[0] - hits[1]);
+    scale = scale < 0.005f ? 0.005f : scale;
+    pose.scale = scale > 1.0f ? 1.0f : scale;
+    return pose;
+}
 
 }  // namespace esp

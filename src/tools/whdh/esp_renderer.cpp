@@ -149,27 +149,23 @@ bool IsMarker(const edict_t* entity, int player) {
 // The handler's answer while it is the only one, before any chain: what is no marker passes on,
 // a marker offered to a living host (most hosts, who never see one) is refused.
 OfferAnswer AnswerOffer(const edict_t* entity, const edict_t* host, int player) {
-    if (!IsMarker(entity, player)) {
+    if (!IsMarker(entity, player) || !IsAlive(host)) {
         return OfferAnswer::PassOn;
-    }
-    if (!IsAlive(host)) {
-        return OfferAnswer::RunChain;
     }
     RaiseMetaResult(MRES_SUPERCEDE);  // a marker: the game does not make its own entry
     return OfferAnswer::Answered;
 }
 
-int OnAddToFullPack(void* user_data, AddToFullPackChain* chain, entity_state_t* state, int number, edict_t* entity,
-                    edict_t* host, int host_flags, int player, unsigned char* visibility) {
+// Reached only while another handler shares the entry: a marker offered to a dead admin was
+// placed for his packet as it began (or hidden), and the game makes its entry as for any entity.
+int OnAddToFullPack(void*, AddToFullPackChain* chain, entity_state_t* state, int number, edict_t* entity, edict_t* host,
+                    int host_flags, int player, unsigned char* visibility) {
     const int result = call_next(chain, state, number, entity, host, host_flags, player, visibility);
-    if (!IsMarker(entity, player)) {
+    if (!IsMarker(entity, player) || !IsAlive(host)) {
         return result;
     }
     RaiseMetaResult(MRES_SUPERCEDE);
-    if (IsAlive(host)) {
-        return 0;
-    }
-    return Of(user_data)->transmit({state, number, entity, host, host_flags, player, visibility});
+    return 0;
 }
 
 }  // namespace
@@ -220,25 +216,41 @@ void EspRenderer::readiness_changed() {
     set_full_pack_idle(true);
 }
 
+// Each marker is placed for the packet's host before the game packs anything (nothing moves while
+// a packet is built), so the game makes the entries of those he sees from the markers themselves
+// and the pfnAddToFullPack entry stays empty: what is not placed stays hidden (EF_NODRAW).
 void EspRenderer::packet_begins(edict_t* host) {
-    bool sees = false;
-    if (IsValidEdict(host) && !IsAlive(host)) {
-        const int h = IndexOfEdict(host);
-        sees = h >= 1 && h <= MaxClients() && HasEspAccess(h);
-    }
-    if (sees != markers_shown_) {
-        show_markers(sees);
-    }
     ++packet_;
-    set_full_pack_idle(!sees);
+    const Viewer& viewer = viewer_of(host);
+    if (viewer.sees) {
+        place_markers(host, viewer);
+    } else if (markers_shown_) {
+        hide_markers();
+    }
 }
 
-void EspRenderer::show_markers(bool shown) {
-    markers_shown_ = shown;
+void EspRenderer::hide_markers() {
+    markers_shown_ = false;
     for (int index = 1; index <= MaxClients() && index <= kMaxPlayers; ++index) {
         edict_t* marker = state_.marker[index];
         if (IsValidEdict(marker)) {
-            marker->v.effects = shown ? (marker->v.effects & ~EF_NODRAW) : (marker->v.effects | EF_NODRAW);
+            marker->v.effects |= EF_NODRAW;
+        }
+    }
+}
+
+void EspRenderer::place_markers(const edict_t* host, const Viewer& viewer) {
+    markers_shown_ = true;
+    const int last = MaxClients();
+    for (int index = 1; index <= last; ++index) {
+        edict_t* marker = state_.marker[index];
+        if (!IsValidEdict(marker)) {
+            continue;
+        }
+        if (place(marker, host, viewer)) {
+            marker->v.effects &= ~EF_NODRAW;
+        } else {
+            marker->v.effects |= EF_NODRAW;
         }
     }
 }
@@ -368,7 +380,8 @@ void EspRenderer::create_marker(CBasePlayer* player) {
     marker->v.owner = owner;
     marker->v.team = team;
     marker->v.frame = static_cast<float>(team - 1);
-    marker->v.effects |= EF_FORCEVISIBILITY | EF_OWNER_NO_VISIBILITY | (markers_shown_ ? 0 : EF_NODRAW);
+    // Hidden until a packet for a host who sees it places it.
+    marker->v.effects |= EF_FORCEVISIBILITY | EF_OWNER_NO_VISIBILITY | EF_NODRAW;
     state_.marker[index] = marker;
     state_.marker_numbers.add(IndexOfEdict(marker));
 }
@@ -449,23 +462,16 @@ const EspRenderer::Viewer& EspRenderer::viewer_of(edict_t* host) {
     return viewer_;
 }
 
-int EspRenderer::transmit(const Offer& offer) {
-    edict_t* const entity = offer.entity;
-    edict_t* owner = entity->v.owner;
-    if (!IsValidEdict(owner) || !IsAlive(owner) || owner == offer.host) {
-        return 0;
+// Whether the host sees the marker in this packet; if so, it stands where he sees it. Inline in
+// its one caller, the loop over every marker.
+[[gnu::always_inline]] inline bool EspRenderer::place(edict_t* marker, const edict_t* host, const Viewer& viewer) {
+    edict_t* owner_entity = marker->v.owner;
+    if (!IsValidEdict(owner_entity) || !IsAlive(owner_entity) || owner_entity == host ||
+        !ModeShows(viewer.mode, marker->v.team, viewer.viewing_team)) {
+        return false;
     }
-    const Viewer& viewer = viewer_of(offer.host);
-    if (!viewer.sees || !ModeShows(viewer.mode, entity->v.team, viewer.viewing_team)) {
-        return 0;
-    }
-    return place(offer, viewer, owner);
-}
-
-// One pass: the outline's corners traced from the eye as they are made, the nearest kept on the
-// way. Only the fraction and the end of a trace are read, so only they are set beforehand (as
-// they stay without a trace function).
-int EspRenderer::place(const Offer& offer, const Viewer& viewer, edict_t* owner_entity) {
+    // One pass: the outline's corners traced from the eye, the nearest kept on the way. Only the
+    // fraction and the end of a trace are read: nothing else of it is filled beforehand.
     edict_t* const viewpoint = viewer.viewpoint;
     const Vector& owner = owner_entity->v.origin;
     const Vector direction = MarkerDirection(viewpoint->v.origin, owner);
@@ -475,23 +481,27 @@ int EspRenderer::place(const Offer& offer, const Viewer& viewer, edict_t* owner_
     const Vector& eye = viewer.eye;
     Vector forward, right, up;
     EngineFunctions.pfnAngleVectors(&angles.x, &forward.x, &right.x, &up.x);
-    Vector corners[4];
-    OutlineCorners(owner, right, up, corners);
+    // The outline's corners (as OutlineCorners makes them), each made just before its trace: most
+    // markers stop at a corner in sight.
+    const Vector across = right * 13.0f;
+    const Vector above = up * 25.0f;
+    const Vector below = up * 36.0f;
     const auto trace_line = EngineFunctions.pfnTraceLine;
     if (trace_line == nullptr) {
-        return 0;  // every corner in sight
+        return false;  // every corner in sight
     }
     Vector hits[4];
     int nearest = 0;
     float nearest_fraction = 0.0f;
     for (int k = 0; k < 4; ++k) {
+        const Vector side = (k & 1) == 0 ? owner - across : owner + across;
+        const Vector corner = k < 2 ? side + above : side - below;
         TraceResult trace;
-        trace.flFraction = 1.0f;
-        trace.vecEndPos = corners[k];
-        trace_line(&eye.x, &corners[k].x, kIgnoreGlass, viewpoint, &trace);
+        trace.flFraction = 1.0f;  // in sight, should the engine write nothing; the end is read only after it wrote
+        trace_line(&eye.x, &corner.x, kIgnoreGlass, viewpoint, &trace);
         // A corner in sight (or a trace starting inside a solid): the owner is not hidden.
         if (trace.flFraction >= 1.0f || trace.flFraction <= 0.0f) {
-            return 0;
+            return false;
         }
         if (k == 0 || trace.flFraction < nearest_fraction) {
             nearest = k;
@@ -499,17 +509,12 @@ int EspRenderer::place(const Offer& offer, const Viewer& viewer, edict_t* owner_
         }
         hits[k] = trace.vecEndPos;
     }
-    if (GameDllFunctions.pfnAddToFullPack == nullptr ||
-        GameDllFunctions.pfnAddToFullPack(offer.state, offer.number, offer.entity, offer.host, offer.host_flags,
-                                          offer.player, offer.visibility) == 0) {
-        return 0;
-    }
     const MarkerPose pose = PlaceOnPlane(eye, right, up, hits, nearest);
-    offer.state->origin = pose.origin;
-    offer.state->angles = angles;
-    offer.state->scale = pose.scale;
+    marker->v.origin = pose.origin;
+    marker->v.angles = angles;
+    marker->v.scale = pose.scale;
     state_.last_sent[viewer.index] = viewer.time;
-    return 1;
+    return true;
 }
 
 }  // namespace esp

@@ -22,27 +22,12 @@ public:
     void admin_update(CBasePlayer* admin, int admin_index);
     void create_marker(CBasePlayer* player);
     void remove_marker(int index);
-    // A client's packet begins: the markers and the module's pfnAddToFullPack entry are there for it
-    // only when he may see markers.
+    // A client's packet begins: the markers he sees are placed for him, the others hidden.
     void packet_begins(edict_t* host);
     void player_left(int index);
     // Boxes and lines are renewed once an update period and markers every frame, so an admin to
     // whom something went within the last two periods is still being sent to.
     bool sending_to(int index) const;
-    // The arguments of one pfnAddToFullPack call, handed on as one record: the hook handler then
-    // need not keep a copy of each for a tail call.
-    struct Offer {
-        entity_state_t* state;
-        int number;
-        edict_t* entity;
-        edict_t* host;
-        int host_flags;
-        int player;
-        unsigned char* visibility;
-    };
-
-    // For a marker offered to a host who is not alive; the result code is raised already.
-    int transmit(const Offer& offer);
 
 private:
     struct Target {
@@ -71,14 +56,16 @@ private:
     bool draw_box(edict_t* admin, const Target& target);
     void draw_line(edict_t* admin, const Target& target);
     const Viewer& viewer_of(edict_t* host);
-    int place(const Offer& offer, const Viewer& viewer, edict_t* owner);
+    void place_markers(const edict_t* host, const Viewer& viewer);
+    void hide_markers();
+    bool place(edict_t* marker, const edict_t* host, const Viewer& viewer);
 
     EspState& state_;
     EspResources& resources_;
     EspMenu& menu_;
-    void show_markers(bool shown);
 
-    // The markers are drawn (EF_NODRAW clear) exactly while a packet for a host who may see them is built.
+    // Some marker may be drawn (EF_NODRAW clear): the last packet begun was for a host who sees
+    // markers. Each packet places or hides every marker as it begins.
     bool markers_shown_ = false;
     uint32_t packet_ = 0;  // counts the packets begun
     Viewer viewer_;

@@ -201,10 +201,11 @@ TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
               nullptr);
 }
 
-// Each packet as it is built: the living players' packets enter the module once, at their start,
-// and never hold a marker; the dead admin's packet holds the marker placed for him. Whoever's packet
-// came before, in either order.
-TEST(WhdhMarkerPlacement, OnlyTheDeadAdminsPacketsEnterTheModuleForTheirEntities) {
+// Each packet as it is built enters the module once, at its start, where the markers are placed
+// for its host or hidden from him: the living players' packets never hold a marker, the dead
+// admin's holds the one placed for him, and none of their entities passes through the module.
+// Whoever's packet came before, in either order.
+TEST(WhdhMarkerPlacement, EveryPacketEntersTheModuleOnceAtItsStart) {
     HiddenScene scene;
     const int marker = scene.server.engine().index_of(scene.markers_of(scene.terrorist).at(0));
     struct Seen {
@@ -231,10 +232,9 @@ TEST(WhdhMarkerPlacement, OnlyTheDeadAdminsPacketsEnterTheModuleForTheirEntities
         scene.server.run_until_packet(scene.counter);
     }
     scene.server.watch_packets(nullptr);
-    const std::size_t entities = scene.server.packet(scene.admin).entities.size();
     EXPECT_GT(of(scene.admin).packets, 0);
     EXPECT_TRUE(of(scene.admin).marker);
-    EXPECT_GT(of(scene.admin).calls, entities);
+    EXPECT_EQ(of(scene.admin).calls, 1u);
     for (Player living : {scene.terrorist, scene.counter}) {
         EXPECT_GT(of(living).packets, 0) << living.index;
         EXPECT_FALSE(of(living).marker) << living.index;
