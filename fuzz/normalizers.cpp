@@ -15,6 +15,7 @@
 #include "fuzz_check.h"
 #include "services/cvars.h"
 #include "support/scan_numbers.h"
+#include "support/whitespace.h"
 
 // The module-wide records the variables' code refers to; the normalisers use none of them.
 enginefuncs_t EngineFunctions{};
