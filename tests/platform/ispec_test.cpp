@@ -11,16 +11,15 @@
 
 #include "client/client.h"
 #include "platform_server.h"
+#include "players.h"
 
 namespace {
 
 using hlclient::Client;
 using hlclient::Session;
-
-bool Lists(const Session& session, const std::string& name) {
-    const std::vector<std::string> names = session.player_names();
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
+using platform::GotChat;
+using platform::GotTextMessage;
+using platform::Lists;
 
 // True when `name` never shows in the client's list for the whole time.
 bool StaysOutOfTheList(Client& client, const std::string& name, double seconds) {
@@ -60,17 +59,6 @@ protected:
     platform::Server server_;
     std::vector<std::unique_ptr<Client>> clients_;
 };
-
-bool GotTextMessage(const Session& session, const std::string& text) {
-    return std::any_of(session.text_messages.begin(), session.text_messages.end(),
-                       [&text](const hlclient::TextMessage& m) { return !m.parts.empty() && m.parts[0] == text; });
-}
-
-bool GotChat(const Session& session, const std::string& text) {
-    return std::any_of(session.chat.begin(), session.chat.end(), [&text](const hlclient::ChatLine& line) {
-        return hlclient::ChatText(line).find(text) != std::string::npos;
-    });
-}
 
 TEST_F(PlatformInvisibleSpectator, AHiddenAdminIsMissingFromPlayerListsThroughConnectsRenamesRoundsAndMaps) {
     boot(true);

@@ -65,6 +65,7 @@ enum Svc : int {
 };
 
 constexpr int kTeBeamPoints = 0;
+constexpr int kTeBeamEntPoint = 1;
 constexpr int kTeBspDecal = 13;
 constexpr int kTeTextMessage = 29;
 
@@ -534,10 +535,14 @@ void Session::sound(Reader& reader) {
 
 bool Session::temp_entity(Reader& reader) {
     const int type = reader.byte();
-    if (type == kTeBeamPoints) {
+    if (type == kTeBeamPoints || type == kTeBeamEntPoint) {
         Beam beam;
-        for (float& value : beam.start)
-            value = Coord(reader);
+        beam.type = type;
+        if (type == kTeBeamEntPoint)
+            beam.start_entity = reader.short16();
+        else
+            for (float& value : beam.start)
+                value = Coord(reader);
         for (float& value : beam.end)
             value = Coord(reader);
         beam.sprite = reader.short16();

@@ -37,6 +37,8 @@ struct TextMessage {
 };
 
 struct Beam {
+    int type = 0;          // 0 between two points (TE_BEAMPOINTS), 1 from an entity (TE_BEAMENTPOINT)
+    int start_entity = 0;  // the entity a line starts at
     float start[3] = {};
     float end[3] = {};
     int sprite = 0;
