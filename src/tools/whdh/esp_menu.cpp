@@ -57,16 +57,15 @@ const char* ModeKey(int32_t mode) {
 
 EspMenu::EspMenu(EspResources& resources)
     : language_(CreateLanguageDictionary("whdh.txt")), resources_(resources), menu_(&OnMenuItem, this) {
-    think_hook_ = hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Enabled);
-    hooks_.add(think_hook_);
-    hooks_.add(hook_rehlds_ClientConnected(&OnClientConnected, this, HC_PRIORITY_DEFAULT, HookState::Enabled));
+    think_hooks_.add(hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Enabled));
+    connect_hooks_.add(hook_rehlds_ClientConnected(&OnClientConnected, this, HC_PRIORITY_DEFAULT, HookState::Enabled));
 }
 
 void EspMenu::think_in_own_hook(bool own) {
     if (own) {
-        think_hook_->enable();
+        think_hooks_.enable();
     } else {
-        think_hook_->disable();
+        think_hooks_.disable();
     }
 }
 

@@ -39,8 +39,9 @@ private:
     EspResources& resources_;
     EspSettings settings_[kSlots] = {};
     PlayerMenu menu_;
-    HookHandle* think_hook_ = nullptr;
-    HookSet hooks_;
+    // Destroyed bottom up: the think hook first.
+    HookSet connect_hooks_;
+    HookSet think_hooks_;
 };
 
 }  // namespace esp
