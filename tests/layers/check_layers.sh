@@ -70,6 +70,14 @@ if [ -n "$hits" ]; then
   status=1
 fi
 
+# A tool keeps its handles in HookSet members, one set for each group switched together: no
+# handle pointers beside them.
+hits=$(grep -rnE --include='*.h' --include='*.cpp' 'HookHandle[[:space:]]*\*[[:space:]]*[A-Za-z_]+_[[:space:]]*(=|;|\[)|unique_ptr<HookHandle>' src/tools)
+if [ -n "$hits" ]; then
+  printf '%s\n%s\n' "a tool keeps its handles in HookSet members only:" "$hits"
+  status=1
+fi
+
 # A bare "amxx/amxx.h" or "metamod/metamod.h" could be a declaration or a host file.
 for dir in src sdk host sim tests bench fuzz; do
   [ -d "$dir" ] || continue
