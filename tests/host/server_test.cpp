@@ -227,6 +227,41 @@ TEST(HostMetamod, APlugInsCommandGoesWithThePlugIn) {
     EXPECT_EQ(module_commands(), std::vector<std::string>{"vantorel"});
 }
 
+// The C entry points find the rooms of the server that runs: the newest while it lives, the one
+// whose call runs meanwhile, and the older one again once the newer has gone.
+TEST(HostServer, EntryPointsFindTheRoomsOfTheServerThatRuns) {
+    Server first;
+    first.engine().globals().time = 5.0f;
+    first.amxx().set_local_info("probe", "first");
+    const enginefuncs_t& engine = first.engine().functions();
+    mutil_funcs_t* mutil = first.metamod().mutil();
+    using LocalInfo = const char* (*)(const char*, const char*);
+    auto local_info = reinterpret_cast<LocalInfo>(first.amxx().request("GetLocalInfo"));
+    // The engine's time, Metamod's game library path and AMX Mod X's local info, as entry points answer.
+    auto answers = [&] {
+        return std::to_string(engine.pfnTime()) + " " + mutil->pfnGetGameInfo(nullptr, GINFO_DLL_FULLPATH) + " " +
+               local_info("probe", "");
+    };
+    auto of = [](Server& server, const char* probe) {
+        return std::to_string(server.engine().globals().time) + " " + server.game_dir().game_module() + " " + probe;
+    };
+    EXPECT_EQ(answers(), of(first, "first"));
+    {
+        Server second;
+        second.engine().globals().time = 7.0f;
+        second.amxx().set_local_info("probe", "second");
+        EXPECT_EQ(&host::current_server(), &second);
+        EXPECT_EQ(answers(), of(second, "second"));
+        first.in_server([&] {
+            EXPECT_EQ(&host::current_server(), &first);
+            EXPECT_EQ(answers(), of(first, "first"));
+        });
+        EXPECT_EQ(answers(), of(second, "second"));
+    }
+    EXPECT_EQ(&host::current_server(), &first);
+    EXPECT_EQ(answers(), of(first, "first"));
+}
+
 TEST(HostFormat, PrintfStyleEntriesKeepALongTextWhole) {
     Server server;
     const std::string text = std::string(5000, 'x') + "!";
