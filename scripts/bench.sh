@@ -281,7 +281,7 @@ row "moving scene: heap allocations by the module per frame, every tool off, mea
   "$(verdict "$moving_allocations_off" 0 "")"
 row "still scene, every tool on: the module's work other than the calls of pfnAddToFullPack for entities that are no marker, mean (worst frame)" \
   "$on_other ($on_other_worst)" "$(ratio "$on_other")" "≤ 20,000 mean" \
-  "$(verdict "$on_other" 20000 "each marker is placed anew for every dead admin in every packet (four traces and the placement, some 850 to 1,150 of the module's own each)")"
+  "$(verdict "$on_other" 20000 "the floor measured: no entity enters the module any more, so this is all of its work: the markers placed anew at the start of each dead admin's packet (4 admins, each a packet every frame at 100 frames a second, some 6,400 each) and the thinks hooked for 32 players with the drawing every 0.1 s (the frame without its packets above); below 20,000 only by placing fewer markers than the admins see or by keeping poses across packets")"
 row "still scene, every tool on: all of the module's work per frame, mean (worst frame)" "$on_own ($on_own_worst)" \
   "$(ratio "$on_own")" "—" "—"
 row "still scene, every tool on: all instructions per frame, mean (worst frame)" "$on_all ($on_all_worst)" "$(ratio "$on_all")" "—" "—"

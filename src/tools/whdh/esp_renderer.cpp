@@ -231,7 +231,8 @@ void EspRenderer::packet_begins(edict_t* host) {
 
 void EspRenderer::hide_markers() {
     markers_shown_ = false;
-    for (int index = 1; index <= MaxClients() && index <= kMaxPlayers; ++index) {
+    const int last = MaxClients();
+    for (int index = 1; index <= last; ++index) {
         edict_t* marker = state_.marker[index];
         if (IsValidEdict(marker)) {
             marker->v.effects |= EF_NODRAW;
@@ -241,13 +242,16 @@ void EspRenderer::hide_markers() {
 
 void EspRenderer::place_markers(const edict_t* host, const Viewer& viewer) {
     markers_shown_ = true;
+    // Read once for all markers: each engine call could change the table as far as the compiler knows.
+    const EngineCalls engine{EngineFunctions.pfnVecToAngles, EngineFunctions.pfnAngleVectors,
+                             EngineFunctions.pfnTraceLine};
     const int last = MaxClients();
     for (int index = 1; index <= last; ++index) {
         edict_t* marker = state_.marker[index];
         if (!IsValidEdict(marker)) {
             continue;
         }
-        if (place(marker, host, viewer)) {
+        if (place(marker, host, viewer, engine)) {
             marker->v.effects &= ~EF_NODRAW;
         } else {
             marker->v.effects |= EF_NODRAW;
@@ -464,7 +468,8 @@ const EspRenderer::Viewer& EspRenderer::viewer_of(edict_t* host) {
 
 // Whether the host sees the marker in this packet; if so, it stands where he sees it. Inline in
 // its one caller, the loop over every marker.
-[[gnu::always_inline]] inline bool EspRenderer::place(edict_t* marker, const edict_t* host, const Viewer& viewer) {
+[[gnu::always_inline]] inline bool EspRenderer::place(edict_t* marker, const edict_t* host, const Viewer& viewer,
+                                                      const EngineCalls& engine) {
     edict_t* owner_entity = marker->v.owner;
     if (!IsValidEdict(owner_entity) || !IsAlive(owner_entity) || owner_entity == host ||
         !ModeShows(viewer.mode, marker->v.team, viewer.viewing_team)) {
@@ -476,39 +481,41 @@ const EspRenderer::Viewer& EspRenderer::viewer_of(edict_t* host) {
     const Vector& owner = owner_entity->v.origin;
     const Vector direction = MarkerDirection(viewpoint->v.origin, owner);
     Vector angles;
-    EngineFunctions.pfnVecToAngles(&direction.x, &angles.x);
+    engine.vec_to_angles(&direction.x, &angles.x);
     angles.x = -angles.x;
     const Vector& eye = viewer.eye;
     Vector forward, right, up;
-    EngineFunctions.pfnAngleVectors(&angles.x, &forward.x, &right.x, &up.x);
+    engine.angle_vectors(&angles.x, &forward.x, &right.x, &up.x);
     // The outline's corners (as OutlineCorners makes them), each made just before its trace: most
     // markers stop at a corner in sight.
     const Vector across = right * 13.0f;
     const Vector above = up * 25.0f;
     const Vector below = up * 36.0f;
-    const auto trace_line = EngineFunctions.pfnTraceLine;
+    const auto trace_line = engine.trace_line;
     if (trace_line == nullptr) {
         return false;  // every corner in sight
     }
-    Vector hits[4];
-    int nearest = 0;
-    float nearest_fraction = 0.0f;
+    TraceResult traces[4];
     for (int k = 0; k < 4; ++k) {
         const Vector side = (k & 1) == 0 ? owner - across : owner + across;
         const Vector corner = k < 2 ? side + above : side - below;
-        TraceResult trace;
+        TraceResult& trace = traces[k];
         trace.flFraction = 1.0f;  // in sight, should the engine write nothing; the end is read only after it wrote
         trace_line(&eye.x, &corner.x, kIgnoreGlass, viewpoint, &trace);
         // A corner in sight (or a trace starting inside a solid): the owner is not hidden.
         if (trace.flFraction >= 1.0f || trace.flFraction <= 0.0f) {
             return false;
         }
-        if (k == 0 || trace.flFraction < nearest_fraction) {
-            nearest = k;
-            nearest_fraction = trace.flFraction;
-        }
-        hits[k] = trace.vecEndPos;
     }
+    // Hidden behind something: the nearest corner (the lower index on a tie) and the hits, read
+    // only now.
+    int nearest = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (traces[k].flFraction < traces[nearest].flFraction) {
+            nearest = k;
+        }
+    }
+    Vector hits[4] = {traces[0].vecEndPos, traces[1].vecEndPos, traces[2].vecEndPos, traces[3].vecEndPos};
     const MarkerPose pose = PlaceOnPlane(eye, right, up, hits, nearest);
     marker->v.origin = pose.origin;
     marker->v.angles = angles;

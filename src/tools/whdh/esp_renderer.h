@@ -58,7 +58,13 @@ private:
     const Viewer& viewer_of(edict_t* host);
     void place_markers(const edict_t* host, const Viewer& viewer);
     void hide_markers();
-    bool place(edict_t* marker, const edict_t* host, const Viewer& viewer);
+    // The engine's functions the placement calls.
+    struct EngineCalls {
+        decltype(enginefuncs_t::pfnVecToAngles) vec_to_angles;
+        decltype(enginefuncs_t::pfnAngleVectors) angle_vectors;
+        decltype(enginefuncs_t::pfnTraceLine) trace_line;
+    };
+    bool place(edict_t* marker, const edict_t* host, const Viewer& viewer, const EngineCalls& engine);
 
     EspState& state_;
     EspResources& resources_;

@@ -201,6 +201,61 @@ TEST(WhdhMarkerPlacement, AHiddenEnemyIsMarkedOnTheWallAndTheMarkerFollowsHim) {
               nullptr);
 }
 
+// The outline's upper corners stop on a near wall, the lower ones pass under it and stop on a far
+// one: the marker lies on the plane of the nearest corner's hit, the near wall's face.
+TEST(WhdhMarkerPlacement, TheMarkerLiesOnThePlaneOfTheNearestHit) {
+    HiddenScene scene("whdh_enable 1\n", {100, -200, 0}, {120, 200, 200});
+    scene.server.add_box(host::Solid::Wall, {200, -200, -200}, {220, 200, 200});
+    scene.server.run_until_packet(scene.admin);
+    scene.server.run_until_packet(scene.admin);
+    const entity_state_t* state = scene.sent_marker(scene.terrorist);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(state->origin.x, 100.0f, 0.5f);
+}
+
+// Two dead admins whose packets are built one after the other: the marker placed for the first,
+// who watches a player behind the wall, is hidden again for the second, who watches one beside
+// its owner.
+TEST(WhdhMarkerPlacement, APacketAfterAnotherAdminsHidesWhatItsHostDoesNotSee) {
+    MarkerScene base;
+    host::Server& server = base.server;
+    const Player second = server.connect("second", {.flags = "d"});
+    const Player mate = server.connect("mate");
+    server.join_team(second, Team::CT);
+    server.join_team(mate, Team::CT);
+    server.add_box(host::Solid::Wall, {100, -200, -200}, {120, 200, 200});
+    server.move(base.counter, {0, 0, 0});
+    server.move(base.terrorist, {300, 0, 0});
+    server.move(mate, {300, 100, 0});
+    server.kill(base.admin);
+    server.spectate(base.admin, base.counter, OBS_IN_EYE);
+    server.kill(second);
+    server.spectate(second, mate, OBS_IN_EYE);
+    // The living get fewer packets: in most frames the two admins' are built one after the other.
+    for (Player living : {base.terrorist, base.counter, mate})
+        server.set_info(living, "cl_updaterate", "10");
+    const int marker = server.engine().index_of(base.markers_of(base.terrorist).at(0));
+    bool first_saw = false;
+    bool second_saw = false;
+    int after_first = 0;  // the second's packets built right after the first's in the same frame
+    Player last_begun{};
+    server.watch_packets([&](Player host, bool begins) {
+        if (begins) {
+            if (host.index == second.index && last_begun.index == base.admin.index) ++after_first;
+            last_begun = host;
+            return;
+        }
+        if (host.index == base.admin.index) first_saw = first_saw || server.sent(host, marker) != nullptr;
+        if (host.index == second.index) second_saw = second_saw || server.sent(host, marker) != nullptr;
+    });
+    for (int i = 0; i < 6; ++i)
+        server.run_until_packet(second);
+    server.watch_packets(nullptr);
+    EXPECT_TRUE(first_saw);
+    EXPECT_FALSE(second_saw);
+    EXPECT_GT(after_first, 0);
+}
+
 // Each packet as it is built enters the module once, at its start, where the markers are placed
 // for its host or hidden from him: the living players' packets never hold a marker, the dead
 // admin's holds the one placed for him, and none of their entities passes through the module.
