@@ -15,14 +15,23 @@ Server& PlayersCase::lay_out(ServerOptions options) {
     return *server_;
 }
 
+bool PlayersCase::start() {
+    if (!server_->start()) return false;
+    // Through run(), so that it is in force before anyone joins. (The limit on a team's size the
+    // game reads only now and then: cases join one team's players so that it holds.)
+    server_->run("mp_autoteambalance 0");
+    return server_->running();
+}
+
 bool PlayersCase::make_admin(const std::string& name) {
     return server_->append_line("addons/amxmodx/configs/users.ini",
                                 "\"" + name + "\" \"secret\" \"abcdefghijklmnopqrstu\" \"a\"");
 }
 
-hlclient::Client& PlayersCase::join(const std::string& name, bool admin) {
+hlclient::Client& PlayersCase::join(const std::string& name, bool admin, bool vgui) {
     hlclient::ClientOptions options{.name = name};
     if (admin) options.info["_pw"] = "secret";
+    if (vgui) options.info["_vgui_menus"] = "1";
     clients_.push_back(std::make_unique<hlclient::Client>(server_->port(), options));
     hlclient::Client& client = *clients_.back();
     EXPECT_TRUE(client.connect()) << client.log();
@@ -31,8 +40,10 @@ hlclient::Client& PlayersCase::join(const std::string& name, bool admin) {
     client.press(hlclient::kInJump);
     EXPECT_TRUE(client.wait_until(
         [](const Session& s) {
-            return std::any_of(s.menus.begin(), s.menus.end(),
-                               [](const hlclient::Menu& m) { return m.text.find("Team_Select") != std::string::npos; });
+            return std::any_of(
+                       s.menus.begin(), s.menus.end(),
+                       [](const hlclient::Menu& m) { return m.text.find("Team_Select") != std::string::npos; }) ||
+                   std::find(s.vgui_menus.begin(), s.vgui_menus.end(), kTeamMenu) != s.vgui_menus.end();
         },
         10))
         << client.name() << " got no team menu; received " << client.read(Received);
@@ -40,8 +51,8 @@ hlclient::Client& PlayersCase::join(const std::string& name, bool admin) {
     return client;
 }
 
-hlclient::Client& PlayersCase::join_team(const std::string& name, int slot, bool admin) {
-    hlclient::Client& client = join(name, admin);
+hlclient::Client& PlayersCase::join_team(const std::string& name, int slot, bool admin, bool vgui) {
+    hlclient::Client& client = join(name, admin, vgui);
     client.command("jointeam " + std::to_string(slot));
     client.command("joinclass 1");
     return client;

@@ -22,18 +22,23 @@ class PlayersCase : public Case<> {
 protected:
     // The server of this case, unpacked and installed; not booted.
     Server& lay_out(ServerOptions options = {});
+    // Boots it with the teams as the cases make them: no balancing at new rounds.
+    bool start();
     // Every flag for the player of that name with the password "secret" (users.ini).
     bool make_admin(const std::string& name);
-    // A connected client; an admin gives his password.
-    hlclient::Client& join(const std::string& name, bool admin = false);
+    // A connected client past the welcome text; an admin gives his password; a client with `vgui`
+    // asks for the game's graphical menus (VGUIMenu) instead of text menus (ShowMenu).
+    hlclient::Client& join(const std::string& name, bool admin = false, bool vgui = false);
     // Joins a team by the team menu's slot (1 terrorists, 2 counter-terrorists) with the first class.
-    hlclient::Client& join_team(const std::string& name, int slot, bool admin = false);
+    hlclient::Client& join_team(const std::string& name, int slot, bool admin = false, bool vgui = false);
     void TearDown() override;
 
     std::unique_ptr<Server> server_;
     std::vector<std::unique_ptr<hlclient::Client>> clients_;
 };
 
+// The graphical team menu's number (VGUIMenu).
+constexpr int kTeamMenu = 2;
 // The client's own entity index.
 int IndexOf(hlclient::Client& client);
 // Whether a TextMsg whose first part is `text` arrived.

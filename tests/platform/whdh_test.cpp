@@ -77,9 +77,7 @@ TEST_F(PlatformEsp, TheWatchingAdminGetsTheMenuLinesBoxesAndAMarkerOnlyForTheHid
     ASSERT_TRUE(server.ready());
     ASSERT_TRUE(server.set_cvar_line("whdh_enable", "1"));
     ASSERT_TRUE(make_admin("ann"));
-    ASSERT_TRUE(server.start());
-    server.command("mp_autoteambalance 0");
-    server.command("mp_limitteams 0");
+    ASSERT_TRUE(start());
 
     Client& bob = join_team("bob", 2);
     Client& tom = join_team("tom", 1);

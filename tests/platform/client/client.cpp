@@ -110,10 +110,19 @@ bool Client::connect(double seconds) {
         return false;
     }
     const std::string challenge = reply.substr(10, reply.find(' ', 10) - 10);
-    std::string info = "\\name\\" + options_.name +
-                       "\\model\\gign\\topcolor\\0\\bottomcolor\\0\\rate\\25000\\cl_updaterate\\" +
-                       std::to_string(options_.update_rate) + "\\cl_lw\\1\\cl_lc\\1\\_vgui_menus\\0";
+    // The given keys override these (the engine reads the first of a key).
+    std::map<std::string, std::string> keys = {{"model", "gign"},
+                                               {"topcolor", "0"},
+                                               {"bottomcolor", "0"},
+                                               {"rate", "25000"},
+                                               {"cl_updaterate", std::to_string(options_.update_rate)},
+                                               {"cl_lw", "1"},
+                                               {"cl_lc", "1"},
+                                               {"_vgui_menus", "0"}};
     for (const auto& [key, value] : options_.info)
+        keys[key] = value;
+    std::string info = "\\name\\" + options_.name;
+    for (const auto& [key, value] : keys)
         info += "\\" + key + "\\" + value;
     const std::string protocol = "\\prot\\3\\unique\\-1\\raw\\steam\\cdkey\\0123456789abcdef0123456789abcdef";
     // The stand-in for Steam takes any ticket.

@@ -35,7 +35,7 @@ constexpr int kInReload = 1 << 13;
 
 struct ClientOptions {
     std::string name;
-    std::map<std::string, std::string> info = {};  // more user information ("_pw", "model"...)
+    std::map<std::string, std::string> info = {};  // more or other user information ("_pw", "_vgui_menus"...)
     int update_rate = 30;
 };
 
