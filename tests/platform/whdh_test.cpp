@@ -174,4 +174,39 @@ TEST_F(PlatformEsp, TheWatchingAdminGetsTheMenuLinesBoxesAndAMarkerOnlyForTheHid
     }
 }
 
+// A plug-in's menu shown over the ESP menu takes the keys: the ESP menu does not answer them,
+// and the reload key opens it again as it was.
+TEST_F(PlatformEsp, APluginsMenuOverTheEspMenuGetsItsKeys) {
+    platform::Server& server = lay_out();
+    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.set_cvar_line("whdh_enable", "1"));
+    ASSERT_TRUE(server.add_plugin("plugins/menu_over_esp.sma")) << server.log();
+    ASSERT_TRUE(make_admin("ann"));
+    ASSERT_TRUE(start());
+    Client& ann = join("ann", true);
+    ann.command("jointeam 6");
+    ASSERT_TRUE(ann.wait_until([](const Session& s) { return s.client_data.number("iuser1") != 0; }, 10))
+        << ann.read(platform::ClientData);
+
+    ann.press(hlclient::kInReload);
+    ASSERT_TRUE(ann.wait_until([](const Session& s) { return GotMenu(s, "Admin ESP"); }, 10))
+        << ann.read(platform::Received);
+    ann.release();
+    ann.clear_records();
+    EXPECT_NE(server.run("vt_menu " + std::to_string(platform::IndexOf(ann))).find("vt menu shown"), std::string::npos);
+    EXPECT_TRUE(ann.wait_until([](const Session& s) { return GotMenu(s, "Test menu"); }, 10))
+        << ann.read(platform::Received);
+
+    server.skip_output();
+    ann.command("menuselect 1");
+    EXPECT_TRUE(server.wait_for("vt menu key " + std::to_string(platform::IndexOf(ann)) + " 1", 10));
+    // Key 1 of the ESP menu would have shown it again with the next mode.
+    EXPECT_FALSE(ann.wait_until([](const Session& s) { return GotMenu(s, "Admin ESP"); }, 2));
+
+    ann.press(hlclient::kInReload);
+    EXPECT_TRUE(ann.wait_until([](const Session& s) { return GotMenu(s, "1. Show: opponents"); }, 10))
+        << ann.read(platform::Received);
+    ann.release();
+}
+
 }  // namespace
