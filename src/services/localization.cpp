@@ -51,18 +51,11 @@ LanguageDictionary CreateLanguageDictionary(const char* file_name) {
     return LoadLanguageFile(path != nullptr ? path : "");
 }
 
-const Text& Translate(const LanguageDictionary& dictionary, const char* selector, const char* key,
-                      std::size_t key_length, edict_t* player) {
-    if (key == nullptr || key_length == 0) {
-        return dictionary.not_found_text;
-    }
-    if (selector == nullptr) {
-        selector = "";
-    }
-    const char* language = selector;
-    if (player != nullptr && strcasecmp(selector, "player") == 0) {
+const Text& TranslateFor(const LanguageDictionary& dictionary, const char* key, edict_t* player) {
+    const char* language = LanguageCvar != nullptr && LanguageCvar->string != nullptr ? LanguageCvar->string : "server";
+    if (strcasecmp(language, "player") == 0) {
         language = PlayerLanguage(player);
-    } else if (strcasecmp(selector, "server") == 0) {
+    } else if (strcasecmp(language, "server") == 0) {
         language = ServerLanguage();
     }
     std::size_t length = std::strlen(language);
@@ -70,12 +63,7 @@ const Text& Translate(const LanguageDictionary& dictionary, const char* selector
         language = "en";
         length = 2;
     }
-    const uint32_t number = EntryNumber(LanguageHash(language, length), LanguageHash(key, key_length));
+    const uint32_t number = EntryNumber(LanguageHash(language, length), LanguageHash(key, std::strlen(key)));
     const Text* text = dictionary.texts.find(number);
     return text != nullptr ? *text : dictionary.not_found_text;
-}
-
-const Text& TranslateFor(const LanguageDictionary& dictionary, const char* key, edict_t* player) {
-    const char* selector = LanguageCvar != nullptr && LanguageCvar->string != nullptr ? LanguageCvar->string : "server";
-    return Translate(dictionary, selector, key, key != nullptr ? std::strlen(key) : 0, player);
 }

@@ -13,10 +13,6 @@ extern cvar_t* LanguageCvar;
 // The tool's file in AMX Mod X's data directory ("<datadir>/lang/<file name>"), loaded.
 LanguageDictionary CreateLanguageDictionary(const char* file_name);
 
-// The text for the key in the language the selector chooses ("server", "player" or a code);
-// valid while the dictionary lives.
-const Text& Translate(const LanguageDictionary& dictionary, const char* selector, const char* key,
-                      std::size_t key_length, edict_t* player);
-
-// As Translate, with the current text of vantorel_lang.
+// The text for the key in the language vantorel_lang chooses ("server", "player" or a code),
+// valid while the dictionary lives. The key is one of the tool's own, the player a player's entity.
 const Text& TranslateFor(const LanguageDictionary& dictionary, const char* key, edict_t* player);

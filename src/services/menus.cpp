@@ -79,10 +79,6 @@ void OnMenuSelect(void* self, ClientCommandChain* chain, edict_t* entity) {
         menu.key_mask[index] = 0;
         return;
     }
-    if (menu.function == nullptr) {
-        menu.key_mask[index] = 0;
-        return;
-    }
     char* end = nullptr;
     errno = 0;
     const long number = std::strtol(argument, &end, 10);
@@ -219,23 +215,7 @@ bool ShowPlayerMenu(PlayerMenu& menu, edict_t* player, uint32_t keys, const char
 }
 
 void ClosePlayerMenu(PlayerMenu& menu, edict_t* player) {
-    if (player != nullptr) {
-        if (menu.keys_open(PlayerIndex(player)) != 0) {
-            ShowPlayerMenu(menu, player, 0, " ", 1, kMenuNoTimeout);
-        }
-        return;
-    }
-    const int max_clients = MaxClients();
-    if (max_clients < 1 || EngineFunctions.pfnPEntityOfEntIndex == nullptr) {
-        return;
-    }
-    for (int i = 1; i <= max_clients; ++i) {
-        if (menu.key_mask[i] == 0) {
-            continue;
-        }
-        edict_t* entity = EngineFunctions.pfnPEntityOfEntIndex(i);
-        if (IsValidEdict(entity)) {
-            ShowPlayerMenu(menu, entity, 0, " ", 1, kMenuNoTimeout);
-        }
+    if (menu.keys_open(PlayerIndex(player)) != 0) {
+        ShowPlayerMenu(menu, player, 0, " ", 1, kMenuNoTimeout);
     }
 }

@@ -10,7 +10,7 @@
 #include "sdk/hlsdk/entity.h"
 #include "services/player_access.h"
 
-// The item is the key pressed: 1 to 9, or 0 for key 0.
+// The item is the key pressed: 1 to 9, or 0 for key 0. Every menu has one.
 using MenuItemFunction = void (*)(void* user_data, edict_t* player, int item);
 
 class PlayerMenu {
@@ -41,7 +41,7 @@ inline constexpr int kMenuNoTimeout = -1;
 // menu state is left alone then.
 bool ShowPlayerMenu(PlayerMenu& menu, edict_t* player, uint32_t keys, const char* text, std::size_t length,
                     int display_time);
-// Without a player: every player this menu is open for.
+// Sends nothing when this menu is not open for the player.
 void ClosePlayerMenu(PlayerMenu& menu, edict_t* player);
 // The ShowMenu pieces through Metamod's hooked engine table.
 bool SendMenuText(edict_t* player, uint32_t keys, int display_time, const char* text, std::size_t length);

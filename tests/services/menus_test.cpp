@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "esp_menu_scene.h"
@@ -43,8 +44,14 @@ std::string title_for(std::size_t length) {
 const std::string kTitle = "Menu";
 
 struct MenuScene : EspMenuScene {
-    explicit MenuScene(const std::string& title = kTitle)
-        : EspMenuScene(support::EspMenuSceneOptions{.language_file = language_file(title)}) {}
+    explicit MenuScene(const std::string& title = kTitle, support::EspMenuSceneOptions options = {})
+        : EspMenuScene(with_language_file(std::move(options), title)) {}
+
+    static support::EspMenuSceneOptions with_language_file(support::EspMenuSceneOptions options,
+                                                           const std::string& title) {
+        options.language_file = language_file(title);
+        return options;
+    }
 
     // The reload key: whether the ESP took its menu for open (and closed it), took it for closed
     // (and opened it) or sent nothing.
@@ -236,6 +243,41 @@ const CoverCase kCovers[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Covers, MenuCovered, testing::ValuesIn(kCovers));
+
+// Where the ESP asks for no flag, everybody has its menu.
+const std::string kEverybody = "whdh_access \"\"\n";
+
+// Bots and HLTV proxies read no menu: one shown to a bot or proxy (the ESP asking for no flag)
+// closes at his next think, so that his next reload key opens it again. What goes to a bot, who
+// has no network channel, is seen in AMX Mod X's record of the keys last sent to him.
+struct ReaderCase {
+    const char* name;
+    host::ConnectOptions options;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class MenuReaders : public testing::TestWithParam<ReaderCase> {};
+
+TEST_P(MenuReaders, CloseAtTheirNextThink) {
+    MenuScene scene(kTitle, {.config = kEverybody});
+    const Player who = scene.server.connect("reader", GetParam().options);
+    scene.server.join_team(who, Team::CT);
+    scene.server.kill(who);
+    scene.server.run_frames(1);
+    std::vector<int> keys;
+    for (int press = 0; press < 2; ++press) {
+        scene.press_reload(who);
+        keys.push_back(scene.server.amxx().player(who.index)->keys);
+    }
+    EXPECT_EQ(keys, (std::vector<int>{kEspMenuKeys, kEspMenuKeys}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, MenuReaders,
+                         testing::Values(ReaderCase{"a bot", {.bot = true}},
+                                         ReaderCase{"an HLTV proxy", {.hltv = true}}));
 
 // The joining player's own team and appearance menus win; a joined player's team menu does not.
 struct JoiningCase {

@@ -135,7 +135,7 @@ private:
     }
 
     void notify(edict_t* receiver, int index, const char* key) {
-        SendChatText(receiver, index, TranslateFor(dictionary_, key, receiver).c_str(), 0);
+        SendChatText(receiver, index, TranslateFor(dictionary_, key, receiver).c_str());
     }
 
     void refresh_visibility(int index, edict_t* receiver) {
