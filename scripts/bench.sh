@@ -312,7 +312,8 @@ share() { awk -v n="$1" 'BEGIN { printf "%.1f", n * 1000 / 3e9 * 100 }'; }
   echo "them off and $mnone_all without the module; the rest with the tools on is the substitute"
   echo "engine working for what the tools ask of it (the traces that place markers, the beams and"
   echo "markers sent), which the real engine does its own way. What an AMX Mod X plug-in doing the"
-  echo "same costs was not measured: no AMX Mod X runtime runs here; an estimate from its code path"
+  echo "same costs was not measured: the platform package's AMX Mod X has no fakemeta, through which"
+  echo "such a plug-in hooks these calls, and the real server was not run under callgrind; an estimate from its code path"
   echo "stands at the end."
   echo
   echo "The module's hot paths against their budgets, counted in instructions by callgrind (stable on a"
@@ -364,7 +365,8 @@ share() { awk -v n="$1" 'BEGIN { printf "%.1f", n * 1000 / 3e9 * 100 }'; }
   echo "$moving_calls_per_frame calls per frame (about $((moving_offered / moving_frames)) offers of an entity to a packet, 64 thinks), so about"
   echo "$((moving_calls_per_frame * amxx_forward)) instructions a frame before its handlers do anything, against all of the module's work above"
   echo "($mon_own a frame, mean). To measure it, the platform package's server would need fakemeta (its"
-  echo "modules folder is empty) and a run of the real server under callgrind; neither was done."
+  echo "modules folder is empty; the core's own client_PreThink forward would measure one forward a player"
+  echo "a frame) and a run of the real server under callgrind; neither was done."
   echo
   echo "Reproduce: \`sudo bash scripts/setup.sh\` once, then \`bash scripts/bench.sh\` (\`CALLS=... FRAMES=...\`"
   echo "\`MOVING_FRAMES=...\` to change the counts)."
