@@ -133,4 +133,16 @@ TEST_F(PlatformInvisibleSpectator, HisChatIsHeldBackAnAdminLetToSeeHimSeesHimAnd
     EXPECT_TRUE(bob.wait_until([](const Session& s) { return Lists(s, "ann"); }, 10)) << bob.log();
 }
 
+// An admin hidden as he connects is told once he is in the game: what is sent to him while the
+// game puts him in would be lost.
+TEST_F(PlatformInvisibleSpectator, AnAdminHiddenAtConnectIsToldSo) {
+    boot(true);
+    Client& bob = join("bob", false);
+    Client& ann = join("ann", true);
+    EXPECT_TRUE(ann.wait_until([](const Session& s) { return GotChat(s, "You are now"); }, 10)) << ann.log();
+    EXPECT_TRUE(ann.read([](const Session& s) { return GotChat(s, "invisible"); }));
+    EXPECT_TRUE(StaysOutOfTheList(bob, "ann", 2));
+    EXPECT_FALSE(bob.read([](const Session& s) { return GotChat(s, "You are now"); }));
+}
+
 }  // namespace

@@ -88,6 +88,12 @@ HiddenChangedListener HiddenListener = nullptr;
 using ConnectedChain = ReHldsClientConnectedPoint::ChainType;
 using FullUpdateChain = ReHldsSV_WriteFullClientUpdatePoint::ChainType;
 using ClientCommandChain = DllClientCommandPoint::ChainType;
+using StartFrameChain = DllStartFramePoint::ChainType;
+
+// In the game: the engine delivers what is sent to him (not while he is still being put in it).
+bool InTheGame(IGameClient* client) {
+    return client != nullptr && client->IsConnected() && (client->IsActive() || client->IsSpawned());
+}
 
 class InvisibleSpectator {
 public:
@@ -97,6 +103,7 @@ public:
             hidden_[i] = false;
             announced_[i] = false;
             wants_hidden_[i] = wanted;
+            pending_[i] = nullptr;
         }
         constexpr int32_t kPriority = HC_PRIORITY_DEFAULT;
         hooks_.add(hook_rehlds_ClientConnected(&OnConnected, this, kPriority, HookState::Enabled));
@@ -104,6 +111,8 @@ public:
         hooks_.add(hook_dll_ClientCommand(&OnClientCommand, this, MetaPhase::Pre, kPriority, HookState::Enabled));
         hooks_.add(hook_rehlds_SV_WriteFullClientUpdate(&OnFullUpdate, this, kPriority, HookState::Enabled));
         hooks_.add(hook_player_authorized(&OnAuthorized, this, kPriority, HookState::Enabled));
+        // Only while a notice waits for its receiver to be in the game.
+        waiting_hooks_.add(hook_dll_StartFrame(&OnStartFrame, this, MetaPhase::Pre, kPriority, HookState::Disabled));
     }
     InvisibleSpectator(const InvisibleSpectator&) = delete;
     InvisibleSpectator& operator=(const InvisibleSpectator&) = delete;
@@ -135,7 +144,43 @@ private:
     }
 
     void notify(edict_t* receiver, int index, const char* key) {
+        const int to = IndexOfEdict(receiver);
+        // A notice to a client still being put in the game would be lost: it waits for him.
+        if (IsPlayerIndex(to) && !InTheGame(ClientOf(to))) {
+            pending_[to] = key;
+            pending_about_[to] = index;
+            waiting_hooks_.enable();
+            return;
+        }
         SendChatText(receiver, index, TranslateFor(dictionary_, key, receiver).c_str());
+    }
+
+    static void OnStartFrame(void* self, StartFrameChain* chain) {
+        call_next(chain);
+        static_cast<InvisibleSpectator*>(self)->send_pending();
+    }
+
+    void send_pending() {
+        bool waiting = false;
+        for (int i = 1; i <= MaxClients() && i <= kMaxPlayers; ++i) {
+            if (pending_[i] == nullptr) {
+                continue;
+            }
+            IGameClient* client = ClientOf(i);
+            edict_t* entity = PlayingEntity(client);
+            if (entity == nullptr) {
+                pending_[i] = nullptr;
+            } else if (InTheGame(client)) {
+                const char* key = pending_[i];
+                pending_[i] = nullptr;
+                SendChatText(entity, pending_about_[i], TranslateFor(dictionary_, key, entity).c_str());
+            } else {
+                waiting = true;
+            }
+        }
+        if (!waiting) {
+            waiting_hooks_.disable();
+        }
     }
 
     void refresh_visibility(int index, edict_t* receiver) {
@@ -241,6 +286,7 @@ private:
             tool->hidden_[index] = false;
             tool->announced_[index] = false;
             tool->wants_hidden_[index] = IsSet(ispec_auto);
+            tool->pending_[index] = nullptr;
         }
     }
 
@@ -275,6 +321,9 @@ private:
     bool hidden_[kMaxPlayers + 1];
     bool announced_[kMaxPlayers + 1];  // what the last notice that changed it said
     bool wants_hidden_[kMaxPlayers + 1];
+    const char* pending_[kMaxPlayers + 1];  // the notice key waiting for its receiver, or none
+    int pending_about_[kMaxPlayers + 1] = {};
+    HookSet waiting_hooks_;
     char empty_info_[1] = {'\0'};
 };
 
