@@ -1,6 +1,5 @@
 #include "services/cvars.h"
 
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include "bindings/log.h"
 #include "bindings/server_state.h"
 #include "hooks/server_hooks.h"
+#include "support/decimal_point.h"
 #include "support/scan_numbers.h"
 #include "support/whitespace.h"
 
@@ -103,7 +103,12 @@ bool LeadingNumberInRange(const Text& proposed, double low, double high, double*
     if (IsBlank(proposed)) {
         return false;
     }
-    const double number = std::strtod(proposed.c_str(), nullptr);
+    // As strtod in the C locale: what no number starts is 0.
+    const char* text = proposed.c_str();
+    double number = 0;
+    if (!ScanDouble(text, number)) {
+        number = 0;
+    }
     if (!(number >= low && number <= high)) {
         return false;
     }
@@ -131,8 +136,11 @@ bool NormalizeLetters(Text& proposed) {
     char* text = proposed.data();
     bool letters_only = true;
     for (std::size_t i = 0; i < proposed.size(); ++i) {
-        text[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-        if (!std::isalpha(static_cast<unsigned char>(text[i]))) {
+        // The C locale's letters, whatever locale is set.
+        if (text[i] >= 'A' && text[i] <= 'Z') {
+            text[i] = static_cast<char>(text[i] - 'A' + 'a');
+        }
+        if (text[i] < 'a' || text[i] > 'z') {
             letters_only = false;
         }
     }
@@ -161,6 +169,7 @@ bool NormalizeHudPosition(Text& proposed) {
         return false;
     }
     proposed.format("%lf %lf", x, y);
+    UseDecimalDot(proposed);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "support/decimal_point.h"
 #include "support/text.h"
 #include "support/whitespace.h"
 
@@ -241,7 +242,8 @@ bool ScanDouble(const char*& cursor, double& value) {
                 end_of_number = mark;
             }
         }
-        const Text number(start, static_cast<std::size_t>(end_of_number - start));
+        // With the point of the locale set, which strtod reads.
+        const Text number = WithLocalePoint(start, static_cast<std::size_t>(end_of_number - start));
         char* end = nullptr;
         const double read = std::strtod(number.c_str(), &end);
         if (end == number.c_str()) {

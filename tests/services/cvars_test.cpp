@@ -2,6 +2,7 @@
 // the access letters and the value checks that keep a rejected value out.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 #include <string>
 #include <utility>
@@ -321,5 +322,69 @@ TEST(ConsoleVariables, FormatDirectivesInAValueNeverReachAFormat) {
     EXPECT_EQ(scene.server.log().back().text, rejection_line("sstats_hud_pos", "%n%n %s"));
     EXPECT_EQ(cvar_text(scene.server, "vantorel_lang"), "%s%n");
 }
+
+// A plug-in may set a locale inside the server: the values are still read and written with "." as
+// the decimal point, and only the letters of the C locale are letters. The locale is set around
+// the change alone, the first of its kind found here; without one the case is skipped.
+const char* const kCommaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8",
+                                     "ru_RU.UTF-8", "ru_RU.utf8", nullptr};
+const char* const kLatinLocales[] = {"de_DE.ISO-8859-1", "de_DE.iso88591", "de_DE", "fr_FR.ISO-8859-1",
+                                     "fr_FR.iso88591",   "fr_FR",          nullptr};
+
+struct LocaleCase {
+    const char* name;
+    const char* const* locales;
+    const char* kind;
+    ValueCase value;
+};
+
+// Back to the C locale however the case ends.
+struct LocaleSet {
+    explicit LocaleSet(const char* const* names) {
+        for (const char* const* name = names; *name != nullptr && chosen == nullptr; ++name)
+            chosen = std::setlocale(LC_ALL, *name);
+    }
+    ~LocaleSet() { std::setlocale(LC_ALL, "C"); }
+    const char* chosen = nullptr;
+};
+
+class LocaleValueChecks : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(LocaleValueChecks, AreThoseOfTheCLocale) {
+    const ValueCase& c = GetParam().value;
+    ModuleScene scene;
+    const std::string previous = cvar_text(scene.server, c.variable);
+    {
+        const LocaleSet locale(GetParam().locales);
+        if (locale.chosen == nullptr) GTEST_SKIP() << "no " << GetParam().kind << " locale is installed here";
+        set_cvar(scene.server, c.variable, c.proposed);
+    }
+    const std::vector<std::string> log = log_texts(scene.server);
+    if (c.stored != nullptr) {
+        EXPECT_EQ(cvar_text(scene.server, c.variable), c.stored);
+        EXPECT_TRUE(log.empty()) << log.front();
+        return;
+    }
+    EXPECT_EQ(cvar_text(scene.server, c.variable), previous);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], rejection_line(c.variable, c.logged != nullptr ? c.logged : c.proposed));
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsoleVariables, LocaleValueChecks,
+                         ::testing::Values(LocaleCase{"StatsRateWithAPoint", kCommaLocales, "comma-decimal",
+                                                      ValueCase{"", "sstats_update_rate", "0.5", "0.5"}},
+                                           LocaleCase{"StatsRateWithAComma", kCommaLocales, "comma-decimal",
+                                                      ValueCase{"", "sstats_update_rate", "0,05", nullptr}},
+                                           LocaleCase{"BeamRateRoundedWithAPoint", kCommaLocales, "comma-decimal",
+                                                      ValueCase{"", "whdh_beam_update_rate", "0.25", "0.3"}},
+                                           LocaleCase{"HudWithPoints", kCommaLocales, "comma-decimal",
+                                                      ValueCase{"", "sstats_hud_pos", "0.25 0.5", "0.250000 0.500000"}},
+                                           LocaleCase{"HudWithCommas", kCommaLocales, "comma-decimal",
+                                                      ValueCase{"", "sstats_hud_pos", "0,25 0,5", nullptr}},
+                                           LocaleCase{"LettersOnlyOfTheCLocale", kLatinLocales, "Latin-1",
+                                                      ValueCase{"", "sstats_display", "a\xC9", nullptr, "a\xC9"}},
+                                           LocaleCase{"LettersLoweredOnlyInTheCLocale", kLatinLocales, "Latin-1",
+                                                      ValueCase{"", "sstats_display", "AB", "ab"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

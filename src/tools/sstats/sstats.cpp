@@ -1,7 +1,6 @@
 #include "tools/sstats/sstats.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "services/players.h"
 #include "services/tool_setup.h"
 #include "support/format.h"
+#include "support/scan_numbers.h"
 #include "tools/sstats/figures.h"
 
 namespace {
@@ -245,7 +245,14 @@ void OnUpdateRateChanged(void*, cvar_t* variable, const char* current, std::size
 
 void OnHudPositionChanged(void*, cvar_t* variable, const char* current, std::size_t, Text& proposed) {
     if (ValidateOrKeep(variable, current, proposed, &NormalizeHudPosition)) {
-        std::sscanf(proposed.c_str(), "%f %f", &HudX, &HudY);
+        // The checked canonical form: two numbers with a point, whatever locale is set.
+        const char* text = proposed.c_str();
+        double x = 0;
+        double y = 0;
+        if (ScanDouble(text, x) && ScanDouble(text, y)) {
+            HudX = static_cast<float>(x);
+            HudY = static_cast<float>(y);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "services/player_access.h"
 #include "services/tool_setup.h"
+#include "support/decimal_point.h"
 #include "tools/whdh/esp_menu.h"
 #include "tools/whdh/esp_renderer.h"
 #include "tools/whdh/esp_state.h"
@@ -48,6 +49,7 @@ bool NormalizeBeamUpdateRate(Text& proposed) {
     double rounded = std::floor(rate * 10.0 + 0.5) / 10.0;
     rounded = rounded < 0.1 ? 0.1 : (rounded > 1.0 ? 1.0 : rounded);
     proposed.format("%.1f", rounded);
+    UseDecimalDot(proposed);
     return true;
 }
 
