@@ -493,11 +493,12 @@ void Server::connect_client(int index) {
             if (other != index && engine_->client(other)->connected) rehlds_->write_full_update(other - 1, index - 1);
     }
     rehlds_->update_user_info(index - 1);
-    // The engine makes him active as it puts him in the game: from here on messages reach him.
-    c.active = true;
+    // ReHLDS makes him active only once the game has put him in: what is sent to him meanwhile
+    // is lost; from then on messages reach him.
     engine_->set_putting_in(true);
     metamod_->engine_dll()->pfnClientPutInServer(e);
     engine_->set_putting_in(false);
+    c.active = true;
     c.spawned = true;
     c.fully_connected = true;
     // In the game: everyone's information to him again, his to everyone.

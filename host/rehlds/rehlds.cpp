@@ -56,7 +56,7 @@ IGameClient* GetHostClient() {
 
 bool GameClient::IsActive() {
     abi::expect_this(this, "IGameClient::IsActive");
-    return engine_client(slot_).connected;
+    return engine_client(slot_).active;
 }
 bool GameClient::IsSpawned() {
     abi::expect_this(this, "IGameClient::IsSpawned");

@@ -284,8 +284,11 @@ TEST_P(PluginEvents, FireOncePerMessageReceived) {
     std::map<int, std::vector<std::string>> events;  // by receiver, 0: everybody
     server.amxx().add_plugin([&](Amxx& amxx) {
         for (const char* name : {"TeamInfo", "ShowMenu", "VGUIMenu"})
-            amxx.register_event(server.engine().user_message(name)->id,
-                                [&](const ReceivedMessage& m, int player) { events[player].push_back(describe(m)); });
+            amxx.register_event(server.engine().user_message(name)->id, [&](const ReceivedMessage& m, int player) {
+                // What the engine loses (to a client the game is putting in) is received by
+                // nobody; what went to everybody counts as the first player (ann) received it.
+                if (server.engine().client(player != 0 ? player : 1)->active) events[player].push_back(describe(m));
+            });
     });
     server.start_map("de_dust2");
     const Player ann = server.connect("ann", {.flags = "d"});

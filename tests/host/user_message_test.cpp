@@ -152,40 +152,47 @@ TEST(HostScene, ACoordTravelsAsAShortOfEighths) {
 }
 
 // Between his connection and his entering the game a client has no place for messages: the engine
-// loses what is sent to him then, to him alone or to all.
+// loses what is sent to him then, to him alone or to all, also while the game puts him in (ReHLDS
+// makes him active after pfnClientPutInServer).
 TEST(HostScene, MessagesToAClientNotYetInTheGameAreLost) {
     Server server;
     server.start_map("de_dust2");
     const Player ann = server.connect("ann");
     const enginefuncs_t& e = server.engine().functions();
     constexpr int kMark = 0x40;  // flags no game message carries
-    int sent_at_connect = 0;
+    int sent = 0;
+    const auto send_marks = [&](edict_t* entity) {
+        for (int dest : {MSG_ONE, MSG_ALL}) {
+            e.pfnMessageBegin(dest, server.engine().user_message("ScoreAttrib")->id, nullptr,
+                              dest == MSG_ONE ? entity : nullptr);
+            e.pfnWriteByte(server.engine().index_of(entity));
+            e.pfnWriteByte(kMark);
+            e.pfnMessageEnd();
+            ++sent;
+        }
+    };
     server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientConnect>(
         true, [&](edict_t* entity, const char*, const char*, char*) {
-            for (int dest : {MSG_ONE, MSG_ALL}) {
-                e.pfnMessageBegin(dest, server.engine().user_message("ScoreAttrib")->id, nullptr,
-                                  dest == MSG_ONE ? entity : nullptr);
-                e.pfnWriteByte(server.engine().index_of(entity));
-                e.pfnWriteByte(kMark);
-                e.pfnMessageEnd();
-                ++sent_at_connect;
-            }
+            send_marks(entity);
             return 1;
         });
+    server.metamod().set_other_hook<&DLL_FUNCTIONS::pfnClientPutInServer>(true,
+                                                                          [&](edict_t* entity) { send_marks(entity); });
     const Player bob = server.connect("bob");
     server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientConnect>(true);
-    EXPECT_EQ(sent_at_connect, 2);
+    server.metamod().clear_other_hook<&DLL_FUNCTIONS::pfnClientPutInServer>(true);
+    EXPECT_EQ(sent, 4);
     auto marked = [&](Player viewer) {
         int count = 0;
         for (const host::ReceivedMessage& m : server.received(viewer, "ScoreAttrib"))
             count += m.args[1].i == kMark ? 1 : 0;
         return count;
     };
-    // ann, in the game, got the broadcast; bob got neither, though the game's own messages at his
-    // entry reached him.
-    EXPECT_EQ(marked(ann), 1);
+    // ann, in the game, got both broadcasts; bob got none; once in the game he gets what is sent.
+    EXPECT_EQ(marked(ann), 2);
     EXPECT_EQ(marked(bob), 0);
-    EXPECT_FALSE(server.received(bob, "TeamInfo").empty());
+    send_marks(server.engine().edict(bob.index));
+    EXPECT_EQ(marked(bob), 2);
 }
 
 TEST_F(HostSceneDeathTest, AMessageBegunInsideAnOpenOneIsFatal) {

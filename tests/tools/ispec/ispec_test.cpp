@@ -333,11 +333,13 @@ const AccessLoss kAccessLosses[] = {
 INSTANTIATE_TEST_SUITE_P(Points, AccessLostWhileHidden, testing::ValuesIn(kAccessLosses));
 
 // AMX Mod X knows the usual id at connect: the admin is authorised before the game has him, so he
-// is hidden as soon as he is in the game without a team, and told so; at a map change he is in
-// the new map's game again without a team, hidden again and told so again.
+// is hidden as soon as he is in the game without a team, and told so once he can receive it (what
+// is sent while the game puts him in is lost); at a map change he is in the new map's game again
+// without a team, hidden again and told so again.
 TEST(InvisibleSpectator, AnAdminAuthorisedAtConnectIsHiddenFromTheStart) {
     IspecScene s;
     EXPECT_FALSE(s.sees(s.bob, s.ann));
+    s.server().run_frames(1);
     EXPECT_EQ(s.notices(s.ann), std::vector<std::string>{shipped_notice("en", "INVIS_ENABLED")});
     s.server().change_map("de_inferno");
     s.server().run_frames(2);
