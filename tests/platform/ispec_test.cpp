@@ -145,4 +145,52 @@ TEST_F(PlatformInvisibleSpectator, AnAdminHiddenAtConnectIsToldSo) {
     EXPECT_FALSE(bob.read([](const Session& s) { return GotChat(s, "You are now"); }));
 }
 
+class PlatformHiddenAdminChat : public platform::PlayersCase {};
+
+bool Observing(const Session& session) {
+    return session.client_data.number("iuser1") != 0;
+}
+
+// Once in a team (the unrestricted team change lets her leave the spectators) she is listed and
+// her chat is hers again, under the game's rule: a dead player's line reaches only the dead
+// (Dan, a spectator), a living player's only the living (Bob).
+TEST_F(PlatformHiddenAdminChat, InATeamHerChatFollowsTheGamesRuleForTheDeadAndTheLiving) {
+    platform::Server& server = lay_out();
+    ASSERT_TRUE(server.ready());
+    ASSERT_TRUE(server.set_cvar_line("ispec_enable", "1"));
+    ASSERT_TRUE(server.set_cvar_line("uct_enable", "1"));
+    ASSERT_TRUE(make_admin("ann"));
+    ASSERT_TRUE(start());
+    Client& bob = join_team("bob", 1);
+    Client& cid = join_team("cid", 2);
+    Client& ann = join("ann", true);
+    Client& dan = join("dan");
+    dan.command("jointeam 6");
+    ASSERT_TRUE(platform::NewRound(server, {&bob, &cid}));
+    ann.command("jointeam 6");
+    EXPECT_TRUE(StaysOutOfTheList(bob, "ann", 3));
+
+    ann.command("jointeam 2");
+    ann.command("joinclass 1");
+    EXPECT_TRUE(bob.wait_until([](const Session& s) { return Lists(s, "ann"); }, 10)) << bob.read(platform::Received);
+    // Dead in her team, whether the round let her spawn or not.
+    for (int tries = 0; tries < 10 && !ann.read(Observing); ++tries) {
+        ann.command("kill");
+        ann.wait_until(Observing, 2);
+    }
+    ASSERT_TRUE(ann.read(Observing)) << ann.read(platform::ClientData);
+    ann.command("say from the dead");
+    EXPECT_TRUE(dan.wait_until([](const Session& s) { return GotChat(s, "from the dead"); }, 10))
+        << dan.read(platform::Received);
+    EXPECT_FALSE(bob.read([](const Session& s) { return GotChat(s, "from the dead"); }));
+    EXPECT_FALSE(ann.read([](const Session& s) { return GotChat(s, "chat message was not sent"); }));
+
+    // Alive in the next round.
+    ASSERT_TRUE(platform::NewRound(server, {&bob, &cid, &ann}));
+    ann.command("say alive again");
+    EXPECT_TRUE(bob.wait_until([](const Session& s) { return GotChat(s, "alive again"); }, 10))
+        << bob.read(platform::Received);
+    EXPECT_FALSE(dan.read([](const Session& s) { return GotChat(s, "alive again"); }));
+}
+
 }  // namespace

@@ -85,9 +85,10 @@ bool Lists(const Session& session, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool GotAfterText(const Session& session, const std::string& message, const std::string& text) {
+bool GotAfterText(const Session& session, const std::string& message, const std::string& text, std::size_t from) {
     bool seen = false;
-    for (const hlclient::UserMessage& m : session.user_messages) {
+    for (std::size_t i = from; i < session.user_messages.size(); ++i) {
+        const hlclient::UserMessage& m = session.user_messages[i];
         if (seen && m.name == message) return true;
         // TextMsg: the destination byte, then the text.
         if (m.name == "TextMsg" && m.body.size() > 1 &&
@@ -111,10 +112,15 @@ bool NewRound(Server& server, const std::vector<hlclient::Client*>& players, dou
             return false;
         }
     }
-    server.command("sv_restartround 1");
+    // Only what comes from now on: an earlier round's restart does not count.
+    std::vector<std::size_t> from;
     for (hlclient::Client* player : players)
-        if (!player->wait_until([](const Session& s) { return GotAfterText(s, "ResetHUD", "#Game_will_restart_in"); },
-                                seconds)) {
+        from.push_back(player->read([](const Session& s) { return s.user_messages.size(); }));
+    server.command("sv_restartround 1");
+    for (std::size_t i = 0; i < players.size(); ++i)
+        if (hlclient::Client* player = players[i]; !player->wait_until(
+                [at = from[i]](const Session& s) { return GotAfterText(s, "ResetHUD", "#Game_will_restart_in", at); },
+                seconds)) {
             ADD_FAILURE() << player->name() << " did not spawn in the new round; received " << player->read(Received);
             return false;
         }

@@ -47,8 +47,10 @@ bool GotTextMessage(const hlclient::Session& session, const std::string& text);
 bool GotChat(const hlclient::Session& session, const std::string& text);
 // Whether `name` is in the client's player list.
 bool Lists(const hlclient::Session& session, const std::string& name);
-// Whether the user message arrived after the TextMsg `text` (a spawn after "#Game_Commencing").
-bool GotAfterText(const hlclient::Session& session, const std::string& message, const std::string& text);
+// Whether the user message arrived after the TextMsg `text` (a spawn after "#Game_will_restart_in"),
+// both among the user messages from number `from` on.
+bool GotAfterText(const hlclient::Session& session, const std::string& message, const std::string& text,
+                  std::size_t from = 0);
 // Starts a new round once every player is in his team (players who join a team after the
 // round's first seconds wait for the next one), and waits for each to spawn in it.
 bool NewRound(Server& server, const std::vector<hlclient::Client*>& players, double seconds = 30);
