@@ -56,9 +56,7 @@ TEST_P(ToolRegistrations, ComeWithTheSwitchAndGoWithIt) {
 INSTANTIATE_TEST_SUITE_P(
     ServerHookPoints, ToolRegistrations,
     ::testing::Values(ToolCase{"FreeLook", "afl_enable", {"InstallGameRules@128", "GetForceCamera@128"}},
-                      ToolCase{"TeamChange",
-                               "uct_enable",
-                               {"ShowVGUIMenu@128", "HandleMenu_ChooseTeam@128", "CBasePlayer_PostThink@128"}}),
+                      ToolCase{"TeamChange", "uct_enable", {"ShowVGUIMenu@128", "HandleMenu_ChooseTeam@128"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ServerHookPoints, NoRegistryHoldsTwoModuleFunctionsOfOneLevel) {

@@ -237,7 +237,7 @@ const std::vector<SwitchedTool>& SwitchedTools() {
          "mp_forcecamera 1\n",
          [](host::Server& server, host::Player admin) { return support::roams_freely(server, admin); }},
         {"uct_enable",
-         {{"ShowVGUIMenu", {128}, {}}, {"HandleMenu_ChooseTeam", {128}, {}}, {"CBasePlayer_PostThink", {128}, {}}},
+         {{"ShowVGUIMenu", {128}, {}}, {"HandleMenu_ChooseTeam", {128}, {}}},
          "",
          [](host::Server& server, host::Player admin) {
              server.join_team(admin, host::Team::CT);

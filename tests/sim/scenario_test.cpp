@@ -240,7 +240,7 @@ TEST(SimTranscript, TheStatisticsLineIsShownAsTheAdminSeesIt) {
 TEST(SimTranscript, SwitchingAToolOnShowsTheHooksAndTheValue) {
     Played p = play("map de_dust2\nconsole uct_enable \" 1 \"\nshow\nunload\n");
     EXPECT_TRUE(p.step_says(2, "uct_enable: \"0\" -> \"1\"")) << joined(p.step(2));
-    for (const char* hook : {"ShowVGUIMenu", "HandleMenu_ChooseTeam", "CBasePlayer_PostThink"})
+    for (const char* hook : {"ShowVGUIMenu", "HandleMenu_ChooseTeam"})
         EXPECT_TRUE(p.step_mentions(2, std::string("module hooked: ReGameDLL ") + hook)) << joined(p.step(2));
     EXPECT_TRUE(p.step_mentions(4, "module unhooked: ReGameDLL ShowVGUIMenu")) << joined(p.step(4));
     EXPECT_FALSE(p.step_mentions(4, "left")) << joined(p.step(4));

@@ -1,8 +1,12 @@
 #include "tools/uct/uct.h"
 
+#include <cstring>
+
 #include "bindings/server_apis.h"
+#include "hooks/metamod_hooks.h"
 #include "hooks/server_hooks.h"
 #include "sdk/regamedll/game_constants.h"
+#include "services/client_commands.h"
 #include "services/player_access.h"
 #include "services/players.h"
 #include "services/tool_setup.h"
@@ -28,7 +32,19 @@ bool IsAdmin(CBasePlayer* player) {
 
 using ShowVGUIMenuChain = ReGameDllShowVGUIMenuPoint::ChainType;
 using ChooseTeamChain = ReGameDllHandleMenu_ChooseTeamPoint::ChainType;
-using PostThinkChain = ReGameDllCBasePlayer_PostThinkPoint::ChainType;
+using ClientCommandChain = DllClientCommandPoint::ChainType;
+
+// The game refuses a dead player's second team change of a round by this flag, read only where a
+// team is chosen and where the team menu is asked for.
+void ForgetTeamChange(CBasePlayer* player) {
+    if (player == nullptr) {
+        return;
+    }
+    bool& changed = sdk::field<CBasePlayer::m_bTeamChanged>(player);
+    if (changed && IsAdmin(player)) {
+        changed = false;
+    }
+}
 
 void OnShowVGUIMenu(void*, ShowVGUIMenuChain* chain, CBasePlayer* player, int menu_type, int key_mask,
                     char* menu_name) {
@@ -51,19 +67,20 @@ int OnHandleMenuChooseTeam(void*, ChooseTeamChain* chain, CBasePlayer* player, i
             }
         }
     }
-    return call_next(chain, player, slot);
+    // Set by someone else since (a plug-in moving him, or before he was an admin), then by the game
+    // itself for this change.
+    ForgetTeamChange(player);
+    const int result = call_next(chain, player, slot);
+    ForgetTeamChange(player);
+    return result;
 }
 
-void OnPlayerPostThink(void*, PostThinkChain* chain, CBasePlayer* player) {
-    call_next(chain, player);
-    if (player == nullptr) {
-        return;
+// The team menu asked for: the game refuses it by the same flag.
+void OnClientCommand(void*, ClientCommandChain* chain, edict_t* entity) {
+    if (IsValidEdict(entity) && std::strcmp(CommandArgument(0), "chooseteam") == 0) {
+        ForgetTeamChange(PlayerOf(entity));
     }
-    // Every player, every frame: the flag is read first, set only by a team change.
-    bool& changed = sdk::field<CBasePlayer::m_bTeamChanged>(player);
-    if (changed && IsAdmin(player)) {
-        changed = false;
-    }
+    call_next(chain, entity);
 }
 
 class UnrestrictedTeamChange {
@@ -73,7 +90,7 @@ public:
         hooks_.add(hook_regamedll_HandleMenu_ChooseTeam(&OnHandleMenuChooseTeam, nullptr, HC_PRIORITY_DEFAULT,
                                                         HookState::Enabled));
         hooks_.add(
-            hook_regamedll_CBasePlayer_PostThink(&OnPlayerPostThink, nullptr, HC_PRIORITY_DEFAULT, HookState::Enabled));
+            hook_dll_ClientCommand(&OnClientCommand, nullptr, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Enabled));
     }
 
 private:

@@ -387,6 +387,43 @@ TEST_P(TeamChanges, AdminsChangeTwiceInARoundOthersOnce) {
 INSTANTIATE_TEST_SUITE_P(Uct, TeamChanges, ::testing::Values(21, 28),
                          [](const auto& row) { return "ReGameDll5_" + std::to_string(row.param); });
 
+// Within one frame (no think between): the admin changes team, which kills him, and asks for the
+// team menu again; a flag another plug-in set (or set before he was an admin) is no refusal either.
+TEST_P(TeamChanges, AdminDeadAfterAChangeGetsTheMenuInTheSameFrame) {
+    Teams scene("uct_enable 1\n", game_version(GetParam()));
+    host::Server& server = scene.server();
+    server.client_command(scene.admin, "chooseteam");
+    server.client_command(scene.admin, "menuselect 1");
+    server.client_command(scene.admin, "menuselect 5");
+    ASSERT_EQ(server.team(scene.admin), Team::T);
+    ASSERT_FALSE(server.alive(scene.admin));
+    EXPECT_FALSE(server.team_changed(scene.admin));
+    const std::optional<MenuShown> menu = scene.team_menu(scene.admin);
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(menu->name, "#IG_Team_Select_Spect");
+    server.client_command(scene.admin, "menuselect 2");
+    server.client_command(scene.admin, "menuselect 5");
+    EXPECT_EQ(server.team(scene.admin), Team::CT);
+    EXPECT_TRUE(scene.centre_texts(scene.admin).empty());
+    for (const char* asked : {"chooseteam", "jointeam"}) {
+        sdk::field<CBasePlayer::m_bTeamChanged>(server.player_object(scene.admin)) = true;
+        if (std::string(asked) == "chooseteam") {
+            EXPECT_TRUE(scene.team_menu(scene.admin).has_value());
+        } else {
+            EXPECT_EQ(server.choose_team(scene.admin, MENU_SLOT_TEAM_TERRORIST), 1);
+            EXPECT_EQ(server.team(scene.admin), Team::T);
+        }
+    }
+    EXPECT_TRUE(scene.centre_texts(scene.admin).empty());
+    // The player's flag is the game's.
+    server.client_command(scene.player, "chooseteam");
+    server.client_command(scene.player, "menuselect 2");
+    server.client_command(scene.player, "menuselect 5");
+    EXPECT_TRUE(server.team_changed(scene.player));
+    EXPECT_FALSE(scene.team_menu(scene.player).has_value());
+    EXPECT_EQ(scene.centre_texts(scene.player), std::vector<std::string>{"#Only_1_Team_Change"});
+}
+
 TEST(Uct, WhileOffEveryoneHasOneChangeARound) {
     Teams scene("uct_enable 0\n");
     host::Server& server = scene.server();
@@ -457,7 +494,7 @@ TEST(Uct, MaskFollowsChangesWhileTheToolIsOn) {
 
 // Its spellings are the shared switch table's.
 
-const char* const kUctHooks[] = {"ShowVGUIMenu", "HandleMenu_ChooseTeam", "CBasePlayer_PostThink"};
+const char* const kUctHooks[] = {"ShowVGUIMenu", "HandleMenu_ChooseTeam"};
 
 TEST(Uct, SwitchingOnTwiceInstallsTheHandlersOnceAndOffWhenOffDoesNothing) {
     Teams scene("");
@@ -469,6 +506,9 @@ TEST(Uct, SwitchingOnTwiceInstallsTheHandlersOnceAndOffWhenOffDoesNothing) {
     support::set_cvar(scene.server(), "uct_enable", " 1 ");
     for (const char* hook : kUctHooks)
         EXPECT_EQ(support::module_levels(scene.server(), hook), std::vector<int>{128}) << hook;
+    // Nothing of it runs per frame: no think.
+    EXPECT_FALSE(support::module_hooked(scene.server(), "CBasePlayer_PostThink"));
+    EXPECT_FALSE(support::has_entry(scene.server(), host::TableKind::GameDllPost, "pfnPlayerPostThink"));
     EXPECT_EQ(scene.server().module_hooks("ShowVGUIMenu")[0].function, first[0].function);
     EXPECT_TRUE(support::offered_spectator_menu(scene.server(), scene.admin));
     support::set_cvar(scene.server(), "uct_enable", "0");
