@@ -261,6 +261,77 @@ const NoticeCase kNotices[] = {
 
 INSTANTIATE_TEST_SUITE_P(Settings, NoticeOrder, testing::ValuesIn(kNotices));
 
+// The same change told to a Pawn plug-in (vantorel_hidden_changed) from inside the tool's TeamInfo
+// handler, whose public sends a message of its own through the engine table Metamod gives its
+// plug-ins, which passes the layer again: a chat line, or a TeamInfo that the layer captures and
+// reports beside the one being reported. Each arrives whole after the notice, never inside the
+// captured message.
+struct ForwardCase {
+    const char* name;
+    PluginAction plugin;  // what a plug-in does during the map
+    bool team_info;       // the public sends a TeamInfo for the admin, else a chat line
+    std::vector<std::string> order;
+};
+
+void PrintTo(const ForwardCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ForwardSends : public testing::TestWithParam<ForwardCase> {};
+
+TEST_P(ForwardSends, NeverGoOutInsideTheCapturedMessage) {
+    ModuleScene scene({.config = "ispec_enable 1\n", .start_map = false});
+    host::Server& server = scene.server;
+    server.install_language_file("invisible_spectator.txt", "[en]\nINVIS_ENABLED = hidden\nINVIS_DISABLED = shown\n");
+    const bool team_info = GetParam().team_info;
+    server.amxx()
+        .scripts()
+        .load("sender.amxx")
+        .add_public("vantorel_hidden_changed", [&server, team_info](const std::vector<cell>& arguments) {
+            const enginefuncs_t& e = *server.metamod().plugin_engine();
+            e.pfnMessageBegin(MSG_ALL, server.engine().user_message(team_info ? "TeamInfo" : "SayText")->id, nullptr,
+                              nullptr);
+            e.pfnWriteByte(team_info ? arguments.at(0) : 0);
+            // A team the tool reads as the spectators', so that the admin stays hidden.
+            e.pfnWriteString(team_info ? "SPECTATOR of the plug-in" : "plug-in");
+            e.pfnMessageEnd();
+            return 0;
+        });
+    server.start_map("de_dust2");
+    const Player ann = server.connect("ann", {.flags = "d"});
+    server.join_team(ann, Team::CT);
+    server.kill(ann);
+    GetParam().plugin(server.amxx(), team_info_id(server));
+    const std::size_t before = server.received(ann).size();
+    server.join_team(ann, Team::Spectator);
+    std::vector<std::string> order;
+    const std::vector<ReceivedMessage> all = server.received(ann);
+    for (std::size_t i = before; i < all.size(); ++i) {
+        if (all[i].name == "SayText" || (all[i].name == "TeamInfo" && all[i].args[0].i == ann.index))
+            order.push_back(all[i].name + " " + all[i].args[1].s);
+    }
+    EXPECT_EQ(order, GetParam().order);
+}
+
+const ForwardCase kForwardSends[] = {
+    {"a chat line, withheld by the layer",
+     kNothing,
+     false,
+     {"SayText hidden", "SayText plug-in", "TeamInfo SPECTATOR"}},
+    {"a chat line, a plug-in blocks the next one", kBlocksOnce, false, {"SayText hidden", "SayText plug-in"}},
+    {"a chat line, a plug-in hooks it", kHooks, false, {"TeamInfo SPECTATOR", "SayText hidden", "SayText plug-in"}},
+    {"a TeamInfo, withheld by the layer",
+     kNothing,
+     true,
+     {"SayText hidden", "TeamInfo SPECTATOR of the plug-in", "TeamInfo SPECTATOR"}},
+    {"a TeamInfo, a plug-in hooks them",
+     kHooks,
+     true,
+     {"TeamInfo SPECTATOR", "SayText hidden", "TeamInfo SPECTATOR of the plug-in"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Settings, ForwardSends, testing::ValuesIn(kForwardSends));
+
 // An AMX Mod X plug-in's events (register_event) of the watched messages while the tools watch
 // them: each message a client receives fires its event once, as without the module, whether the
 // game sent it or the module (the ESP menu), at the team menus, their answers, the ESP menu and a
