@@ -76,7 +76,7 @@ void OnMenuSelect(void* self, ClientCommandChain* chain, edict_t* entity) {
         return;
     }
     if (!OpenInAmxx(menu, index)) {
-        menu.key_mask[index] = 0;
+        menu.set_keys(index, 0);
         return;
     }
     char* end = nullptr;
@@ -89,7 +89,7 @@ void OnMenuSelect(void* self, ClientCommandChain* chain, edict_t* entity) {
     if ((menu.key_mask[index] & (1u << (key - 1))) == 0) {
         return;
     }
-    menu.key_mask[index] = 0;
+    menu.set_keys(index, 0);
     menu.function(menu.user_data, entity, key == 10 ? 0 : key);
 }
 
@@ -97,15 +97,15 @@ void OnMenuSelect(void* self, ClientCommandChain* chain, edict_t* entity) {
 void OnMenuReplaced(void* self, int, int, const float*, edict_t* entity, MessageArgs*) {
     auto& menu = *static_cast<PlayerMenu*>(self);
     if (const int index = PlayerIndex(entity)) {
-        menu.key_mask[index] = 0;
+        menu.set_keys(index, 0);
     }
 }
 
 void OnPreThink(void* self, PreThinkChain* chain, edict_t* entity) {
     call_next(chain, entity);
     auto& menu = *static_cast<PlayerMenu*>(self);
-    // Every player thinks every frame and hardly any has the menu open: the open key mask is
-    // looked at before the entity is checked.
+    // Enabled only while some player has the menu open; the open key mask is looked at before the
+    // entity is checked.
     const int index = IndexOfEdict(entity);
     if (index < 1 || index > kMaxPlayers || menu.key_mask[index] == 0 || PlayerIndex(entity) == 0) {
         return;
@@ -115,7 +115,7 @@ void OnPreThink(void* self, PreThinkChain* chain, edict_t* entity) {
     // Any negative new-style menu is none.
     if ((entity->v.flags & (FL_FAKECLIENT | FL_PROXY)) != 0 || (amxx_menu != nullptr && *amxx_menu != 0) ||
         (amxx_newmenu != nullptr && *amxx_newmenu >= 0)) {
-        menu.key_mask[index] = 0;
+        menu.set_keys(index, 0);
     }
 }
 
@@ -137,8 +137,25 @@ PlayerMenu::PlayerMenu(MenuItemFunction item_function, void* item_user_data)
     hooks.add(hook_user_message("ShowMenu", &OnMenuReplaced, this, kPriority, HookState::Enabled));
     hooks.add(hook_user_message("VGUIMenu", &OnMenuReplaced, this, kPriority, HookState::Enabled));
     hooks.add(hook_dll_ClientCommand(&OnMenuSelect, this, MetaPhase::Pre, kPriority, HookState::Enabled));
-    hooks.add(hook_dll_PlayerPreThink(&OnPreThink, this, MetaPhase::Pre, kPriority, HookState::Enabled));
+    think_hooks.add(hook_dll_PlayerPreThink(&OnPreThink, this, MetaPhase::Pre, kPriority, HookState::Disabled));
     hooks.add(hook_dll_ServerActivate(&OnServerActivatePost, this, MetaPhase::Post, kPriority, HookState::Enabled));
+}
+
+void PlayerMenu::set_keys(int index, uint32_t keys) {
+    if (index < 1 || index > kMaxPlayers || key_mask[index] == keys) {
+        return;
+    }
+    key_mask[index] = keys;
+    if (keys != 0) {
+        think_hooks.enable();
+        return;
+    }
+    for (int i = 1; i <= kMaxPlayers; ++i) {
+        if (key_mask[i] != 0) {
+            return;
+        }
+    }
+    think_hooks.disable();
 }
 
 void PlayerMenu::fetch_amxx_states() {
@@ -210,7 +227,7 @@ bool ShowPlayerMenu(PlayerMenu& menu, edict_t* player, uint32_t keys, const char
         return false;
     }
     // Only now: the message has reached our own replacement handler on its way.
-    menu.key_mask[index] = keys;
+    menu.set_keys(index, keys);
     return true;
 }
 

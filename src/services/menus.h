@@ -22,9 +22,14 @@ public:
     // Bit 0 is key 1, ..., bit 8 key 9, bit 9 key 0; 0: no menu of this one open for the player.
     uint32_t keys_open(int index) const { return index >= 1 && index <= kMaxPlayers ? key_mask[index] : 0; }
 
+    // Written only through set_keys, which keeps the think hook enabled exactly while some
+    // player has this menu open.
+    void set_keys(int index, uint32_t keys);
+
     MenuItemFunction function;
     void* user_data;
     HookSet hooks;
+    HookSet think_hooks;
     uint32_t key_mask[kMaxPlayers + 1] = {};
     // AMX Mod X's properties of each player: his old-style menu, his new-style menu and the keys
     // of the menu last sent to him; null when AMX Mod X gave no address (then he has none).

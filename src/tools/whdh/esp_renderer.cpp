@@ -20,6 +20,7 @@ using AddToFullPackChain = DllAddToFullPackPoint::ChainType;
 using PlayerChain = ReGameDllCBasePlayer_PreThinkPoint::ChainType;  // PreThink and Spawn alike
 using KilledChain = ReGameDllCBasePlayer_KilledPoint::ChainType;
 using DropClientChain = ReHldsSV_DropClientPoint::ChainType;
+using ClientConnectedChain = ReHldsClientConnectedPoint::ChainType;
 using VisibilityChain = DllSetupVisibilityPoint::ChainType;
 
 EspRenderer* Of(void* user_data) {
@@ -121,11 +122,13 @@ void OnPreThink(void* user_data, PlayerChain* chain, CBasePlayer* player) {
 void OnSpawn(void* user_data, PlayerChain* chain, CBasePlayer* player) {
     call_next(chain, player);
     Of(user_data)->create_marker(player);
+    Of(user_data)->check_think();
 }
 
 void OnKilled(void* user_data, KilledChain* chain, CBasePlayer* player, entvars_t* attacker, int gib) {
     call_next(chain, player, attacker, gib);
     Of(user_data)->remove_marker(IndexOfEdict(EdictOf(player)));
+    Of(user_data)->may_need_think();
 }
 
 void OnDropClient(void* user_data, DropClientChain* chain, IGameClient* client, bool crash, const char* reason) {
@@ -134,6 +137,14 @@ void OnDropClient(void* user_data, DropClientChain* chain, IGameClient* client, 
     if (index != 0) {
         Of(user_data)->player_left(index);
     }
+    Of(user_data)->check_think();
+}
+
+// A client arriving is not alive until he spawns, and is put in the game before anything here
+// hears of him again.
+void OnClientConnected(void* user_data, ClientConnectedChain* chain, IGameClient* client) {
+    call_next(chain, client);
+    Of(user_data)->may_need_think();
 }
 
 void OnSetupVisibility(void* user_data, VisibilityChain* chain, edict_t* view_entity, edict_t* host,
@@ -175,12 +186,13 @@ EspRenderer::EspRenderer(EspState& state, EspResources& resources, EspMenu& menu
     // Only markers concern the handler: every other entity is let through before the chain.
     hooks_.add(hook_dll_AddToFullPack_of(state_.marker_numbers, &OnAddToFullPack, this, MetaPhase::Pre,
                                          HC_PRIORITY_DEFAULT, HookState::Disabled, &AnswerOffer));
-    hooks_.add(hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
     hooks_.add(hook_regamedll_CBasePlayer_Spawn(&OnSpawn, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
     hooks_.add(hook_regamedll_CBasePlayer_Killed(&OnKilled, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
     hooks_.add(hook_rehlds_SV_DropClient(&OnDropClient, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
     hooks_.add(
         hook_dll_SetupVisibility(&OnSetupVisibility, this, MetaPhase::Pre, HC_PRIORITY_DEFAULT, HookState::Disabled));
+    hooks_.add(hook_rehlds_ClientConnected(&OnClientConnected, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
+    think_hooks_.add(hook_regamedll_CBasePlayer_PreThink(&OnPreThink, this, HC_PRIORITY_DEFAULT, HookState::Disabled));
     resources_.add_listener(&OnReadinessChanged, this);
 }
 
@@ -209,6 +221,10 @@ void EspRenderer::readiness_changed() {
     } else {
         hooks_.disable();
     }
+    // Players put in the game on this map are not alive until they spawn. The think's handle is
+    // set to match whatever was last said.
+    think_on_ = !ready;
+    set_think(ready);
     menu_.think_in_own_hook(!ready);
     state_.clear();
     // Until a packet says otherwise, nobody sees markers.
@@ -221,12 +237,53 @@ void EspRenderer::readiness_changed() {
 // and the pfnAddToFullPack entry stays empty: what is not placed stays hidden (EF_NODRAW).
 void EspRenderer::packet_begins(edict_t* host) {
     ++packet_;
+    // Not alive by a way no event told (a plug-in's write, a team joined without dying): the think
+    // comes back with his next packet.
+    if (!think_on_ && IsValidEdict(host) && !IsAlive(host)) {
+        set_think(true);
+    }
     const Viewer& viewer = viewer_of(host);
     if (viewer.sees) {
         place_markers(host, viewer);
     } else if (markers_shown_) {
         hide_markers();
     }
+}
+
+void EspRenderer::set_think(bool on) {
+    if (on == think_on_) {
+        return;
+    }
+    think_on_ = on;
+    if (on) {
+        think_hooks_.enable();
+    } else {
+        think_hooks_.disable();
+    }
+}
+
+void EspRenderer::check_think() {
+    set_think(needs_think());
+}
+
+// Someone in the game who is not alive. Anyone's flags may change unseen, so his access is no
+// reason to leave him out; a bot's or a proxy's are fixed by the access variable alone.
+bool EspRenderer::needs_think() const {
+    const int last = MaxClients();
+    for (int index = 1; index <= last; ++index) {
+        edict_t* entity = PlayerEdict(index);
+        if (!IsValidEdict(entity) || IsAlive(entity)) {
+            continue;
+        }
+        CBasePlayer* player = PlayerOf(entity);
+        if (player == nullptr || sdk::field<CBaseEntity::has_disconnected>(player)) {
+            continue;
+        }
+        if ((entity->v.flags & (FL_FAKECLIENT | FL_PROXY)) == 0 || HasEspAccess(index)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void EspRenderer::hide_markers() {

@@ -18,6 +18,11 @@ public:
 
     // For the hook handlers.
     void readiness_changed();
+    // The players' think is hooked only while it may have work: while some player is not alive
+    // (only such a one is drawn for or answered the reload key). Set on at every event that may
+    // leave one so; off once a spawn or a leave finds none.
+    void may_need_think() { set_think(true); }
+    void check_think();
     void think(CBasePlayer* player);
     void admin_update(CBasePlayer* admin, int admin_index);
     void create_marker(CBasePlayer* player);
@@ -53,6 +58,8 @@ private:
         Vector eye{};
     };
 
+    void set_think(bool on);
+    bool needs_think() const;
     bool draw_box(edict_t* admin, const Target& target);
     void draw_line(edict_t* admin, const Target& target);
     const Viewer& viewer_of(edict_t* host);
@@ -75,8 +82,10 @@ private:
     bool markers_shown_ = false;
     uint32_t packet_ = 0;  // counts the packets begun
     Viewer viewer_;
-    // Enabled exactly while the sprites are ready.
+    bool think_on_ = false;
+    // Enabled exactly while the sprites are ready; the think only then and while set_think says.
     HookSet hooks_;
+    HookSet think_hooks_;
 };
 
 }  // namespace esp

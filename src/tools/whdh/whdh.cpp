@@ -30,6 +30,7 @@ public:
     Esp() : menu_(resources_), renderer_(state_, resources_, menu_) {}
     const esp::EspResources& resources() const { return resources_; }
     bool sending_to(int index) const { return renderer_.sending_to(index); }
+    void access_changed() { renderer_.check_think(); }
 
 private:
     esp::EspState state_;
@@ -55,6 +56,9 @@ bool NormalizeBeamUpdateRate(Text& proposed) {
 
 void OnAccessChanged(void*, cvar_t*, const char*, std::size_t, Text& proposed) {
     AccessHandler(proposed, esp::Values.access);
+    if (Tool) {
+        Tool->access_changed();
+    }
 }
 
 void OnBeamUpdateRateChanged(void*, cvar_t* variable, const char* current, std::size_t, Text& proposed) {
