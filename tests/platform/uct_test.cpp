@@ -87,6 +87,16 @@ TEST_P(PlatformTeamChange, ALivingAdminGetsTheMenuWithTheSpectatorsAndGoesThereA
         dan.wait_until([](const Session& s) { return platform::GotTextMessage(s, "#Cannot_Be_Spectator"); }, 10))
         << dan.read(platform::Received);
     EXPECT_TRUE(cid.read([&](const Session& s) { return InTeam(s, dan_index, "TERRORIST"); }));
+    // Back to a team and the menu again at once, in one packet (so within one frame): the game's
+    // record of that change does not refuse her.
+    ann.clear_records();
+    ann.command("jointeam 1");
+    ann.command("joinclass 1");
+    ann.command("chooseteam");
+    EXPECT_TRUE(ann.wait_until(
+        [](const Session& s) { return GotMenu(s, "#IG_Team_Select_Spect", kTeamKeysWithSpectators); }, 10))
+        << ann.read(platform::Received);
+    EXPECT_FALSE(ann.read([](const Session& s) { return platform::GotTextMessage(s, "#Only_1_Team_Change"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, PlatformTeamChange, testing::ValuesIn(kGenerations),

@@ -384,6 +384,21 @@ TEST_P(TeamChanges, AdminsChangeTwiceInARoundOthersOnce) {
     EXPECT_EQ(server.team(scene.player), Team::T);
 }
 
+// Both changes within one frame, with no think between them: the game's record of the first is
+// gone by the time the second asks.
+TEST_P(TeamChanges, AdminsChangeAgainWithinTheSameFrame) {
+    Teams scene("uct_enable 1\n", game_version(GetParam()));
+    host::Server& server = scene.server();
+    for (const int slot : {1, 2}) {
+        server.client_command(scene.admin, "chooseteam");
+        server.client_command(scene.admin, "menuselect " + std::to_string(slot));
+        server.client_command(scene.admin, "menuselect 5");
+    }
+    EXPECT_EQ(server.team(scene.admin), Team::CT);
+    EXPECT_FALSE(server.team_changed(scene.admin));
+    EXPECT_TRUE(scene.centre_texts(scene.admin).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Uct, TeamChanges, ::testing::Values(21, 28),
                          [](const auto& row) { return "ReGameDll5_" + std::to_string(row.param); });
 
