@@ -289,6 +289,11 @@ ThinkScene::ThinkScene() : server(Options()) {
     server.start_map("de_dust2");
     player = server.connect("player");
     server.join_team(player, Team::CT);
+    // The key menus' think is hooked only while someone has a menu open: a dead admin's ESP menu.
+    const host::Player admin = server.connect("admin", {.flags = "d"});
+    server.join_team(admin, Team::T);
+    server.kill(admin);
+    server.press(admin, IN_RELOAD);
 }
 
 void ThinkScene::think() {

@@ -95,7 +95,8 @@ struct CvarScene {
     bool flip = false;
 };
 
-// The ESP's menu watches every player's think through the module's pfnPlayerPreThink entry.
+// The ESP's menu watches every player's think through the module's pfnPlayerPreThink entry while it is open for
+// someone.
 struct ThinkScene {
     ThinkScene();
     void think();

@@ -237,11 +237,6 @@ void EspRenderer::readiness_changed() {
 // and the pfnAddToFullPack entry stays empty: what is not placed stays hidden (EF_NODRAW).
 void EspRenderer::packet_begins(edict_t* host) {
     ++packet_;
-    // Not alive by a way no event told (a plug-in's write, a team joined without dying): the think
-    // comes back with his next packet.
-    if (!think_on_ && IsValidEdict(host) && !IsAlive(host)) {
-        set_think(true);
-    }
     const Viewer& viewer = viewer_of(host);
     if (viewer.sees) {
         place_markers(host, viewer);
@@ -491,6 +486,11 @@ const EspRenderer::Viewer& EspRenderer::viewer_of(edict_t* host) {
     viewer_.time = now;
     if (!IsValidEdict(host) || IsAlive(host)) {
         return viewer_;
+    }
+    // Not alive by a way no event told (a plug-in's write, a team joined without dying): the think
+    // comes back with his packet.
+    if (!think_on_) {
+        set_think(true);
     }
     const int h = IndexOfEdict(host);
     if (h < 1 || h > MaxClients() || !HasEspAccess(h)) {
