@@ -167,11 +167,13 @@ std::string GenerationName(const testing::TestParamInfo<Generation>& generation)
 
 INSTANTIATE_TEST_SUITE_P(Generations, PlatformStartup, testing::ValuesIn(kGenerations), GenerationName);
 
-class PlatformTools : public platform::Case<> {};
+class PlatformTools : public platform::Case<testing::TestWithParam<const char*>> {};
 
 // Each tool alone, switched on in vantorel.cfg and then off again, each time at the next map: the
 // status line names it, and its handlers go live and away with it.
-TEST_F(PlatformTools, EachToolSwitchesOnAndOffWithItsHandlersAtTheNextMap) {
+// One server per tool, so that no case holds a server through ten map changes.
+TEST_P(PlatformTools, EachToolSwitchesOnAndOffWithItsHandlersAtTheNextMap) {
+    const std::string tool = GetParam();
     platform::Server server;
     ASSERT_TRUE(server.ready());
     ASSERT_TRUE(server.start());
@@ -179,20 +181,21 @@ TEST_F(PlatformTools, EachToolSwitchesOnAndOffWithItsHandlersAtTheNextMap) {
     ASSERT_EQ(tools_on(idle), std::vector<std::string>{});
     const int idle_hooks = enabled_hooks(idle);
 
-    for (const char* tool : kTools) {
-        ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "1"));
-        ASSERT_TRUE(server.change_map("vwall")) << tool;
-        const std::string on = server.run("vantorel");
-        EXPECT_EQ(tools_on(on), std::vector<std::string>{tool});
-        EXPECT_GT(enabled_hooks(on), idle_hooks) << tool << "\n" << on;
+    ASSERT_TRUE(server.set_cvar_line(tool + "_enable", "1"));
+    ASSERT_TRUE(server.change_map("vwall"));
+    const std::string on = server.run("vantorel");
+    EXPECT_EQ(tools_on(on), std::vector<std::string>{tool});
+    EXPECT_GT(enabled_hooks(on), idle_hooks) << on;
 
-        ASSERT_TRUE(server.set_cvar_line(std::string(tool) + "_enable", "0"));
-        ASSERT_TRUE(server.change_map("vbox")) << tool;
-        const std::string off = server.run("vantorel");
-        EXPECT_EQ(tools_on(off), std::vector<std::string>{});
-        EXPECT_EQ(enabled_hooks(off), idle_hooks) << tool << "\n" << off;
-    }
+    ASSERT_TRUE(server.set_cvar_line(tool + "_enable", "0"));
+    ASSERT_TRUE(server.change_map("vbox"));
+    const std::string off = server.run("vantorel");
+    EXPECT_EQ(tools_on(off), std::vector<std::string>{});
+    EXPECT_EQ(enabled_hooks(off), idle_hooks) << off;
     EXPECT_EQ(server.quit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, PlatformTools, testing::ValuesIn(kTools),
+                         [](const testing::TestParamInfo<const char*>& tool) { return std::string(tool.param); });
 
 }  // namespace
