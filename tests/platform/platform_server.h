@@ -75,8 +75,9 @@ public:
     // compiler and adds it to plugins.ini; false with the compiler's output in the log on failure.
     bool add_plugin(const std::string& source);
 
-    // Boots hlds_linux and waits until AMX Mod X has run its configuration.
-    bool start(double seconds = 60);
+    // Boots hlds_linux and waits until AMX Mod X has run its configuration. A boot takes some ten
+    // seconds on an idle machine and over a minute on one busy with other test programs.
+    bool start(double seconds = 150);
     bool running();
     // Types a line on the console.
     void command(const std::string& line);
@@ -88,7 +89,7 @@ public:
     // Moves the read mark to the end of what was printed so far.
     void skip_output();
     // Changes the map and waits until the new map's configuration ran.
-    bool change_map(const std::string& map, double seconds = 60);
+    bool change_map(const std::string& map, double seconds = 150);
     // Types quit and waits for the process: its exit status, or -1 when it had to be killed.
     int quit(double seconds = 15);
 
