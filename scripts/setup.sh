@@ -37,6 +37,35 @@ optional=(
   libbenchmark-dev:i386
 )
 
+export DEBIAN_FRONTEND=noninteractive
+apt_install() {
+  apt-get install -y -q --no-install-recommends "$@" </dev/null
+}
+
+# Wanted but not required: a comma-decimal and a Latin-1 locale, set by the tests that read and
+# write console values whatever locale a plug-in sets; without them those tests are skipped.
+locales_wanted=("de_DE.UTF-8 UTF-8" "de_DE ISO-8859-1")
+locale_names=(de_DE.utf8 de_DE.iso88591)
+
+locales_missing() {
+  local present name
+  present=$(locale -a 2>/dev/null || true)
+  for name in "${locale_names[@]}"; do
+    grep -qx "$name" <<<"$present" || return 0
+  done
+  return 1
+}
+
+# Generates the wanted locales; never fails the setup.
+add_locales() {
+  installed locales || apt_install locales || return 0
+  local line
+  for line in "${locales_wanted[@]}"; do
+    grep -qx "$line" /etc/locale.gen 2>/dev/null || echo "$line" >>/etc/locale.gen
+  done
+  locale-gen >/dev/null || echo "setup: could not generate the test locales; their tests will be skipped" >&2
+}
+
 installed() {
   [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = "installed" ]
 }
@@ -52,6 +81,10 @@ mapfile -t missing_required < <(missing_from "${required[@]}")
 mapfile -t missing_optional < <(missing_from "${optional[@]}")
 
 if [ ${#missing_required[@]} -eq 0 ] && [ ${#missing_optional[@]} -eq 0 ]; then
+  if locales_missing && [ "$(id -u)" -eq 0 ]; then
+    installed locales || apt-get update -q </dev/null || true
+    add_locales
+  fi
   echo "setup: all build and test packages are installed"
   exit 0
 fi
@@ -61,11 +94,6 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "setup: run this script as root (sudo bash scripts/setup.sh) to install them" >&2
   exit 1
 fi
-
-export DEBIAN_FRONTEND=noninteractive
-apt_install() {
-  apt-get install -y -q --no-install-recommends "$@" </dev/null
-}
 
 # The 32-bit Wine and the i386 benchmark library are multiarch packages.
 if printf '%s\n' "${missing_required[@]}" "${missing_optional[@]}" | grep -q ':i386$' &&
@@ -81,6 +109,10 @@ fi
 if [ ${#missing_optional[@]} -gt 0 ]; then
   apt_install "${missing_optional[@]}" ||
     echo "setup: could not install ${missing_optional[*]}; benchmarks will be skipped" >&2
+fi
+
+if locales_missing; then
+  add_locales
 fi
 
 mapfile -t still_missing < <(missing_from "${required[@]}")
