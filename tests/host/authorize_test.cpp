@@ -1,23 +1,16 @@
 // AMX Mod X's authorisation of players at connect and when a pending id arrives.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "case_printer.h"
 #include "host/game/cs_rules.h"
 #include "host/server.h"
 
 namespace {
 
-using support::PrintTo;
-
 using host::Player;
 using host::Server;
-using host::Team;
 
 // What AMX Mod X's authorisation callbacks saw: who, under which id, whether he was in the game
 // already and the flags his record held then.

@@ -1,26 +1,13 @@
 // Players' keys as the game's thinks see them, and ducking.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <string>
 #include <vector>
 
-#include "case_printer.h"
 #include "host/server.h"
 #include "world_fixture.h"
 
 namespace {
 
-using support::PrintTo;
-
-using host::Player;
-using host::Server;
-using host::Solid;
-using host::Team;
 using support::v;
 using support::World;
 

@@ -1,19 +1,12 @@
 // The game's entries for a suicide and for a round restart.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <string>
 #include <vector>
 
-#include "case_printer.h"
 #include "host/game/cs_rules.h"
 #include "host/server.h"
 
 namespace {
-
-using support::PrintTo;
 
 using host::Player;
 using host::Server;

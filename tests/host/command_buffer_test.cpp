@@ -1,9 +1,6 @@
 // The command buffer cuts text as the engine does.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +12,7 @@ namespace {
 
 using support::PrintTo;
 
-using host::Player;
 using host::Server;
-using host::Team;
 
 struct CutCase {
     const char* name;

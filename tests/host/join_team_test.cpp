@@ -2,20 +2,14 @@
 // states, and the team changes the game counts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "case_printer.h"
 #include "host/game/cs_rules.h"
 #include "host/server.h"
 #include "two_clients.h"
 
 namespace {
-
-using support::PrintTo;
 
 using host::Player;
 using host::Server;

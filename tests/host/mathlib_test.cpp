@@ -1,13 +1,7 @@
 // The engine's vector math: VecToAngles and AngleVectors (also as MakeVectors' globals).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 #include "case_printer.h"
 #include "host/server.h"
@@ -17,12 +11,8 @@ namespace {
 
 using support::PrintTo;
 
-using host::Player;
 using host::Server;
-using host::Solid;
-using host::Team;
 using support::v;
-using support::World;
 
 struct AnglesCase {
     const char* name;

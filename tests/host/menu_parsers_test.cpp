@@ -1,11 +1,8 @@
 // AMX Mod X's menu parsers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "case_printer.h"
 #include "host/game/cs_rules.h"

@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,7 +15,6 @@ using support::PrintTo;
 
 using host::Player;
 using host::Server;
-using host::Team;
 
 struct BlockCase {
     const char* name;

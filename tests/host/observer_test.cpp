@@ -1,14 +1,6 @@
 // Spectators: the eyes they see from and the observer modes with their targets.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
-
 #include "case_printer.h"
 #include "host/server.h"
 #include "world_fixture.h"
@@ -18,8 +10,6 @@ namespace {
 using support::PrintTo;
 
 using host::Player;
-using host::Server;
-using host::Solid;
 using host::Team;
 using support::v;
 using support::World;

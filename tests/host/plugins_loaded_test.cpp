@@ -1,23 +1,15 @@
 // AMX Mod X tells the module around loading and unloading its plug-ins.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "case_printer.h"
 #include "host/game/cs_rules.h"
 #include "host/server.h"
 
 namespace {
 
-using support::PrintTo;
-
-using host::Player;
 using host::Server;
-using host::Team;
 
 TEST(HostScene, AmxxTellsTheModuleAroundLoadingAndUnloadingItsPlugins) {
     Server server;

@@ -2,13 +2,7 @@
 // the game may precache, and the faults that end the server.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "case_printer.h"
 #include "host/server.h"
@@ -18,12 +12,8 @@ namespace {
 
 using support::PrintTo;
 
-using host::Player;
 using host::Server;
-using host::Solid;
-using host::Team;
 using support::v;
-using support::World;
 
 TEST(HostWorldPrecache, ANewModelOnlyWhileTheMapLoads) {
     Server server;

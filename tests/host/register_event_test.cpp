@@ -1,8 +1,6 @@
 // AMX Mod X's events.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,7 +15,6 @@ using support::PrintTo;
 
 using host::Player;
 using host::Server;
-using host::Team;
 
 // AMX Mod X's event parser runs on Metamod's post hooks: a message that passes Metamod fires the
 // event once, whoever hooked or superseded it; one written straight to the engine fires none.

@@ -1,27 +1,14 @@
 // A frame: the clients' commands before the frame's physics.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "case_printer.h"
 #include "host/server.h"
 #include "world_fixture.h"
 
 namespace {
 
-using support::PrintTo;
-
-using host::Player;
-using host::Server;
-using host::Solid;
-using host::Team;
-using support::v;
 using support::World;
 
 // A frame: the clients' commands (the game's thinks around them), then the game's StartFrame.

@@ -1,9 +1,6 @@
 // Chat lines reach everyone the game sends them to.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 

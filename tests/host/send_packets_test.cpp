@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,8 +17,6 @@ namespace {
 using support::PrintTo;
 
 using host::Player;
-using host::Server;
-using host::Solid;
 using host::Team;
 using support::v;
 using support::World;

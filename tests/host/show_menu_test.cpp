@@ -1,19 +1,10 @@
 // The game's forced text team menu.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "case_printer.h"
 #include "host/game/cs_rules.h"
 #include "host/server.h"
 
 namespace {
-
-using support::PrintTo;
 
 using host::Player;
 using host::Server;

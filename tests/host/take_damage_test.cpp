@@ -1,12 +1,6 @@
 // The game's damage path through the ReGameDLL chain.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "case_printer.h"
@@ -18,8 +12,6 @@ namespace {
 using support::PrintTo;
 
 using host::Player;
-using host::Server;
-using host::Solid;
 using host::Team;
 using support::v;
 using support::World;

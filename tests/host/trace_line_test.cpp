@@ -2,13 +2,7 @@
 // entity, and where a trace starts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
 #include "case_printer.h"
 #include "host/server.h"
@@ -19,7 +13,6 @@ namespace {
 using support::PrintTo;
 
 using host::Player;
-using host::Server;
 using host::Solid;
 using host::Team;
 using support::v;

@@ -2,20 +2,14 @@
 // the drop, when it changes, and a dead player's new name at his next spawn.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "case_printer.h"
 #include "host/game/cs_rules.h"
 #include "host/server.h"
 #include "two_clients.h"
 
 namespace {
-
-using support::PrintTo;
 
 using host::Player;
 using host::Server;

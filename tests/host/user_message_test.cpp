@@ -2,9 +2,7 @@
 // and the clients not yet in the game.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@ using support::PrintTo;
 
 using host::Player;
 using host::Server;
-using host::Team;
 
 using HostSceneDeathTest = ::testing::Test;
 
