@@ -228,18 +228,13 @@ const PluginAction kHooks = [](Amxx& amxx, int team_info) {
     amxx.register_message(team_info, [](ReceivedMessage&) { return false; });
 };
 
-class NoticeOrder : public testing::TestWithParam<NoticeCase> {};
-
-TEST_P(NoticeOrder, NeverSendsInsideTheCapturedMessage) {
-    ModuleScene scene("ispec_enable 1\n");
-    host::Server& server = scene.server;
-    server.install_language_file("invisible_spectator.txt", "[en]\nINVIS_ENABLED = hidden\nINVIS_DISABLED = shown\n");
-    support::set_cvar(server, "ispec_enable", "0");
-    support::set_cvar(server, "ispec_enable", "1");
+// An admin dies and goes to the spectators with the plug-in acting on TeamInfo first: the chat
+// lines and his own TeamInfo messages he then gets, in order, each as its name and text.
+std::vector<std::string> notices_on_hiding(host::Server& server, const PluginAction& plugin) {
     const Player ann = server.connect("ann", {.flags = "d"});
     server.join_team(ann, Team::CT);
     server.kill(ann);
-    GetParam().plugin(server.amxx(), team_info_id(server));
+    plugin(server.amxx(), team_info_id(server));
     const std::size_t before = server.received(ann).size();
     server.join_team(ann, Team::Spectator);
     std::vector<std::string> order;
@@ -248,7 +243,18 @@ TEST_P(NoticeOrder, NeverSendsInsideTheCapturedMessage) {
         if (all[i].name == "SayText" || (all[i].name == "TeamInfo" && all[i].args[0].i == ann.index))
             order.push_back(all[i].name + " " + all[i].args[1].s);
     }
-    EXPECT_EQ(order, GetParam().order);
+    return order;
+}
+
+class NoticeOrder : public testing::TestWithParam<NoticeCase> {};
+
+TEST_P(NoticeOrder, NeverSendsInsideTheCapturedMessage) {
+    ModuleScene scene("ispec_enable 1\n");
+    host::Server& server = scene.server;
+    server.install_language_file("invisible_spectator.txt", "[en]\nINVIS_ENABLED = hidden\nINVIS_DISABLED = shown\n");
+    support::set_cvar(server, "ispec_enable", "0");
+    support::set_cvar(server, "ispec_enable", "1");
+    EXPECT_EQ(notices_on_hiding(server, GetParam().plugin), GetParam().order);
 }
 
 const NoticeCase kNotices[] = {
@@ -298,19 +304,7 @@ TEST_P(ForwardSends, NeverGoOutInsideTheCapturedMessage) {
             return 0;
         });
     server.start_map("de_dust2");
-    const Player ann = server.connect("ann", {.flags = "d"});
-    server.join_team(ann, Team::CT);
-    server.kill(ann);
-    GetParam().plugin(server.amxx(), team_info_id(server));
-    const std::size_t before = server.received(ann).size();
-    server.join_team(ann, Team::Spectator);
-    std::vector<std::string> order;
-    const std::vector<ReceivedMessage> all = server.received(ann);
-    for (std::size_t i = before; i < all.size(); ++i) {
-        if (all[i].name == "SayText" || (all[i].name == "TeamInfo" && all[i].args[0].i == ann.index))
-            order.push_back(all[i].name + " " + all[i].args[1].s);
-    }
-    EXPECT_EQ(order, GetParam().order);
+    EXPECT_EQ(notices_on_hiding(server, GetParam().plugin), GetParam().order);
 }
 
 const ForwardCase kForwardSends[] = {
