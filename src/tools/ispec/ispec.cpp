@@ -162,7 +162,7 @@ private:
 
     void send_pending() {
         bool waiting = false;
-        for (int i = 1; i <= MaxClients() && i <= kMaxPlayers; ++i) {
+        for (int i = 1; i <= MaxClients(); ++i) {
             if (pending_[i] == nullptr) {
                 continue;
             }

@@ -74,14 +74,4 @@ LineColor ChooseLineColor(const HitTest& hit) {
     return hit.now - hit.last_hit < 1.0f && hit.hit_color_set ? LineColor::Hit : LineColor::Team;
 }
 
-int NearestCorner(const float fractions[4]) {
-    int nearest = 0;
-    for (int k = 1; k < 4; ++k) {
-        if (fractions[k] < fractions[nearest]) {
-            nearest = k;
-        }
-    }
-    return nearest;
-}
-
 }  // namespace esp

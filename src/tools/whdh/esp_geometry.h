@@ -71,18 +71,38 @@ inline Vector MarkerDirection(const Vector& viewpoint, const Vector& owner) {
 }
 
 // The owner's outline as seen along the direction whose right and up vectors are given.
+struct Outline {
+    Outline(const Vector& right, const Vector& up) : across(right * 13.0f), above(up * 25.0f), below(up * 36.0f) {}
+    // Corner k: 0 top left, 1 top right, 2 bottom left, 3 bottom right.
+    Vector corner(const Vector& owner, int k) const {
+        const Vector side = (k & 1) == 0 ? owner - across : owner + across;
+        return k < 2 ? side + above : side - below;
+    }
+    Vector across, above, below;
+};
+
 inline void OutlineCorners(const Vector& owner, const Vector& right, const Vector& up, Vector corners[4]) {
-    const Vector across = right * 13.0f;
-    const Vector above = up * 25.0f;
-    const Vector below = up * 36.0f;
-    corners[0] = owner - across + above;
-    corners[1] = owner + across + above;
-    corners[2] = owner - across - below;
-    corners[3] = owner + across - below;
+    const Outline outline(right, up);
+    for (int k = 0; k < 4; ++k) {
+        corners[k] = outline.corner(owner, k);
+    }
 }
 
-// The corner whose trace stopped first (the lower index on a tie).
-int NearestCorner(const float fractions[4]);
+// The corner whose trace stopped first (the lower index on a tie), by each corner's fraction.
+template <typename Fraction>
+inline int NearestOf(Fraction fraction) {
+    int nearest = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (fraction(k) < fraction(nearest)) {
+            nearest = k;
+        }
+    }
+    return nearest;
+}
+
+inline int NearestCorner(const float fractions[4]) {
+    return NearestOf([fractions](int k) { return fractions[k]; });
+}
 
 struct MarkerPose {
     Vector origin;

@@ -543,19 +543,15 @@ const EspRenderer::Viewer& EspRenderer::viewer_of(edict_t* host) {
     const Vector& eye = viewer.eye;
     Vector forward, right, up;
     engine.angle_vectors(&angles.x, &forward.x, &right.x, &up.x);
-    // The outline's corners (as OutlineCorners makes them), each made just before its trace: most
-    // markers stop at a corner in sight.
-    const Vector across = right * 13.0f;
-    const Vector above = up * 25.0f;
-    const Vector below = up * 36.0f;
+    // The outline's corners, each made just before its trace: most markers stop at a corner in sight.
+    const Outline outline(right, up);
     const auto trace_line = engine.trace_line;
     if (trace_line == nullptr) {
         return false;  // every corner in sight
     }
     TraceResult traces[4];
     for (int k = 0; k < 4; ++k) {
-        const Vector side = (k & 1) == 0 ? owner - across : owner + across;
-        const Vector corner = k < 2 ? side + above : side - below;
+        const Vector corner = outline.corner(owner, k);
         TraceResult& trace = traces[k];
         trace.flFraction = 1.0f;  // in sight, should the engine write nothing; the end is read only after it wrote
         trace_line(&eye.x, &corner.x, kIgnoreGlass, viewpoint, &trace);
@@ -566,12 +562,7 @@ const EspRenderer::Viewer& EspRenderer::viewer_of(edict_t* host) {
     }
     // Hidden behind something: the nearest corner (the lower index on a tie) and the hits, read
     // only now.
-    int nearest = 0;
-    for (int k = 1; k < 4; ++k) {
-        if (traces[k].flFraction < traces[nearest].flFraction) {
-            nearest = k;
-        }
-    }
+    const int nearest = NearestOf([&traces](int k) { return traces[k].flFraction; });
     Vector hits[4] = {traces[0].vecEndPos, traces[1].vecEndPos, traces[2].vecEndPos, traces[3].vecEndPos};
     const MarkerPose pose = PlaceOnPlane(eye, right, up, hits, nearest);
     marker->v.origin = pose.origin;
