@@ -68,6 +68,7 @@ public:
     // Each handle in order.
     void enable();
     void disable();
+    void set_enabled(bool on) { on ? enable() : disable(); }
 
 private:
     std::vector<HookHandle*> handles_;

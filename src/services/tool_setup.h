@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "hooks/cvar_hooks.h"
 #include "hooks/hook_chain.h"
@@ -23,21 +24,9 @@ struct ToolVariable {
 
 // A tool's variables begin with its switch, "<prefix>_enable".
 constexpr bool IsSwitchVariable(const ToolVariable& variable) {
-    constexpr char kSuffix[] = "_enable";
-    constexpr std::size_t kSuffixLength = sizeof kSuffix - 1;
-    std::size_t length = 0;
-    while (variable.name[length] != '\0') {
-        ++length;
-    }
-    if (length <= kSuffixLength) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kSuffixLength; ++i) {
-        if (variable.name[length - kSuffixLength + i] != kSuffix[i]) {
-            return false;
-        }
-    }
-    return true;
+    constexpr std::string_view kSuffix = "_enable";
+    const std::string_view name = variable.name;
+    return name.size() > kSuffix.size() && name.ends_with(kSuffix);
 }
 
 // Registers the variables with their defaults and installs their change handlers; the switch's

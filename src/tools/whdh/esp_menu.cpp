@@ -62,11 +62,7 @@ EspMenu::EspMenu(EspResources& resources)
 }
 
 void EspMenu::think_in_own_hook(bool own) {
-    if (own) {
-        think_hooks_.enable();
-    } else {
-        think_hooks_.disable();
-    }
+    think_hooks_.set_enabled(own);
 }
 
 const char* EspMenu::text(const char* key, edict_t* player) const {

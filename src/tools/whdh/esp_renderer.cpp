@@ -216,11 +216,7 @@ void EspRenderer::think(CBasePlayer* player) {
 
 void EspRenderer::readiness_changed() {
     const bool ready = resources_.ready();
-    if (ready) {
-        hooks_.enable();
-    } else {
-        hooks_.disable();
-    }
+    hooks_.set_enabled(ready);
     // Players put in the game on this map are not alive until they spawn. The think's handle is
     // set to match whatever was last said.
     think_on_ = !ready;
@@ -250,11 +246,7 @@ void EspRenderer::set_think(bool on) {
         return;
     }
     think_on_ = on;
-    if (on) {
-        think_hooks_.enable();
-    } else {
-        think_hooks_.disable();
-    }
+    think_hooks_.set_enabled(on);
 }
 
 void EspRenderer::check_think() {
