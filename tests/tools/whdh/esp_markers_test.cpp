@@ -20,7 +20,7 @@ using support::PrintTo;
 constexpr int kMarkerTag = 0x57484448;
 
 struct MarkerScene {
-    explicit MarkerScene(const std::string& config = "whdh_enable 1\n") : server(options()) {
+    explicit MarkerScene(const std::string& config = "whdh_enable 1\n") : server({.objects_before_spawn = true}) {
         server.write_config("vantorel.cfg", config);
         server.load_module();
         server.start_map("de_dust2");
@@ -30,12 +30,6 @@ struct MarkerScene {
         server.join_team(admin, Team::CT);
         server.join_team(terrorist, Team::T);
         server.join_team(counter, Team::CT);
-    }
-
-    static host::ServerOptions options() {
-        host::ServerOptions options;
-        options.objects_before_spawn = true;
-        return options;
     }
 
     // Live markers (not marked for removal), by owner index.

@@ -83,7 +83,7 @@ std::vector<Beam> boxes(host::Server& server, Player who) {
 struct DrawingScene {
     explicit DrawingScene(const std::string& config = "whdh_enable 1\n", Team admin_team = Team::CT,
                           int mode = OBS_IN_EYE)
-        : server(options()) {
+        : server({.objects_before_spawn = true}) {
         server.write_config("vantorel.cfg", config);
         server.load_module();
         server.start_map("de_dust2");
@@ -101,12 +101,6 @@ struct DrawingScene {
         server.kill(admin);
         if (admin_team == Team::Spectator) server.join_team(admin, Team::Spectator);
         server.spectate(admin, watched, mode);
-    }
-
-    static host::ServerOptions options() {
-        host::ServerOptions options;
-        options.objects_before_spawn = true;
-        return options;
     }
 
     // Boxes on in the admin's menu (reload, then its fourth key).

@@ -30,7 +30,7 @@ bool think_hooked(host::Server& server) {
 // Everybody alive: an admin and the player he will watch on the counter-terrorists' side, a
 // terrorist 1035 units away.
 struct LivingScene {
-    explicit LivingScene(const std::string& config = "whdh_enable 1\n") : server(options()) {
+    explicit LivingScene(const std::string& config = "whdh_enable 1\n") : server({.objects_before_spawn = true}) {
         server.write_config("vantorel.cfg", config);
         server.load_module();
         server.start_map("de_dust2");
@@ -44,12 +44,6 @@ struct LivingScene {
         server.edict(target)->v.origin = {1035, 0, 0};
         server.set_frame_rate(100);
         server.run_frames(2);
-    }
-
-    static host::ServerOptions options() {
-        host::ServerOptions options;
-        options.objects_before_spawn = true;
-        return options;
     }
 
     // Dead and watching in first person, as the game leaves him after his death.
