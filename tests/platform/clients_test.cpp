@@ -2,17 +2,13 @@
 // lists, and follow map changes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
-
 #include "client/client.h"
 #include "platform_server.h"
+#include "players.h"
 
 namespace {
 
-bool Has(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
+using platform::Lists;
 
 class PlatformClients : public platform::Case<> {};
 
@@ -24,9 +20,7 @@ TEST_F(PlatformClients, SignOnSeeEachOtherAndFollowAMapChange) {
     ASSERT_TRUE(ann.connect()) << ann.log();
     hlclient::Client bob(server.port(), {.name = "bob"});
     ASSERT_TRUE(bob.connect()) << bob.log();
-    const auto sees_both = [](const hlclient::Session& s) {
-        return Has(s.player_names(), "ann") && Has(s.player_names(), "bob");
-    };
+    const auto sees_both = [](const hlclient::Session& s) { return Lists(s, "ann") && Lists(s, "bob"); };
     EXPECT_TRUE(ann.wait_until(sees_both, 5)) << ann.log();
     EXPECT_TRUE(bob.wait_until(sees_both, 5)) << bob.log();
     EXPECT_EQ(ann.read([](const hlclient::Session& s) { return s.map(); }), "vbox");

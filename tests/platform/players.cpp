@@ -85,6 +85,11 @@ bool Lists(const Session& session, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+bool InTeam(const Session& session, int index, const std::string& team) {
+    const auto found = session.teams.find(index);
+    return found != session.teams.end() && found->second == team;
+}
+
 bool GotAfterText(const Session& session, const std::string& message, const std::string& text, std::size_t from) {
     bool seen = false;
     for (std::size_t i = from; i < session.user_messages.size(); ++i) {
@@ -103,10 +108,7 @@ bool NewRound(Server& server, const std::vector<hlclient::Client*>& players, dou
     for (hlclient::Client* player : players) {
         const int index = IndexOf(*player);
         if (!player->wait_until(
-                [index](const Session& s) {
-                    const auto team = s.teams.find(index);
-                    return team != s.teams.end() && (team->second == "CT" || team->second == "TERRORIST");
-                },
+                [index](const Session& s) { return InTeam(s, index, "CT") || InTeam(s, index, "TERRORIST"); },
                 seconds)) {
             ADD_FAILURE() << player->name() << " joined no team; received " << player->read(Received);
             return false;

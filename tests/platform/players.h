@@ -47,6 +47,8 @@ bool GotTextMessage(const hlclient::Session& session, const std::string& text);
 bool GotChat(const hlclient::Session& session, const std::string& text);
 // Whether `name` is in the client's player list.
 bool Lists(const hlclient::Session& session, const std::string& name);
+// Whether the player of entity `index` is in `team` ("CT", "TERRORIST", "SPECTATOR") by TeamInfo.
+bool InTeam(const hlclient::Session& session, int index, const std::string& team);
 // Whether the user message arrived after the TextMsg `text` (a spawn after "#Game_will_restart_in"),
 // both among the user messages from number `from` on.
 bool GotAfterText(const hlclient::Session& session, const std::string& message, const std::string& text,

@@ -38,11 +38,6 @@ bool GotMenu(const Session& session, const std::string& text, int keys) {
                        [&](const hlclient::Menu& menu) { return menu.text == text && menu.keys == keys; });
 }
 
-bool InTeam(const Session& session, int index, const std::string& team) {
-    const auto found = session.teams.find(index);
-    return found != session.teams.end() && found->second == team;
-}
-
 TEST_P(PlatformTeamChange, ALivingAdminGetsTheMenuWithTheSpectatorsAndGoesThereAtOnce) {
     platform::Server& server = lay_out({.game = GetParam().game});
     ASSERT_TRUE(server.ready());
@@ -81,12 +76,12 @@ TEST_P(PlatformTeamChange, ALivingAdminGetsTheMenuWithTheSpectatorsAndGoesThereA
     const int dan_index = platform::IndexOf(dan);
     ann.command("menuselect 6");
     dan.command("menuselect 6");
-    EXPECT_TRUE(cid.wait_until([&](const Session& s) { return InTeam(s, ann_index, "SPECTATOR"); }, 10))
+    EXPECT_TRUE(cid.wait_until([&](const Session& s) { return platform::InTeam(s, ann_index, "SPECTATOR"); }, 10))
         << cid.read(platform::Received);
     EXPECT_TRUE(
         dan.wait_until([](const Session& s) { return platform::GotTextMessage(s, "#Cannot_Be_Spectator"); }, 10))
         << dan.read(platform::Received);
-    EXPECT_TRUE(cid.read([&](const Session& s) { return InTeam(s, dan_index, "TERRORIST"); }));
+    EXPECT_TRUE(cid.read([&](const Session& s) { return platform::InTeam(s, dan_index, "TERRORIST"); }));
     // Back to a team and the menu again at once, in one packet (so within one frame): the game's
     // record of that change does not refuse her.
     ann.clear_records();
