@@ -43,7 +43,7 @@ hlclient::Client& PlayersCase::join(const std::string& name, bool admin, bool vg
             return std::any_of(
                        s.menus.begin(), s.menus.end(),
                        [](const hlclient::Menu& m) { return m.text.find("Team_Select") != std::string::npos; }) ||
-                   std::find(s.vgui_menus.begin(), s.vgui_menus.end(), kTeamMenu) != s.vgui_menus.end();
+                   GotVguiMenu(s, kTeamMenu);
         },
         10))
         << client.name() << " got no team menu; received " << client.read(Received);
@@ -63,6 +63,10 @@ void PlayersCase::TearDown() {
         for (const auto& client : clients_)
             std::cout << client->log();
     clients_.clear();
+}
+
+bool GotVguiMenu(const Session& session, int menu) {
+    return std::find(session.vgui_menus.begin(), session.vgui_menus.end(), menu) != session.vgui_menus.end();
 }
 
 int IndexOf(hlclient::Client& client) {

@@ -39,6 +39,8 @@ protected:
 
 // The graphical team menu's number (VGUIMenu).
 constexpr int kTeamMenu = 2;
+// Whether the graphical menu of that number (VGUIMenu) arrived.
+bool GotVguiMenu(const hlclient::Session& session, int menu);
 // The client's own entity index.
 int IndexOf(hlclient::Client& client);
 // Whether a TextMsg whose first part is `text` arrived.

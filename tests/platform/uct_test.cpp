@@ -60,11 +60,7 @@ TEST_P(PlatformTeamChange, ALivingAdminGetsTheMenuWithTheSpectatorsAndGoesThereA
     EXPECT_TRUE(ann.wait_until(
         [](const Session& s) { return GotMenu(s, "#IG_Team_Select_Spect", kTeamKeysWithSpectators); }, 10))
         << ann.read(platform::Received);
-    EXPECT_TRUE(bob.wait_until(
-        [](const Session& s) {
-            return std::find(s.vgui_menus.begin(), s.vgui_menus.end(), platform::kTeamMenu) != s.vgui_menus.end();
-        },
-        10))
+    EXPECT_TRUE(bob.wait_until([](const Session& s) { return platform::GotVguiMenu(s, platform::kTeamMenu); }, 10))
         << bob.read(platform::Received);
     EXPECT_TRUE(dan.wait_until([](const Session& s) { return GotMenu(s, "#IG_Team_Select", kTeamKeys); }, 10))
         << dan.read(platform::Received);
