@@ -173,7 +173,9 @@ TEST_F(PlatformHiddenAdminChat, InATeamHerChatFollowsTheGamesRuleForTheDeadAndTh
     ann.command("jointeam 2");
     ann.command("joinclass 1");
     EXPECT_TRUE(bob.wait_until([](const Session& s) { return Lists(s, "ann"); }, 10)) << bob.read(platform::Received);
-    // Dead in her team, whether the round let her spawn or not.
+    // Dead in her team, whether the round let her spawn or not. Her client may still show the
+    // observer she was as a spectator: a spawn is given the time to show first.
+    ann.wait_until([](const Session& s) { return !Observing(s); }, 3);
     for (int tries = 0; tries < 10 && !ann.read(Observing); ++tries) {
         ann.command("kill");
         ann.wait_until(Observing, 2);
